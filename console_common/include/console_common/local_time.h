@@ -1,0 +1,17 @@
+#pragma once
+
+namespace compass {
+
+// A moment on the local clock, as the consoles stamp and name their files.
+struct LocalDateTime {
+    int year = 2000;
+    int month = 1; // 1..12
+    int day = 1;   // 1..31
+    int hour = 0;  // 0..23
+    int minute = 0;
+    int second = 0;
+};
+
+LocalDateTime localNow();
+
+} // namespace compass

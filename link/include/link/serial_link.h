@@ -1,0 +1,42 @@
+#pragma once
+
+#include "link/byte_source.h"
+#include "link/port_writer.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace compass {
+
+enum class PortFailure {
+    None,
+    NotFound,     // "串口不存在"
+    InUse,        // "串口被占用"
+    AccessDenied, // "串口无访问权限"
+    Other,        // shown as nothing
+};
+
+struct OpenResult {
+    PortFailure failure = PortFailure::None;
+    std::string deviceGroup; // owner group of the device, for AccessDenied
+    bool ok() const { return failure == PortFailure::None; }
+};
+
+// The serial port as the windows use it: numbered port, line setting, open and
+// close, and the byte source and writer of the intake and the commands.
+// The real one sits on QSerialPort; tests use a fake.
+class SerialLink : public ByteSource, public PortWriter {
+public:
+    virtual OpenResult open(std::int16_t portNumber) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // A setting text such as "9600,N,8,1"; applies at once, also while open.
+    virtual void setSettings(const std::string& settings) = 0;
+    virtual std::string settings() const = 0;
+    // Called once when an open device goes away (a USB adapter pulled out);
+    // the port is already closed by then.
+    virtual void setLostHandler(std::function<void()> handler) = 0;
+};
+
+} // namespace compass
