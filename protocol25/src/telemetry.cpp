@@ -1,0 +1,66 @@
+#include "protocol25/telemetry.h"
+
+#include "console_common/bytes.h"
+
+namespace compass {
+
+namespace {
+
+using Frame = std::span<const std::uint8_t, kTelemetryFrameLength>;
+
+std::uint16_t unsigned16(Frame frame, int at) {
+    return static_cast<std::uint16_t>(frame[at] * 256 + frame[at + 1]);
+}
+
+int signed16(Frame frame, int at) {
+    const int hi = frame[at];
+    const int value = hi * 256 + frame[at + 1];
+    return hi >= 128 ? value - 65536 : value;
+}
+
+// 3141.59 is the module's own rounding of 1000 pi; the raw value counts
+// thousandths of a radian.
+double tiltDegrees(int raw) {
+    return raw / 3141.59 * 180.0;
+}
+
+double fieldValue(int raw) {
+    return raw / 65536.0 * 5.0;
+}
+
+// raw / 10 to the nearest integer, an exact half to the even neighbour, done on
+// integers so no tie depends on a binary fraction.
+std::int16_t roundedTenths(std::uint16_t hundredths) {
+    int tenths = hundredths / 10;
+    const int rest = hundredths % 10;
+    if (rest > 5 || (rest == 5 && tenths % 2 != 0)) {
+        ++tenths;
+    }
+    return static_cast<std::int16_t>(tenths);
+}
+
+} // namespace
+
+std::optional<TelemetryReading> decode(Frame frame) {
+    if (xor8(frame.first<kTelemetryFrameLength - 1>()) != frame[kTelemetryFrameLength - 1]) {
+        return std::nullopt;
+    }
+    TelemetryReading reading;
+    reading.status = frame[1];
+    reading.address = frame[3];
+    reading.calFrameCount = unsigned16(frame, 2);
+    reading.calScore = unsigned16(frame, 4);
+    reading.captureX = unsigned16(frame, 5);
+    reading.captureY = unsigned16(frame, 7);
+    reading.tiltX = tiltDegrees(signed16(frame, 9));
+    reading.tiltY = tiltDegrees(signed16(frame, 11));
+    reading.fieldX = fieldValue(signed16(frame, 13));
+    reading.fieldY = fieldValue(signed16(frame, 15));
+    reading.fieldZ = fieldValue(signed16(frame, 17));
+    reading.headingTenths = roundedTenths(unsigned16(frame, 21));
+    reading.heading = reading.headingTenths / 10.0;
+    reading.temperature = frame[23] >= 128 ? frame[23] - 256 : frame[23];
+    return reading;
+}
+
+} // namespace compass
