@@ -8,6 +8,15 @@
 
 namespace compass {
 
+// The texts of the port row, in one place.
+namespace port_texts {
+inline constexpr std::string_view kOpen = "打开串口";
+inline constexpr std::string_view kClose = "关闭串口";
+inline constexpr std::string_view kNotFound = "串口不存在";
+inline constexpr std::string_view kInUse = "串口被占用";
+inline constexpr std::string_view kAccessDenied = "串口无访问权限";
+} // namespace port_texts
+
 // The port lamp Shape3 of compass25.
 enum class PortLamp { Black, Red, Off };
 
@@ -25,7 +34,8 @@ struct FailureLabelUpdate {
 
 // The port row: button Command25, number box Text2, baud list Combo1 and, in
 // compass25, the lamp. The caption and the lamp always tell the port's real
-// state.
+// state, except right after a change of Text2 while open: then they read
+// "closed" and the next click moves the port to the new number.
 class PortPanel {
 public:
     PortPanel(SerialLink& link, PortPanelVariant variant);
@@ -35,10 +45,15 @@ public:
     void baudTextChanged(std::string_view comboText); // Change and Click of Combo1
     FailureLabelUpdate deviceLost();
 
+    // The tooltip of Text2: which device the typed number names right now.
+    std::string text2Tooltip(std::string_view text2) const;
+
     const std::string& caption() const { return caption_; } // "打开串口" / "关闭串口"
     PortLamp lamp() const { return lamp_; }
 
 private:
+    FailureLabelUpdate openOn(std::string_view text2);
+
     SerialLink& link_;
     PortPanelVariant variant_;
     std::string caption_;

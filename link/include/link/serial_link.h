@@ -37,6 +37,9 @@ public:
     // Called once when an open device goes away (a USB adapter pulled out);
     // the port is already closed by then.
     virtual void setLostHandler(std::function<void()> handler) = 0;
+    // The device a port number names right now, for the port box's tooltip;
+    // empty when it names none or the link cannot tell.
+    virtual std::string deviceName(std::int16_t /*portNumber*/) const { return {}; }
 };
 
 } // namespace compass

@@ -1,0 +1,118 @@
+#include "link/port_panel.h"
+
+#include "console_common/number_parse.h"
+
+#include <array>
+
+namespace compass {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kRates = {"1200", "2400",  "4800",
+                                                    "9600", "19200", "38400"};
+
+std::optional<std::int16_t> portNumberOf(std::string_view text2) {
+    return narrowToInt16(parseNumber(text2));
+}
+
+std::string accessDeniedTooltip(const std::string& group) {
+    std::string text = "当前用户无权打开这个串口设备。请把用户加入设备所属的用户组";
+    if (!group.empty()) {
+        text += " " + group + " ";
+    }
+    text += "，重新登录后再试。";
+    return text;
+}
+
+// The label update for a failed open; an unnamed failure leaves the label alone.
+FailureLabelUpdate failureUpdate(const OpenResult& result) {
+    switch (result.failure) {
+    case PortFailure::NotFound:
+        return {std::string(port_texts::kNotFound), std::string()};
+    case PortFailure::InUse:
+        return {std::string(port_texts::kInUse), std::string()};
+    case PortFailure::AccessDenied:
+        return {std::string(port_texts::kAccessDenied), accessDeniedTooltip(result.deviceGroup)};
+    case PortFailure::None:
+    case PortFailure::Other:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+PortPanel::PortPanel(SerialLink& link, PortPanelVariant variant)
+    : link_(link), variant_(variant), caption_(port_texts::kOpen) {}
+
+FailureLabelUpdate PortPanel::click(std::string_view text2) {
+    const bool showsOpen = caption_ == port_texts::kClose;
+    if (link_.isOpen() && showsOpen) {
+        link_.close();
+        caption_ = port_texts::kOpen;
+        lamp_ = PortLamp::Off;
+        if (variant_ == PortPanelVariant::Compass25) {
+            return {std::string(), std::string()};
+        }
+        return {};
+    }
+    // Closed, or open on a number that Text2 no longer shows: the click moves
+    // the port to the number now in Text2.
+    if (link_.isOpen()) {
+        link_.close();
+    }
+    return openOn(text2);
+}
+
+FailureLabelUpdate PortPanel::openOn(std::string_view text2) {
+    OpenResult result{PortFailure::Other, {}};
+    if (const auto number = portNumberOf(text2)) {
+        result = link_.open(*number);
+    }
+    if (result.ok()) {
+        caption_ = port_texts::kClose;
+        lamp_ = PortLamp::Red;
+        if (variant_ == PortPanelVariant::Compass25) {
+            return {std::string(), std::string()};
+        }
+        return {};
+    }
+    caption_ = port_texts::kOpen;
+    lamp_ = PortLamp::Off;
+    return failureUpdate(result);
+}
+
+void PortPanel::text2Changed() {
+    caption_ = port_texts::kOpen;
+    if (lamp_ != PortLamp::Black) {
+        lamp_ = PortLamp::Off;
+    }
+}
+
+void PortPanel::baudTextChanged(std::string_view comboText) {
+    for (std::string_view rate : kRates) {
+        if (comboText == rate) {
+            link_.setSettings(std::string(rate) + ",N,8,1");
+            return;
+        }
+    }
+}
+
+FailureLabelUpdate PortPanel::deviceLost() {
+    caption_ = port_texts::kOpen;
+    lamp_ = PortLamp::Off;
+    return {std::string(port_texts::kNotFound), std::string()};
+}
+
+std::string PortPanel::text2Tooltip(std::string_view text2) const {
+    const auto number = portNumberOf(text2);
+    if (!number) {
+        return "串口号超出范围";
+    }
+    const std::string device = link_.deviceName(*number);
+    std::string text = "串口 " + std::to_string(*number) + "：";
+    text += device.empty() ? "没有对应的设备" : device;
+    return text;
+}
+
+} // namespace compass
