@@ -1,0 +1,196 @@
+#include "console_common/text_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace compass {
+
+namespace {
+
+// The Windows code page the consoles' files are written in.
+constexpr const char* kCodePage = "CP936";
+
+// One conversion through iconv; empty when the input holds a sequence that
+// has no form in the target encoding or is not valid in the source.
+std::optional<std::string> convert(std::string_view input, const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    std::string output(input.size() * 2 + 16, '\0');
+    // iconv takes a non-const input pointer but does not write through it.
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    std::size_t produced = 0;
+    bool failed = false;
+    while (inLeft > 0) {
+        char* out = output.data() + produced;
+        std::size_t outLeft = output.size() - produced;
+        const std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
+        produced = output.size() - outLeft;
+        if (rc != static_cast<std::size_t>(-1)) {
+            continue;
+        }
+        if (errno == E2BIG) {
+            output.resize(output.size() * 2);
+            continue;
+        }
+        failed = true; // EILSEQ or EINVAL: unmappable, invalid or cut-off input
+        break;
+    }
+    iconv_close(cd);
+    if (failed) {
+        return std::nullopt;
+    }
+    output.resize(produced);
+    return output;
+}
+
+std::string reason(int error) {
+    return std::strerror(error);
+}
+
+std::string describe(const std::filesystem::path& file) {
+    return file.string();
+}
+
+// Closes on every way out, so no descriptor outlives the one write.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    // Closes now and reports whether the kernel accepted the close.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::optional<std::string> encodeGbk(std::string_view utf8) {
+    return convert(utf8, kCodePage, "UTF-8");
+}
+
+std::optional<std::string> decodeGbk(std::string_view gbk) {
+    return convert(gbk, "UTF-8", kCodePage);
+}
+
+IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line) {
+    auto encoded = encodeGbk(utf8Line);
+    if (!encoded) {
+        return IoStatus::failure("文本中有无法按GBK保存的字符，未写入：" + describe(file));
+    }
+    encoded->append("\r\n");
+
+    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (fd.get() < 0) {
+        return IoStatus::failure("文件无法打开：" + describe(file) + "（" + reason(errno) + "）");
+    }
+    struct stat before {};
+    if (::fstat(fd.get(), &before) != 0) {
+        return IoStatus::failure("文件无法读取状态：" + describe(file) + "（" + reason(errno) +
+                                 "）");
+    }
+
+    ssize_t written = 0;
+    do {
+        written = ::write(fd.get(), encoded->data(), encoded->size());
+    } while (written < 0 && errno == EINTR);
+    const int writeError = errno;
+
+    if (written != static_cast<ssize_t>(encoded->size())) {
+        // A short write leaves a piece of the line behind; cut it off again so
+        // the file holds whole lines only.
+        bool cutBack = true;
+        if (written > 0 && S_ISREG(before.st_mode)) {
+            cutBack = ::ftruncate(fd.get(), before.st_size) == 0;
+        }
+        std::string why = written < 0 ? reason(writeError) : "磁盘空间不足或文件过大";
+        if (!cutBack) {
+            why += "，文件末尾留有不完整的一行";
+        }
+        return IoStatus::failure("文件写入失败：" + describe(file) + "（" + why + "）");
+    }
+    if (!fd.close()) {
+        const int closeError = errno;
+        std::string why = reason(closeError);
+        if (S_ISREG(before.st_mode) && ::truncate(file.c_str(), before.st_size) != 0) {
+            why += "，文件末尾可能留有不完整的一行";
+        }
+        return IoStatus::failure("文件写入失败：" + describe(file) + "（" + why + "）");
+    }
+    return IoStatus::success();
+}
+
+IoStatus createEmpty(const std::filesystem::path& file) {
+    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0) {
+        return IoStatus::failure("文件无法建立：" + describe(file) + "（" + reason(errno) + "）");
+    }
+    if (!fd.close()) {
+        return IoStatus::failure("文件无法建立：" + describe(file) + "（" + reason(errno) + "）");
+    }
+    return IoStatus::success();
+}
+
+std::optional<std::vector<std::string>> readLines(const std::filesystem::path& file) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+
+    // No GBK trail byte is a CR or LF, so the lines can be cut before decoding.
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        if (end == std::string::npos) {
+            end = bytes.size();
+        }
+        std::string_view line(bytes.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        auto decoded = decodeGbk(line);
+        if (!decoded) {
+            return std::nullopt;
+        }
+        lines.push_back(std::move(*decoded));
+        start = next;
+    }
+    return lines;
+}
+
+} // namespace compass
