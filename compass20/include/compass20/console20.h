@@ -1,0 +1,137 @@
+#pragma once
+
+#include "compass20/legacy_protocol.h"
+#include "console_common/data_record_file.h"
+#include "console_common/heading_dial.h"
+#include "console_common/io_status.h"
+#include "console_common/local_time.h"
+#include "link/frame_intake.h"
+#include "link/port_panel.h"
+#include "link/serial_link.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace compass {
+
+// The texts of the compass20 window that its state writes.
+namespace console20_text {
+inline constexpr std::string_view kDesignCaption = "新TRX-5120电子罗盘校准输出软件2.1";
+inline constexpr std::string_view kCaptionFile = "compass.txt";
+// Shown in Label22, beside the port row, when a log line cannot be written.
+inline constexpr std::string_view kLogWriteFailed = "记录文件写入失败";
+} // namespace console20_text
+
+// Where the console keeps its files: the stand-in for drive C: and its
+// "Program Files" folder. An empty one cannot be used.
+struct Console20Folders {
+    std::optional<std::filesystem::path> driveC;
+    std::optional<std::filesystem::path> programFiles;
+};
+
+// The activity lamp Label16: red by design, or the active title-bar colour.
+enum class ActivityLamp { Red, TitleBar };
+
+// The log line of one frame: pieces 1 to 16, without the line end.
+std::string legacyLogLine(std::int16_t frameCounter, const DialState& dial, std::string_view tiltR,
+                          std::string_view tiltP, std::string_view temperature);
+
+// The state and handlers of the compass20 window Form1, without a display.
+// The Qt window draws this state and forwards its ticks and clicks here.
+class Console20 {
+public:
+    Console20(SerialLink& link, Console20Folders folders);
+    ~Console20();
+    Console20(const Console20&) = delete;
+    Console20& operator=(const Console20&) = delete;
+
+    // Start-up: the caption file, the data-record file, the counter. Runs once,
+    // before the first tick.
+    void start(const LocalDateTime& now);
+
+    // Timer3: one poll of the intake, and the frame handler for an accepted read.
+    void tick();
+    // Timer120.
+    void bannerTick();
+
+    // The handler of every accepted 20-byte read, after the echo.
+    void showLegacyFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame);
+
+    // The command buttons. A disabled button sends nothing.
+    void press(const LegacyButton& button);
+    void sendLegacyCommand(CommandCode code);
+
+    void saveFile(); // Command26 "保存文件"
+
+    // Command22 "结束" and every closing of the window: archive or delete the
+    // data-record file and release the port. Runs once; later calls, ticks and
+    // clicks do nothing.
+    IoStatus exit();
+    bool exited() const { return exited_; }
+
+    // The port row.
+    void portButton(std::string_view text2); // Command25
+    void portNumberChanged();                // Change of Text2
+    void baudTextChanged(std::string_view comboText);
+
+    // What the window shows.
+    const std::string& caption() const { return caption_; }
+    const DialState& dial() const { return dial_; }
+    const Banner& banner() const { return banner_; }
+    const std::string& label2() const { return label2_; }
+    const std::string& label3() const { return label3_; }
+    const std::string& label4() const { return label4_; }
+    const std::string& label5() const { return label5_; }
+    const std::string& label6() const { return label6_; }
+    const std::string& label7() const { return label7_; }
+    const std::string& label8() const { return label8_; }
+    const std::string& label22() const { return label22_; }
+    const std::string& label22Tooltip() const { return label22Tooltip_; }
+    ActivityLamp lamp() const { return lamp_; }
+    const std::string& portCaption() const { return panel_.caption(); }
+    // The tooltip of Text2: the device the typed number names.
+    std::string portNumberTooltip(std::string_view text2) const {
+        return panel_.text2Tooltip(text2);
+    }
+
+    std::int16_t frameCounter() const { return frameCounter_; }
+    bool keepDataRecord() const { return record_ && record_->keepDataRecord(); }
+    // Empty when there is no drive-C folder.
+    std::optional<std::filesystem::path> dataRecordPath() const;
+
+    // Goes up by one whenever anything the window shows changes, so that the
+    // window repaints only then.
+    std::uint64_t revision() const { return revision_; }
+
+private:
+    void loadCaption();
+    void writeLogLine();
+    void reportRecordFailure(const std::string& detail);
+    void clearRecordFailure();
+    void applyFailureLabel(const FailureLabelUpdate& update);
+    void changed() { ++revision_; }
+
+    SerialLink& link_;
+    Console20Folders folders_;
+    FrameIntake intake_;
+    PortPanel panel_;
+    std::optional<DataRecordFile> record_;
+
+    std::string caption_{console20_text::kDesignCaption};
+    DialState dial_;
+    Banner banner_;
+    std::string label2_, label3_, label4_, label5_, label6_, label7_, label8_;
+    std::string label22_, label22Tooltip_;
+    ActivityLamp lamp_ = ActivityLamp::Red;
+
+    std::int16_t frameCounter_ = 1;
+    bool recordFailureShown_ = false;
+    bool exited_ = false;
+    std::uint64_t revision_ = 0;
+};
+
+} // namespace compass

@@ -1,0 +1,246 @@
+#include "compass20/console20.h"
+
+#include "console_common/number_text.h"
+#include "console_common/text_file.h"
+
+#include <utility>
+
+namespace compass {
+
+namespace {
+
+// The counter runs 1 to 32766; 32767 is never written.
+constexpr std::int16_t kLastFrameNumber = 32766;
+
+} // namespace
+
+std::string legacyLogLine(std::int16_t frameCounter, const DialState& dial, std::string_view tiltR,
+                          std::string_view tiltP, std::string_view temperature) {
+    std::string line = fixedWidth6(formatPlain(frameCounter));
+    line += "  ";
+    line += "罗盘指向：";
+    line += "  ";
+    line += dial.sectorText;
+    line += "  ";
+    line += dial.headingText;
+    line += "俯仰：";
+    line += " ";
+    line += tiltR;
+    line += "横滚：";
+    line += " ";
+    line += tiltP;
+    line += "温度：";
+    line += "  ";
+    line += temperature;
+    return line;
+}
+
+Console20::Console20(SerialLink& link, Console20Folders folders)
+    : link_(link), folders_(std::move(folders)), intake_(IntakeSettings::compass20()),
+      panel_(link, PortPanelVariant::Compass20),
+      banner_(Banner::forVariant(DialVariant::Compass20)) {
+    link_.setLostHandler([this] {
+        applyFailureLabel(panel_.deviceLost());
+        changed();
+    });
+}
+
+Console20::~Console20() {
+    link_.setLostHandler({});
+}
+
+void Console20::start(const LocalDateTime& now) {
+    loadCaption();
+
+    if (folders_.driveC) {
+        record_.emplace(*folders_.driveC);
+        if (IoStatus created = record_->start(now); !created) {
+            reportRecordFailure(created.error());
+        }
+    } else {
+        reportRecordFailure("no folder for the data-record file");
+    }
+
+    frameCounter_ = 1;
+    changed();
+}
+
+void Console20::loadCaption() {
+    // Every failure here is silent and keeps the design caption.
+    if (!folders_.programFiles) {
+        return;
+    }
+    const auto lines = readLines(*folders_.programFiles / console20_text::kCaptionFile);
+    if (!lines) {
+        return;
+    }
+    std::string joined;
+    for (const std::string& line : *lines) {
+        joined += line;
+    }
+    caption_ = std::move(joined);
+}
+
+void Console20::tick() {
+    if (exited_) {
+        return;
+    }
+    TickResult result = intake_.tick(link_);
+    switch (result.lamp) {
+    case LampAction::SetRed:
+        lamp_ = ActivityLamp::Red;
+        changed();
+        break;
+    case LampAction::SetTitleBar:
+        lamp_ = ActivityLamp::TitleBar;
+        changed();
+        break;
+    case LampAction::None:
+    case LampAction::Toggle:
+        break;
+    }
+    if (result.kind != TickResult::Kind::Accepted ||
+        result.frame.size() != static_cast<std::size_t>(kLegacyFrameLength)) {
+        return;
+    }
+    label8_ = std::move(result.echo);
+    showLegacyFrame(
+        std::span<const std::uint8_t, kLegacyFrameLength>(result.frame.data(), kLegacyFrameLength));
+}
+
+void Console20::bannerTick() {
+    if (exited_) {
+        return;
+    }
+    banner_.tick();
+    changed();
+}
+
+void Console20::showLegacyFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame) {
+    const LegacyReading reading = decodeLegacyFrame(frame);
+    label2_ = format0_000(reading.tiltP);
+    label3_ = format0_000(reading.tiltR);
+    label4_ = formatPlain(reading.temperature);
+    label5_ = format0_0000(reading.fieldX);
+    label6_ = format0_0000(reading.fieldY);
+    label7_ = format0_0000(reading.fieldZ);
+    showHeading(dial_, DialVariant::Compass20, reading.headingTenths, reading.heading);
+    changed();
+    writeLogLine();
+}
+
+void Console20::writeLogLine() {
+    if (!record_) {
+        return;
+    }
+    const std::string line = legacyLogLine(frameCounter_, dial_, label3_, label2_, label4_);
+    if (IoStatus written = record_->appendLine(line); !written) {
+        // The frame stays shown; the counter counts only lines that were written.
+        reportRecordFailure(written.error());
+        return;
+    }
+    clearRecordFailure();
+    frameCounter_ = frameCounter_ >= kLastFrameNumber
+                        ? std::int16_t{1}
+                        : static_cast<std::int16_t>(frameCounter_ + 1);
+}
+
+void Console20::reportRecordFailure(const std::string& detail) {
+    if (recordFailureShown_) {
+        return;
+    }
+    recordFailureShown_ = true;
+    label22_ = std::string(console20_text::kLogWriteFailed);
+    label22Tooltip_ = detail;
+    changed();
+}
+
+void Console20::clearRecordFailure() {
+    if (!recordFailureShown_) {
+        return;
+    }
+    recordFailureShown_ = false;
+    // A port failure that has replaced the text in the meantime stays.
+    if (label22_ == console20_text::kLogWriteFailed) {
+        label22_.clear();
+        label22Tooltip_.clear();
+        changed();
+    }
+}
+
+void Console20::press(const LegacyButton& button) {
+    if (!button.enabled) {
+        return;
+    }
+    // Command110, Command111 and Command21 also enable Timer3, which never
+    // stops, so that step has nothing to do here.
+    sendLegacyCommand(button.code);
+}
+
+void Console20::sendLegacyCommand(CommandCode code) {
+    if (exited_) {
+        return;
+    }
+    // A failed write (the port closed) is lost without a word.
+    [[maybe_unused]] const bool sent = link_.write(ByteBuffer{static_cast<std::uint8_t>(code)});
+}
+
+void Console20::saveFile() {
+    if (exited_ || !record_) {
+        return;
+    }
+    record_->keep();
+}
+
+IoStatus Console20::exit() {
+    if (exited_) {
+        return IoStatus::success();
+    }
+    exited_ = true;
+    IoStatus result = record_ ? record_->archiveOrDelete() : IoStatus::success();
+    link_.setLostHandler({});
+    link_.close();
+    return result;
+}
+
+void Console20::portButton(std::string_view text2) {
+    if (exited_) {
+        return;
+    }
+    applyFailureLabel(panel_.click(text2));
+    changed();
+}
+
+void Console20::portNumberChanged() {
+    if (exited_) {
+        return;
+    }
+    panel_.text2Changed();
+    changed();
+}
+
+void Console20::baudTextChanged(std::string_view comboText) {
+    if (exited_) {
+        return;
+    }
+    panel_.baudTextChanged(comboText);
+}
+
+void Console20::applyFailureLabel(const FailureLabelUpdate& update) {
+    if (update.text) {
+        label22_ = *update.text;
+        // A new text never keeps the explanation of an old one.
+        label22Tooltip_ = update.tooltip.value_or(std::string{});
+    } else if (update.tooltip) {
+        label22Tooltip_ = *update.tooltip;
+    }
+}
+
+std::optional<std::filesystem::path> Console20::dataRecordPath() const {
+    if (!record_) {
+        return std::nullopt;
+    }
+    return record_->path();
+}
+
+} // namespace compass

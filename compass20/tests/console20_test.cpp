@@ -1,0 +1,571 @@
+#include "compass20/console20.h"
+#include "fake_link.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace compass {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeLink;
+
+// GBK bytes of the texts of the log line, written out so that the test does
+// not lean on the encoder it checks.
+const std::string kPointing = "\xC2\xDE\xC5\xCC\xD6\xB8\xCF\xF2\xA3\xBA"; // 罗盘指向：
+const std::string kPitch = "\xB8\xA9\xD1\xF6\xA3\xBA";                    // 俯仰：
+const std::string kRoll = "\xBA\xE1\xB9\xF6\xA3\xBA";                     // 横滚：
+const std::string kTemperature = "\xCE\xC2\xB6\xC8\xA3\xBA";              // 温度：
+const std::string kNorth = "\xB1\xB1";                                    // 北
+const std::string kEast = "\xB6\xAB";                                     // 东
+const std::string kSouth = "\xC4\xCF";                                    // 南
+const std::string kWest = "\xCE\xF7";                                     // 西
+
+const LocalDateTime kStart{2009, 5, 12, 14, 5, 0};
+
+struct FrameFields {
+    std::int16_t tiltR = 0;
+    std::int16_t tiltP = 0;
+    std::int16_t fieldX = 0;
+    std::int16_t fieldY = 0;
+    std::int16_t fieldZ = 0;
+    std::uint16_t heading = 0; // hundredths
+    std::uint8_t temperature = 25;
+};
+
+void putWord(ByteBuffer& frame, std::size_t at, std::uint16_t value) {
+    frame[at] = static_cast<std::uint8_t>(value >> 8);
+    frame[at + 1] = static_cast<std::uint8_t>(value & 0xFF);
+}
+
+ByteBuffer legacyFrame(const FrameFields& f) {
+    ByteBuffer frame(kLegacyFrameLength, 0);
+    frame[0] = 0xAA;
+    putWord(frame, 6, static_cast<std::uint16_t>(f.tiltR));
+    putWord(frame, 8, static_cast<std::uint16_t>(f.tiltP));
+    putWord(frame, 10, static_cast<std::uint16_t>(f.fieldX));
+    putWord(frame, 12, static_cast<std::uint16_t>(f.fieldY));
+    putWord(frame, 14, static_cast<std::uint16_t>(f.fieldZ));
+    putWord(frame, 16, f.heading);
+    frame[18] = f.temperature;
+    return frame;
+}
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> crlfLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", from);
+        if (end == std::string::npos) {
+            lines.push_back(bytes.substr(from)); // an unterminated tail
+            break;
+        }
+        lines.push_back(bytes.substr(from, end - from));
+        from = end + 2;
+    }
+    return lines;
+}
+
+class TempRoot {
+public:
+    TempRoot() {
+        std::random_device seed;
+        path_ = fs::temp_directory_path() / ("console20-" + std::to_string(seed()));
+        fs::create_directories(path_ / "Program Files");
+    }
+    ~TempRoot() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path programFiles() const { return path_ / "Program Files"; }
+    fs::path record() const { return path_ / fs::u8path(DataRecordFile::kFileName); }
+
+private:
+    fs::path path_;
+};
+
+class Console20Test : public ::testing::Test {
+protected:
+    Console20Test() : console(link, Console20Folders{root.path(), root.programFiles()}) {}
+
+    void startAndOpen() {
+        console.start(kStart);
+        console.portButton("1");
+        ASSERT_TRUE(link.isOpen());
+    }
+
+    // Hands the bytes to the port and ticks until the intake has taken them.
+    void deliver(const ByteBuffer& bytes) {
+        link.receive(bytes);
+        for (int i = 0; i < 4 && link.waitingCount() > 0; ++i) {
+            console.tick();
+        }
+        ASSERT_EQ(link.waitingCount(), 0u);
+    }
+
+    std::vector<std::string> recordLines() const { return crlfLines(readBytes(root.record())); }
+
+    const LegacyButton& button(std::string_view name) const {
+        for (const LegacyButton& b : legacyButtons()) {
+            if (b.name == name) {
+                return b;
+            }
+        }
+        throw std::runtime_error("no button " + std::string(name));
+    }
+
+    TempRoot root;
+    FakeLink link;
+    Console20 console;
+};
+
+// The line after its counter field: pieces 2 to 16, in GBK.
+struct LogCase {
+    const char* what;
+    FrameFields frame;
+    std::string sector;  // piece 5, GBK
+    std::string heading; // piece 7, also Text1
+    std::string tiltR;   // piece 10, also Label3
+    std::string tiltP;   // piece 13, also Label2
+    std::string temperature;
+};
+
+TEST_F(Console20Test, LogLineBytesAndReadoutsForEverySector) {
+    const std::vector<LogCase> cases = {
+        {"north-east, the example line",
+         {1000, -1, 0, 0, 0, 4530, 25},
+         kEast + kNorth + ":  ",
+         "45.3",
+         "57.296",
+         "-0.057",
+         "25"},
+        {"north-east up to 899.5 tenths",
+         {0, 0, 0, 0, 0, 8995, 25},
+         kEast + kNorth + ":  ",
+         "90.0",
+         "0.000",
+         "0.000",
+         "25"},
+        {"south-east",
+         {-1000, 1000, 0, 0, 0, 13500, 20},
+         kEast + kSouth + ":   ",
+         "135.0",
+         "-57.296",
+         "57.296",
+         "20"},
+        {"south-west",
+         {32767, -32768, 0, 0, 0, 22501, 0},
+         kWest + kSouth + ":   ",
+         "225.0",
+         "1877.412",
+         "-1877.470",
+         "0"},
+        {"north-west",
+         {1, 0, 0, 0, 0, 31599, 127},
+         kWest + kNorth + ":   ",
+         "316.0",
+         "0.057",
+         "0.000",
+         "127"},
+        {"north at 0", {0, 0, 0, 0, 0, 0, 25}, kNorth + ":    ", "0.0", "0.000", "0.000", "25"},
+        {"east at 90", {0, 0, 0, 0, 0, 9000, 25}, kEast + ":    ", "90.0", "0.000", "0.000", "25"},
+        {"south at 180",
+         {0, 0, 0, 0, 0, 18000, 25},
+         kSouth + ":    ",
+         "180.0",
+         "0.000",
+         "0.000",
+         "25"},
+        {"west at 270",
+         {0, 0, 0, 0, 0, 27000, 25},
+         kWest + ":    ",
+         "270.0",
+         "0.000",
+         "0.000",
+         "25"},
+        {"north at 360",
+         {0, 0, 0, 0, 0, 36000, 25},
+         kNorth + ":    ",
+         "360.0",
+         "0.000",
+         "0.000",
+         "25"},
+        {"above 360: no sector", {0, 0, 0, 0, 0, 36001, 25}, "", "360.0", "0.000", "0.000", "25"},
+        {"the top of the heading", {0, 0, 0, 0, 0, 65535, 25}, "", "655.4", "0.000", "0.000", "25"},
+        {"negative temperature",
+         {0, 0, 0, 0, 0, 4530, 0xFF},
+         kEast + kNorth + ":  ",
+         "45.3",
+         "0.000",
+         "0.000",
+         "-1"},
+        {"coldest temperature",
+         {0, 0, 0, 0, 0, 4530, 0x80},
+         kEast + kNorth + ":  ",
+         "45.3",
+         "0.000",
+         "0.000",
+         "-128"},
+    };
+    startAndOpen();
+
+    int number = 1;
+    for (const LogCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        deliver(legacyFrame(c.frame));
+
+        EXPECT_EQ(console.label3(), c.tiltR);
+        EXPECT_EQ(console.label2(), c.tiltP);
+        EXPECT_EQ(console.label4(), c.temperature);
+        EXPECT_EQ(console.dial().headingText, c.heading);
+
+        std::string counter = std::to_string(number);
+        counter.resize(6, ' ');
+        const std::string expected = counter + "  " + kPointing + "  " + c.sector + "  " +
+                                     c.heading + kPitch + " " + c.tiltR + kRoll + " " + c.tiltP +
+                                     kTemperature + "  " + c.temperature;
+        const std::vector<std::string> lines = recordLines();
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(number));
+        EXPECT_EQ(lines.back(), expected);
+        ++number;
+    }
+    EXPECT_EQ(readBytes(root.record()).substr(readBytes(root.record()).size() - 2), "\r\n");
+}
+
+TEST_F(Console20Test, ShowsEveryReadoutOfTheFrame) {
+    startAndOpen();
+    deliver(legacyFrame({1000, -1, 0x0800, -32768, -1, 4525, 25}));
+
+    EXPECT_EQ(console.label5(), "0.1563");
+    EXPECT_EQ(console.label6(), "-2.5000");
+    EXPECT_EQ(console.label7(), "-0.0001");
+    EXPECT_EQ(console.dial().headingLine, "东北:  45.3");
+    EXPECT_EQ(console.dial().headingText, "45.3");
+    EXPECT_EQ(console.label8(), "AA 0 0 0 0 0 3 E8 FF FF 8 0 80 0 FF FF 11 AD 19 0 ");
+}
+
+TEST_F(Console20Test, NeedleFollowsTheFullHundredths) {
+    startAndOpen();
+    // 89.95 degrees: tenths of 899.5 lie inside the north-east range.
+    deliver(legacyFrame({0, 0, 0, 0, 0, 8995, 25}));
+    EXPECT_EQ(console.dial().headingLine, "东北:  90.0");
+    EXPECT_NEAR(console.dial().needleEnd.x, 2320.0, 0.01);
+    EXPECT_LT(console.dial().needleEnd.y, 1320.0f);
+
+    // A cardinal heading leaves the needle where it was.
+    const DialPoint before = console.dial().needleEnd;
+    deliver(legacyFrame({0, 0, 0, 0, 0, 18000, 25}));
+    EXPECT_EQ(console.dial().needleEnd.x, before.x);
+    EXPECT_EQ(console.dial().needleEnd.y, before.y);
+}
+
+TEST_F(Console20Test, CounterRunsTo32766AndStartsAgainAtOne) {
+    startAndOpen();
+    const ByteBuffer frame = legacyFrame({0, 0, 0, 0, 0, 4530, 25});
+    for (int i = 0; i < 32767; ++i) {
+        console.showLegacyFrame(
+            std::span<const std::uint8_t, kLegacyFrameLength>(frame.data(), kLegacyFrameLength));
+    }
+    const std::vector<std::string> lines = recordLines();
+    ASSERT_EQ(lines.size(), 32767u);
+    EXPECT_EQ(lines[0].substr(0, 8 + kPointing.size()), "1       " + kPointing);
+    EXPECT_EQ(lines[32765].substr(0, 8 + kPointing.size()), "32766   " + kPointing);
+    EXPECT_EQ(lines[32766].substr(0, 8 + kPointing.size()), "1       " + kPointing);
+    EXPECT_EQ(console.frameCounter(), 2);
+}
+
+TEST_F(Console20Test, ReadsOfTheWrongLengthAddNoLineButToggleTheLamp) {
+    startAndOpen();
+    EXPECT_EQ(console.lamp(), ActivityLamp::Red);
+
+    deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    EXPECT_EQ(console.lamp(), ActivityLamp::Red); // lampState started false
+    const std::string echo = console.label8();
+
+    deliver(ByteBuffer(19, 0x11));
+    EXPECT_EQ(console.lamp(), ActivityLamp::TitleBar);
+    ByteBuffer twoFrames = legacyFrame({0, 0, 0, 0, 0, 9000, 25});
+    twoFrames.insert(twoFrames.end(), twoFrames.begin(), twoFrames.end());
+    deliver(twoFrames);
+    EXPECT_EQ(console.lamp(), ActivityLamp::Red);
+
+    EXPECT_EQ(console.label8(), echo);
+    EXPECT_EQ(console.dial().headingText, "45.3");
+    EXPECT_EQ(recordLines().size(), 1u);
+    EXPECT_EQ(console.frameCounter(), 2);
+}
+
+TEST_F(Console20Test, ALineThatCannotBeWrittenIsReportedOnceAndNotCounted) {
+    startAndOpen();
+    // A folder in the file's place makes every append fail.
+    fs::remove(root.record());
+    fs::create_directory(root.record());
+
+    deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    EXPECT_EQ(console.label22(), "记录文件写入失败");
+    EXPECT_FALSE(console.label22Tooltip().empty());
+    EXPECT_EQ(console.dial().headingText, "45.3"); // the frame is still shown
+    EXPECT_EQ(console.frameCounter(), 1);
+
+    // A port failure replaces the text; further failing lines do not bring it back.
+    link.nextOpenFailure = PortFailure::InUse;
+    console.portButton("1"); // closes
+    console.portButton("1"); // fails
+    EXPECT_EQ(console.label22(), "串口被占用");
+    link.nextOpenFailure = PortFailure::None;
+    console.portButton("1");
+    ASSERT_TRUE(link.isOpen());
+    deliver(legacyFrame({0, 0, 0, 0, 0, 9000, 25}));
+    EXPECT_EQ(console.label22(), "串口被占用");
+    EXPECT_EQ(console.dial().headingText, "90.0");
+    EXPECT_EQ(console.frameCounter(), 1);
+
+    // Once the file can be written again, numbering goes on from 1.
+    fs::remove(root.record());
+    deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    ASSERT_EQ(recordLines().size(), 1u);
+    EXPECT_EQ(recordLines()[0].substr(0, 6), "1     ");
+    EXPECT_EQ(console.label22(), "串口被占用");
+}
+
+TEST_F(Console20Test, ASuccessfulLineClearsItsOwnFailureText) {
+    startAndOpen();
+    fs::remove(root.record());
+    fs::create_directory(root.record());
+    deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    ASSERT_EQ(console.label22(), "记录文件写入失败");
+
+    fs::remove(root.record());
+    deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    EXPECT_EQ(console.label22(), "");
+    EXPECT_EQ(console.label22Tooltip(), "");
+    EXPECT_EQ(console.frameCounter(), 2);
+}
+
+TEST(Console20Start, WithoutADriveFolderShowsFramesAndSaysTheRecordIsNotWritten) {
+    FakeLink link;
+    Console20 console(link, Console20Folders{});
+    console.start(kStart);
+    EXPECT_EQ(console.caption(), console20_text::kDesignCaption);
+    EXPECT_EQ(console.label22(), "记录文件写入失败");
+    console.portButton("1");
+    link.receive(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    console.tick();
+    console.tick();
+    EXPECT_EQ(console.dial().headingText, "45.3");
+    EXPECT_EQ(console.frameCounter(), 1);
+    EXPECT_TRUE(console.exit().ok());
+}
+
+struct CaptionCase {
+    const char* what;
+    std::optional<std::string> fileBytes; // none: no file
+    std::string expected;
+};
+
+TEST(Console20Caption, ComesFromTheCaptionFileOrKeepsTheDesignText) {
+    const std::string design(console20_text::kDesignCaption);
+    const std::vector<CaptionCase> cases = {
+        {"two lines are joined", "Compass\r\nBench 2\r\n", "CompassBench 2"},
+        {"a last line without its end", "Compass\r\nBench 2", "CompassBench 2"},
+        {"an empty file", "", ""},
+        {"GBK text", "\xC2\xDE\xC5\xCC\xD0\xA3\xD7\xBC\xCC\xA8\r\n\xB6\xFE\xBA\xC5\r\n",
+         "罗盘校准台二号"},
+        {"bytes that are no GBK", "\xFF\xFF\r\n", design},
+        {"no file", std::nullopt, design},
+    };
+    for (const CaptionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempRoot root;
+        if (c.fileBytes) {
+            std::ofstream(root.programFiles() / "compass.txt", std::ios::binary) << *c.fileBytes;
+        }
+        FakeLink link;
+        Console20 console(link, Console20Folders{root.path(), root.programFiles()});
+        EXPECT_EQ(console.caption(), design);
+        console.start(kStart);
+        EXPECT_EQ(console.caption(), c.expected);
+        EXPECT_TRUE(fs::exists(root.record())); // the start goes on either way
+    }
+}
+
+TEST(Console20Caption, AMissingProgramFilesFolderKeepsTheDesignText) {
+    TempRoot root;
+    fs::remove_all(root.programFiles());
+    FakeLink link;
+    Console20 console(link, Console20Folders{root.path(), root.programFiles()});
+    console.start(kStart);
+    EXPECT_EQ(console.caption(), console20_text::kDesignCaption);
+}
+
+struct ButtonCase {
+    std::string_view name;
+    std::string_view caption;
+    std::optional<std::uint8_t> byte; // none: disabled, never sends
+};
+
+TEST_F(Console20Test, EveryButtonWritesItsOneByte) {
+    const std::vector<ButtonCase> cases = {
+        {"Command1", "速度1", 0x01},
+        {"Command2", "速度2", 0x02},
+        {"Command3", "速度3", 0x03},
+        {"Command4", "速度4", 0x04},
+        {"Command5", "速度5", 0x05},
+        {"Command110", "单次输出", 0xA2},
+        {"Command111", "连续输出", 0xA4},
+        {"Command21", "正常输出", 0xA4},
+        {"Command18", "设置零点指向", 0xA5},
+        {"Command24", "开始转动标定", 0xD0},
+        {"Command23", "结束转动标定", 0xD1},
+        {"Command20", "磁北修正", 0xE5},
+        {"Command19", "清除磁北修正", 0xE8},
+        {"Command15", "角度校准1", 0xFA},
+        {"Command16", "角度校准2", 0xFB},
+        {"Command17", "记录角度零点", 0xFC},
+        {"Command6", "X最大值", std::nullopt},
+        {"Command7", "X最小值", std::nullopt},
+        {"Command8", "Y最大值", std::nullopt},
+        {"Command9", "Y最小值", std::nullopt},
+        {"Command10", "记录参数", std::nullopt},
+        {"Command11", "X Y 磁场", std::nullopt},
+        {"Command12", "Z 磁场", std::nullopt},
+        {"Command13", "磁场计算", std::nullopt},
+        {"Command14", "停止转动", std::nullopt},
+    };
+    startAndOpen();
+    EXPECT_EQ(legacyButtons().size(), cases.size());
+
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        const LegacyButton& b = button(c.name);
+        EXPECT_EQ(b.caption, c.caption);
+        EXPECT_EQ(b.enabled, c.byte.has_value());
+
+        link.writes.clear();
+        const std::uint64_t revision = console.revision();
+        console.press(b);
+        if (c.byte) {
+            ASSERT_EQ(link.writes.size(), 1u);
+            EXPECT_EQ(link.writes[0], ByteBuffer{*c.byte});
+        } else {
+            EXPECT_TRUE(link.writes.empty());
+        }
+        EXPECT_EQ(console.revision(), revision); // a button shows nothing
+    }
+    EXPECT_EQ(recordLines().size(), 0u);
+}
+
+TEST_F(Console20Test, NothingIsSentAndNothingShownWhileClosed) {
+    console.start(kStart);
+    ASSERT_FALSE(link.isOpen());
+    const std::uint64_t revision = console.revision();
+    for (const LegacyButton& b : legacyButtons()) {
+        console.press(b);
+    }
+    link.receive(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    console.tick();
+    console.tick();
+
+    EXPECT_TRUE(link.writes.empty());
+    EXPECT_EQ(console.revision(), revision);
+    EXPECT_EQ(console.label8(), "");
+    EXPECT_EQ(console.label22(), "");
+    EXPECT_EQ(console.dial().headingText, "");
+    EXPECT_EQ(console.lamp(), ActivityLamp::Red);
+}
+
+TEST_F(Console20Test, PortRowShowsFailuresInLabel22UntilAnotherReplacesThem) {
+    console.start(kStart);
+    link.nextOpenFailure = PortFailure::NotFound;
+    console.portButton("3");
+    EXPECT_EQ(console.label22(), "串口不存在");
+    EXPECT_EQ(console.portCaption(), "打开串口");
+
+    link.nextOpenFailure = PortFailure::None;
+    console.portButton("3");
+    EXPECT_EQ(console.portCaption(), "关闭串口");
+    EXPECT_EQ(console.label22(), "串口不存在"); // compass20 keeps it
+
+    console.baudTextChanged("38400");
+    EXPECT_EQ(link.settings(), "38400,N,8,1");
+    console.baudTextChanged("3840");
+    EXPECT_EQ(link.settings(), "38400,N,8,1");
+
+    link.nextOpenFailure = PortFailure::InUse;
+    console.portNumberChanged();
+    EXPECT_EQ(console.portCaption(), "打开串口");
+    console.portButton("4");
+    EXPECT_EQ(console.label22(), "串口被占用");
+    EXPECT_FALSE(link.isOpen());
+}
+
+TEST_F(Console20Test, UnplugClosesThePortAndSaysSo) {
+    startAndOpen();
+    const std::uint64_t revision = console.revision();
+    link.unplug();
+    EXPECT_EQ(console.label22(), "串口不存在");
+    EXPECT_EQ(console.portCaption(), "打开串口");
+    EXPECT_GT(console.revision(), revision);
+}
+
+TEST_F(Console20Test, ExitWithoutSaveDeletesTheRecordOnce) {
+    startAndOpen();
+    deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    ASSERT_TRUE(fs::exists(root.record()));
+
+    EXPECT_TRUE(console.exit().ok());
+    EXPECT_FALSE(fs::exists(root.record()));
+    EXPECT_FALSE(link.isOpen());
+
+    // A second closing does nothing, and no event is handled any more.
+    std::ofstream(root.record(), std::ios::binary) << "other\r\n";
+    EXPECT_TRUE(console.exit().ok());
+    EXPECT_TRUE(fs::exists(root.record()));
+    console.portButton("1");
+    EXPECT_FALSE(link.isOpen());
+    console.press(button("Command3"));
+    EXPECT_TRUE(link.writes.empty());
+}
+
+TEST_F(Console20Test, SaveFileKeepsTheRunUnderItsStartTime) {
+    startAndOpen();
+    deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    const std::uint64_t revision = console.revision();
+    console.saveFile();
+    EXPECT_TRUE(console.keepDataRecord());
+    EXPECT_EQ(console.revision(), revision); // nothing on the window changes
+    deliver(legacyFrame({0, 0, 0, 0, 0, 9000, 25}));
+
+    ASSERT_TRUE(console.exit().ok());
+    const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2009-5-12 14.05.txt");
+    EXPECT_FALSE(fs::exists(root.record()));
+    ASSERT_TRUE(fs::exists(archive));
+    const std::vector<std::string> lines = crlfLines(readBytes(archive));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(0, 6), "2     ");
+}
+
+TEST_F(Console20Test, ARunWithoutFramesLeavesAnEmptyArchiveWhenKept) {
+    console.start(kStart);
+    console.saveFile();
+    ASSERT_TRUE(console.exit().ok());
+    const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2009-5-12 14.05.txt");
+    ASSERT_TRUE(fs::exists(archive));
+    EXPECT_EQ(fs::file_size(archive), 0u);
+}
+
+} // namespace
+} // namespace compass
