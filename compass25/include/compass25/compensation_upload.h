@@ -13,8 +13,25 @@ namespace compass {
 
 class CompensationSolverRegistry;
 
+// The texts of the factory procedure.
+namespace factory_text {
+inline constexpr std::string_view kSaveDialogTitle = "QM7160角度标定文件保存为";
+inline constexpr std::string_view kOpenDialogTitle = "QM7160角度标定文件路径为";
+// Description and pattern pairs, separated by "|".
+inline constexpr std::string_view kCaptureFileFilter = "文本文件(*.txt)|*.txt";
+inline constexpr std::string_view kNoCaptureFile = "请先选择标定文件";
+inline constexpr std::string_view kWriteFailed = "记录文件写入失败";
+inline constexpr std::string_view kSolverVersion = "精度控件版本号:";
+} // namespace factory_text
+
+// A "description|pattern|description|pattern" filter as Qt's file dialogs
+// take it: "description (pattern);;description (pattern)".
+std::string qtNameFilter(std::string_view filter);
+
 // The file dialogs of the factory procedure, so that tests can answer them
-// with a chosen path or a cancel.
+// with a chosen path or a cancel. `filter` is in the "description|pattern"
+// form of factory_text::kCaptureFileFilter. Neither dialog asks anything
+// about an existing file.
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
@@ -36,30 +53,37 @@ struct FactoryLabels {
 // angle-compensation coefficients (Command6, Command7, Command8).
 class CompensationUpload {
 public:
-    CompensationUpload(PortWriter& port, FileDialogs& dialogs,
-                       CompensationSolverRegistry& solvers);
+    CompensationUpload(PortWriter& port, FileDialogs& dialogs, CompensationSolverRegistry& solvers);
 
     void chooseCaptureFile(); // Command6
     void requestCapture();    // Command7
 
-    // Called for every accepted frame, after the frame record line.
+    // Called for every accepted frame, after the frame record line. A request
+    // that cannot be served (no capture file chosen, the file not writable)
+    // stays pending for the next frame and is reported on Label21 once, until
+    // the next click of Command7 or a successful capture.
     FactoryLabels captureSample(const TelemetryReading& reading);
 
     // Command8. `deviceAddress` is the address at the click; the range texts
-    // are those of Text6, Text4 and Text5.
+    // are those of Text6, Text4 and Text5. Every failure ends the upload
+    // quietly; the version text is shown only once the whole frame went out.
     FactoryLabels uploadCompensation(std::uint8_t deviceAddress, std::string_view startText,
                                      std::string_view finishText, std::string_view stepText);
 
     bool captureRequested() const { return captureRequested_; }
     const std::filesystem::path& chosenFile() const { return chosenFile_; }
+    // The 6-character counter of the next capture line; empty until a capture
+    // file has been chosen.
+    const std::optional<std::string>& captureCounter() const { return captureCounter_; }
 
 private:
     PortWriter& port_;
     FileDialogs& dialogs_;
     CompensationSolverRegistry& solvers_;
-    std::optional<int> captureCounter_; // no number until a file has been chosen
+    std::optional<std::string> captureCounter_; // no number until a file has been chosen
     bool captureRequested_ = false;
     std::filesystem::path chosenFile_;
+    std::string reportedProblem_; // what Label21 was last told about the waiting request
 };
 
 } // namespace compass

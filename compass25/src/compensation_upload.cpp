@@ -1,0 +1,155 @@
+#include "compass25/compensation_upload.h"
+
+#include "console_common/number_parse.h"
+#include "console_common/number_text.h"
+#include "console_common/text_file.h"
+#include "protocol25/command_frames.h"
+#include "solver/solver_registry.h"
+
+#include <array>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace compass {
+
+namespace {
+
+// The single-precision value nearest to `value`; empty for a missing element,
+// a NaN or a value beyond the single-precision range.
+std::optional<float> toSingle(std::optional<double> value) {
+    if (!value || std::isnan(*value) || std::abs(*value) > std::numeric_limits<float>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<float>(*value);
+}
+
+std::string captureLine(const std::string& counter, const TelemetryReading& reading) {
+    return counter + "X " + formatPlain(reading.captureX) + " Y " + formatPlain(reading.captureY) +
+           " ";
+}
+
+} // namespace
+
+std::string qtNameFilter(std::string_view filter) {
+    std::string result;
+    while (!filter.empty()) {
+        const std::size_t bar = filter.find('|');
+        const std::string_view description = filter.substr(0, bar);
+        std::string_view pattern;
+        if (bar == std::string_view::npos) {
+            filter = {};
+        } else {
+            filter.remove_prefix(bar + 1);
+            const std::size_t next = filter.find('|');
+            pattern = filter.substr(0, next);
+            filter.remove_prefix(next == std::string_view::npos ? filter.size() : next + 1);
+        }
+        if (!result.empty()) {
+            result += ";;";
+        }
+        result += std::string(description) + " (" + std::string(pattern) + ")";
+    }
+    return result;
+}
+
+CompensationUpload::CompensationUpload(PortWriter& port, FileDialogs& dialogs,
+                                       CompensationSolverRegistry& solvers)
+    : port_(port), dialogs_(dialogs), solvers_(solvers) {}
+
+void CompensationUpload::chooseCaptureFile() {
+    const auto chosen =
+        dialogs_.chooseSaveFile(factory_text::kSaveDialogTitle, factory_text::kCaptureFileFilter);
+    if (!chosen) {
+        return;
+    }
+    // The file is neither created nor emptied here: the first capture line
+    // creates it, or is appended to what it holds.
+    chosenFile_ = *chosen;
+    captureCounter_ = fixedWidth6("1");
+}
+
+void CompensationUpload::requestCapture() {
+    captureRequested_ = true;
+    reportedProblem_.clear();
+}
+
+FactoryLabels CompensationUpload::captureSample(const TelemetryReading& reading) {
+    FactoryLabels labels;
+    if (!captureRequested_) {
+        return labels;
+    }
+    const auto report = [&](std::string_view problem) {
+        if (reportedProblem_ != problem) {
+            reportedProblem_ = problem;
+            labels.label21 = std::string(problem);
+        }
+        return labels;
+    };
+    if (!captureCounter_ || chosenFile_.empty()) {
+        return report(factory_text::kNoCaptureFile);
+    }
+    if (!appendLine(chosenFile_, captureLine(*captureCounter_, reading))) {
+        return report(factory_text::kWriteFailed);
+    }
+    const auto next = static_cast<long long>(parseNumber(*captureCounter_)) + 1;
+    captureCounter_ = fixedWidth6(formatPlain(next));
+    captureRequested_ = false;
+    reportedProblem_.clear();
+    return labels;
+}
+
+FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
+                                                     std::string_view startText,
+                                                     std::string_view finishText,
+                                                     std::string_view stepText) {
+    FactoryLabels labels;
+    const auto chosen =
+        dialogs_.chooseOpenFile(factory_text::kOpenDialogTitle, factory_text::kCaptureFileFilter);
+    if (!chosen) {
+        return labels;
+    }
+    chosenFile_ = *chosen;
+
+    // The coefficient frame goes to the same address as this command, whatever
+    // frames arrive later.
+    const std::uint8_t address = deviceAddress;
+    if (!SendCommand(port_, address, CommandCode::AngleCompStart)) {
+        return labels;
+    }
+
+    const double start = parseNumber(startText);
+    const double finish = parseNumber(finishText);
+    const double step = parseNumber(stepText);
+
+    // One instance per upload, released on every way out.
+    const std::unique_ptr<CompensationSolver> solver = solvers_.create(kCompensationSolverClassId);
+    if (!solver) {
+        return labels;
+    }
+    SolverMatrix coefficientMatrix;
+    std::string solverVersion;
+    try {
+        if (!solver->solve(2, coefficientMatrix, solverVersion, chosenFile_, start, finish, step)) {
+            return labels;
+        }
+    } catch (const std::exception&) {
+        return labels;
+    }
+
+    std::array<float, kCoefficientCount> coefficients{};
+    for (int i = 0; i < kCoefficientCount; ++i) {
+        const auto value = toSingle(coefficientMatrix.at(1, i + 1));
+        if (!value) {
+            return labels;
+        }
+        coefficients[static_cast<std::size_t>(i)] = *value;
+    }
+    if (!port_.write(encodeCoefficientFrame(address, coefficients))) {
+        return labels;
+    }
+    labels.label23 = std::string(factory_text::kSolverVersion) + solverVersion;
+    return labels;
+}
+
+} // namespace compass
