@@ -70,6 +70,10 @@ struct NarrowCase {
     std::optional<int> asInt16;
 };
 
+void PrintTo(const NarrowCase& c, std::ostream* os) {
+    *os << c.value;
+}
+
 class NarrowTest : public ::testing::TestWithParam<NarrowCase> {};
 
 std::optional<int> widen(auto narrowed) {
