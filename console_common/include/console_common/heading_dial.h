@@ -11,7 +11,7 @@ enum class HeadingSector { North, East, South, West, NorthEast, SouthEast, South
 enum class DialVariant { Compass25, Compass20 };
 
 // Classifies the heading in tenths of a degree: the four exact cardinal values
-// first, then the open ranges; anything above 3600 is None.
+// first, then the open ranges; anything above 3600 (or below 0) is None.
 HeadingSector classifyHeading(double tenths);
 
 std::string sectorText(HeadingSector sector, DialVariant variant);
