@@ -1,4 +1,5 @@
 #include "console_common/bytes.h"
+#include "console_common/number_parse.h"
 #include "protocol25/command_frames.h"
 
 #include <array>
@@ -6,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace compass {
@@ -103,6 +105,23 @@ TEST(AddressWriteFrame, CarriesTheOldAddressAndTheNewOne) {
     for (const auto& c : cases) {
         EXPECT_EQ(encodeAddressWriteFrame(c.address, c.newAddress), c.wire)
             << int(c.address) << " -> " << int(c.newAddress);
+    }
+}
+
+// The new address comes from the address box, read and narrowed like every
+// number box; a text that does not narrow to a byte gives no frame at all.
+TEST(AddressWriteFrame, NewAddressFromTheAddressText) {
+    const std::pair<const char*, int> texts[] = {{"2", 2},      {"2.5", 2}, {"3.5", 4},
+                                                 {"12abc", 12}, {"", 0},    {"255", 255}};
+    for (const auto& [text, address] : texts) {
+        const auto newAddress = narrowToByte(parseNumber(text));
+        ASSERT_TRUE(newAddress.has_value()) << text;
+        const auto frame = encodeAddressWriteFrame(1, *newAddress);
+        EXPECT_EQ(frame[5], address) << text;
+        EXPECT_EQ(frame[6], 0x05 ^ 0x01 ^ 0xFF ^ address) << text;
+    }
+    for (const char* text : {"256", "-1", "255.5", "1e3"}) {
+        EXPECT_FALSE(narrowToByte(parseNumber(text)).has_value()) << text;
     }
 }
 
