@@ -24,12 +24,16 @@ std::optional<float> toSingle(std::optional<double> value) {
     return static_cast<float>(*value);
 }
 
-std::string captureLine(const std::string& counter, const TelemetryReading& reading) {
-    return counter + "X " + formatPlain(reading.captureX) + " Y " + formatPlain(reading.captureY) +
-           " ";
+} // namespace
+
+std::string captureLine(std::string_view counter, const TelemetryReading& reading) {
+    return std::string(counter) + "X " + formatPlain(reading.captureX) + " Y " +
+           formatPlain(reading.captureY) + " ";
 }
 
-} // namespace
+std::string nextCaptureCounter(std::string_view counter) {
+    return fixedWidth6(formatPlain(static_cast<long long>(parseNumber(counter)) + 1));
+}
 
 std::string qtNameFilter(std::string_view filter) {
     std::string result;
@@ -92,8 +96,7 @@ FactoryLabels CompensationUpload::captureSample(const TelemetryReading& reading)
     if (!appendLine(chosenFile_, captureLine(*captureCounter_, reading))) {
         return report(factory_text::kWriteFailed);
     }
-    const auto next = static_cast<long long>(parseNumber(*captureCounter_)) + 1;
-    captureCounter_ = fixedWidth6(formatPlain(next));
+    captureCounter_ = nextCaptureCounter(*captureCounter_);
     captureRequested_ = false;
     reportedProblem_.clear();
     return labels;

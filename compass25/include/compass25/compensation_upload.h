@@ -24,6 +24,15 @@ inline constexpr std::string_view kWriteFailed = "记录文件写入失败";
 inline constexpr std::string_view kSolverVersion = "精度控件版本号:";
 } // namespace factory_text
 
+// The capture line without its CR LF: the 6-character counter, "X", the raw
+// X value with a space before and after it, "Y", the raw Y value likewise:
+// «1     X 1234 Y 5678 ».
+std::string captureLine(std::string_view counter, const TelemetryReading& reading);
+
+// The counter after `counter`: its number plus 1, in 6 characters (a longer
+// number is cut to its first 6 digits, so 999999 is followed by 100000).
+std::string nextCaptureCounter(std::string_view counter);
+
 // A "description|pattern|description|pattern" filter as Qt's file dialogs
 // take it: "description (pattern);;description (pattern)".
 std::string qtNameFilter(std::string_view filter);
