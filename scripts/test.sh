@@ -21,3 +21,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 dbus-run-session -- ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+
+# A brief run of every fuzz target under clang's libFuzzer; scripts/fuzz.sh
+# runs them longer.
+./scripts/fuzz.sh "${COMPASS_FUZZ_SECONDS:-10}"
