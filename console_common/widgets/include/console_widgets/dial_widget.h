@@ -1,0 +1,40 @@
+#pragma once
+
+#include "console_common/heading_dial.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace compass {
+
+// The compass dial Picture1: rim, hub, ticks, scale marks and the needle
+// Line1 drawn from a DialState, and the heading text box Text1 inside it.
+class DialWidget : public QWidget {
+    Q_OBJECT
+public:
+    DialWidget(DialVariant variant, QWidget* parent);
+
+    // Shows the needle and the heading text of `state`.
+    void apply(const DialState& state);
+
+    QLineEdit* headingBox() const { return text1_; }
+    // The needle end points as last shown, in layout units.
+    DialPoint needleStart() const { return needleStart_; }
+    DialPoint needleEnd() const { return needleEnd_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLineEdit* text1_;
+    DialPoint needleStart_;
+    DialPoint needleEnd_;
+};
+
+// The four direction letters around the dial, Label17 "北", Label20 "东",
+// Label19 "南" and Label18 "西", placed on the window.
+void addDirectionLetters(QWidget* window, DialVariant variant);
+
+} // namespace compass
