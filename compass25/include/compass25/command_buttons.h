@@ -1,0 +1,36 @@
+#pragma once
+
+#include "protocol25/command_code.h"
+
+#include <span>
+#include <string_view>
+
+namespace compass {
+
+// What a command button does after its command went out.
+enum class AfterSend {
+    ResetA,        // both watches off, Label21 empty, Label24 hidden
+    ResetB,        // the soft-iron watch off, Label21 empty, Label24 hidden
+    HardIronStart, // "硬磁数据采集.....", both watches off
+    HardIronEnd,   // "计算参数.....", the hard-iron watch on
+    SoftIronStart, // "软磁数据采集.....", both watches off
+    SoftIronEnd,   // "计算参数.....", the soft-iron watch on
+    Nothing,
+};
+
+// One button of the command panel that sends one command code.
+struct CommandButton {
+    std::string_view name;    // the control's name, "Command24"
+    std::string_view caption; // "开始硬磁标定"
+    std::string_view tooltip; // empty when none
+    CommandCode code;
+    AfterSend after;
+    bool visible; // the hidden ones stay hidden for the whole run
+};
+
+std::span<const CommandButton> commandButtons();
+
+// Null when no command button has that name.
+const CommandButton* findCommandButton(std::string_view name);
+
+} // namespace compass

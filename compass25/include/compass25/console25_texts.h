@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+namespace compass::console25_text {
+
+// The texts the compass25 window writes while it runs. The design texts of
+// its controls are in form1_layout.cpp and command_buttons.cpp.
+inline constexpr std::string_view kAddressDesign = "当前地址";
+inline constexpr std::string_view kAddressPrefix = "当前地址: ";
+inline constexpr std::string_view kChecksumError = "数据校验错误";
+
+inline constexpr std::string_view kHardIronCollecting = "硬磁数据采集.....";
+inline constexpr std::string_view kSoftIronCollecting = "软磁数据采集.....";
+inline constexpr std::string_view kComputing = "计算参数.....";
+inline constexpr std::string_view kHardIronDone = "硬磁标定完成!";
+inline constexpr std::string_view kSoftIronDone = "软磁标定完成!";
+inline constexpr std::string_view kSoftIronFailed = "软磁标定失败!";
+inline constexpr std::string_view kTooFewSamples = "采集数据不够,无法计算!";
+inline constexpr std::string_view kSampleCount = "采样数据帧数:";
+inline constexpr std::string_view kScore = "  标定分数:";
+
+// Shown once on Label21 when a record file cannot be written.
+inline constexpr std::string_view kRecordWriteFailed = "记录文件写入失败";
+
+inline constexpr std::string_view kFrameRecordFile = "QM7160记录数据.txt";
+inline constexpr std::string_view kFactoryRecordFile = "出厂记录.txt";
+
+} // namespace compass::console25_text

@@ -1,0 +1,113 @@
+#include "compass25/form1_layout.h"
+
+#include <array>
+
+namespace compass {
+
+namespace {
+
+using enum ControlKind;
+
+constexpr std::uint32_t kLightGreen = 0x0080FF80;
+constexpr std::uint32_t kLightYellow = 0x00C0FFFF;
+constexpr std::uint32_t kRed = 0x000000FF;
+
+constexpr FormControl control(std::string_view name, ControlKind kind, std::string_view text,
+                              std::string_view tooltip, int left, int top, int width, int height,
+                              std::optional<std::uint32_t> face = std::nullopt, bool visible = true,
+                              bool enabled = true) {
+    return FormControl{name, kind, text, tooltip, left, top, width, height, face, visible, enabled};
+}
+
+constexpr FormControl hidden(FormControl c) {
+    c.visible = false;
+    return c;
+}
+
+constexpr std::array kControls = {
+    // Telemetry display.
+    control("Label9", CaptionLabel, "罗盘与磁北的夹角", "", 3840, 840, 2415, 375),
+    control("Label1", ValueLabel, "", "", 7080, 720, 2655, 495),
+    control("Label11", CaptionLabel, "X 轴角度", "", 3840, 1620, 1215, 375),
+    control("Label3", ValueLabel, "", "", 5160, 1500, 1695, 495),
+    control("Label10", CaptionLabel, "Y 轴角度", "", 3840, 2460, 1215, 375),
+    control("Label2", ValueLabel, "", "", 5160, 2340, 1695, 495),
+    control("Label12", CaptionLabel, "测量温度", "", 3720, 3240, 1215, 375),
+    control("Label4", ValueLabel, "", "", 5160, 3120, 1695, 495),
+    control("Label13", CaptionLabel, "X 轴磁场强度", "", 7080, 1560, 1815, 375),
+    control("Label5", ValueLabel, "", "", 9120, 1440, 1695, 495),
+    control("Label14", CaptionLabel, "Y 轴磁场强度", "", 7080, 2400, 1815, 375),
+    control("Label6", ValueLabel, "", "", 9120, 2280, 1695, 495),
+    control("Label15", CaptionLabel, "Z 轴磁场强度", "", 7080, 3240, 1815, 375),
+    control("Label7", ValueLabel, "", "", 9120, 3120, 1695, 495),
+    control("Label16", ActivityLamp, "", "", 240, 4080, 255, 255),
+    control("Label8", StatusLabel, "", "", 660, 3960, 10215, 495),
+
+    // Status lines.
+    control("Label25", StatusLabel, "当前地址", "", 1680, 4560, 2295, 375),
+    control("Label21", BorderedLabel, "", "", 4560, 7200, 3135, 375),
+    hidden(control("Label24", BorderedLabel, " ", "", 4560, 7560, 3135, 375)),
+    control("Label23", StatusLabel, "", "", 5280, 7680, 2235, 375),
+
+    // Commands.
+    control("Text3", TextBox, "1", "", 4680, 4560, 1335, 375),
+    control("Command21", Button, "写地址", "", 6280, 4560, 1335, 375),
+    control("Command1", CommandButton, "", "", 180, 5040, 1215, 495),
+    control("Command2", CommandButton, "", "", 180, 5760, 1215, 495),
+    control("Command3", CommandButton, "", "", 180, 6480, 1215, 495),
+    control("Command4", CommandButton, "", "", 180, 7200, 1215, 495),
+    control("Command5", CommandButton, "", "", 180, 7920, 1215, 495),
+    control("Command110", CommandButton, "", "", 9480, 5040, 1215, 495, kLightGreen),
+    control("Command111", CommandButton, "", "", 9480, 5760, 1215, 495, kLightGreen),
+    control("Command15", CommandButton, "", "", 4665, 5040, 1335, 495),
+    control("Command16", CommandButton, "", "", 4665, 5760, 1335, 495),
+    control("Command17", CommandButton, "", "", 4665, 6480, 1335, 495),
+    control("Command18", CommandButton, "", "", 6280, 5040, 1320, 495),
+    control("Command19", CommandButton, "", "", 6280, 5760, 1320, 495),
+    control("Command20", CommandButton, "", "", 6280, 6480, 1320, 495),
+    control("KSZD", CommandButton, "", "", 7880, 5040, 1320, 495, kLightYellow),
+    control("JSRC", CommandButton, "", "", 7880, 5760, 1320, 495, kLightYellow),
+    control("Command24", CommandButton, "", "", 7880, 6480, 1320, 495, kLightYellow),
+    control("Command23", CommandButton, "", "", 7880, 7200, 1335, 495, kLightYellow),
+    control("Command11", CommandButton, "", "", 3170, 5040, 1215, 495),
+    control("Command12", CommandButton, "", "", 3170, 5760, 1215, 495),
+    control("Command14", CommandButton, "", "", 3170, 6480, 1215, 495),
+    control("Command13", CommandButton, "", "", 3170, 7200, 1215, 495),
+    control("Command27", CommandButton, "", "", 4680, 7560, 255, 255),
+    control("GCZC", CommandButton, "", "", 5040, 7560, 255, 255),
+    control("Command28", CommandButton, "", "", 5400, 7560, 255, 255),
+    control("JSGC", CommandButton, "", "", 5760, 7560, 255, 255),
+    control("Command29", CommandButton, "", "", 6120, 7560, 255, 255),
+    control("KSSD", CommandButton, "", "", 6480, 7560, 255, 255),
+    control("Command30", CommandButton, "", "", 6840, 7560, 255, 255),
+    control("Command31", CommandButton, "", "", 7200, 7560, 255, 255),
+    hidden(control("Command10", Button, "允许禁止", "", 7920, 4560, 1215, 375, kLightGreen)),
+    control("Command9", CommandButton, "", "", 9480, 4560, 1215, 375, kLightGreen, false, false),
+    hidden(control("Command6", Button, "创建文件", "设置X轴最大值", 1680, 5040, 1215, 495)),
+    hidden(control("Command7", Button, "记录数据", "设置X轴最小值", 1680, 5760, 1215, 495)),
+    hidden(control("Command8", Button, "角度补偿", "设置Y轴最大值", 1680, 6480, 1215, 495)),
+    hidden(control("Label26(0)", StatusLabel, "start", "", 1680, 7200, 615, 375)),
+    hidden(control("Label26(1)", StatusLabel, "finish", "", 1680, 7680, 615, 375)),
+    hidden(control("Label26(2)", StatusLabel, "step", "", 1680, 8160, 615, 375)),
+    hidden(control("Text6", TextBox, "-90", "", 2400, 7200, 735, 375)),
+    hidden(control("Text4", TextBox, "90", "", 2400, 7680, 735, 375)),
+    hidden(control("Text5", TextBox, "5", "", 2400, 8160, 735, 375)),
+    control("Command26", Button, "开始保存数据", "", 9480, 6480, 1215, 495, kLightGreen),
+    control("JL_SJ", Button, "停止保存数据", "", 9480, 7200, 1215, 495, kLightGreen),
+    control("Command22", Button, "结  束", "", 9480, 7920, 1215, 495, kRed),
+
+    // The port row, along the bottom edge right of Command5.
+    control("Label22", StatusLabel, "串口选择", "", 1560, 8160, 1080, 375),
+    control("Shape3", PortLamp, "", "", 2700, 8130, 300, 300),
+    control("Text2", TextBox, "1", "", 3120, 8100, 600, 375),
+    control("Command25", Button, "打开串口", "", 3840, 8040, 1215, 495),
+    control("Combo1", ComboBox, "9600", "", 5160, 8100, 1095, 375),
+};
+
+} // namespace
+
+std::span<const FormControl> form1Controls() {
+    return kControls;
+}
+
+} // namespace compass

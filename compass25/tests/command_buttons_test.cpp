@@ -1,0 +1,260 @@
+#include "compass25/command_buttons.h"
+#include "console25_fixture.h"
+
+namespace compass::testing {
+namespace {
+
+// What a button leaves behind, from a start where a watch is on, Label21
+// holds a text and Label24 shows soft-iron figures.
+struct After {
+    bool softIronWatch;
+    bool hardIronWatch;
+    std::string label21;
+    bool label24Visible;
+};
+
+struct ButtonCase {
+    const char* name;
+    std::uint8_t code;
+    After fromSoftWatch; // after "结束软磁标定" and a status-171 frame
+    After fromHardWatch; // after "结束硬磁标定" and a status-209 frame
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const After kResetA{false, false, "", false};
+const After kResetBFromSoft{false, false, "", false};
+const After kResetBFromHard{false, true, "", false};
+const After kUnchangedSoft{true, false, "软磁标定完成!", true};
+const After kUnchangedHard{false, true, "硬磁标定完成!", false};
+
+const ButtonCase kButtonCases[] = {
+    {"Command1", 0x01, kResetA, kResetA},
+    {"Command2", 0x02, kResetA, kResetA},
+    {"Command3", 0x03, kResetA, kResetA},
+    {"Command4", 0x04, kResetA, kResetA},
+    {"Command5", 0x05, kResetA, kResetA},
+    {"Command110", 0xA2, kResetBFromSoft, kResetBFromHard},
+    {"Command111", 0xA4, kResetBFromSoft, kResetBFromHard},
+    {"Command15", 0xFA, kResetA, kResetA},
+    {"Command16", 0xFB, kResetA, kResetA},
+    {"Command17", 0xFC, kResetA, kResetA},
+    {"Command18", 0xA5, kResetA, kResetA},
+    {"Command19", 0xE8, kResetA, kResetA},
+    {"Command20", 0xE5, kResetA, kResetA},
+    {"Command24",
+     0xD0,
+     {false, false, "硬磁数据采集.....", false},
+     {false, false, "硬磁数据采集.....", false}},
+    {"Command23",
+     0xD1,
+     {false, true, "计算参数.....", false},
+     {false, true, "计算参数.....", false}},
+    {"KSZD",
+     0x13,
+     {false, false, "软磁数据采集.....", false},
+     {false, false, "软磁数据采集.....", false}},
+    {"JSRC", 0x15, {true, false, "计算参数.....", true}, {true, false, "计算参数.....", false}},
+    {"Command11", 0xF5, kResetBFromSoft, kResetBFromHard},
+    {"Command12", 0xF6, kResetA, kResetA},
+    {"Command13", 0xF7, kResetA, kResetA},
+    {"Command14", 0xF8, kResetBFromSoft, kResetBFromHard},
+    {"GCZC", 0x11, kUnchangedSoft, kUnchangedHard},
+    {"JSGC", 0x12, kUnchangedSoft, kUnchangedHard},
+    {"KSSD", 0x14, kUnchangedSoft, kUnchangedHard},
+    {"Command27", 0x16, kUnchangedSoft, kUnchangedHard},
+    {"Command28", 0x17, kUnchangedSoft, kUnchangedHard},
+    {"Command29", 0x18, kUnchangedSoft, kUnchangedHard},
+    {"Command30", 0x19, kUnchangedSoft, kUnchangedHard},
+    {"Command31", 0x1A, kUnchangedSoft, kUnchangedHard},
+};
+
+void expectAfter(const Console25& console, const After& after, const char* name,
+                 const char* start) {
+    SCOPED_TRACE(std::string(name) + " " + start);
+    EXPECT_EQ(console.softIronWatch(), after.softIronWatch);
+    EXPECT_EQ(console.hardIronWatch(), after.hardIronWatch);
+    EXPECT_EQ(console.label21(), after.label21);
+    EXPECT_EQ(console.label24Visible(), after.label24Visible);
+}
+
+ByteBuffer commandFrame(std::uint8_t address, std::uint8_t code) {
+    return {0xAA, 0xAA, 0x04, address, code, static_cast<std::uint8_t>(0x04 ^ address ^ code)};
+}
+
+class ButtonTable : public Console25Test, public ::testing::WithParamInterface<ButtonCase> {
+protected:
+    void startWatching(const char* endButton, const ByteBuffer& result) {
+        press(endButton);
+        frame(result);
+        link.written.clear();
+    }
+};
+
+TEST_P(ButtonTable, SendsItsCodeThenSetsTheWatchesAndLines) {
+    const ButtonCase& c = GetParam();
+
+    startWatching("JSRC", Frame().status(171).count(300).score(87).bytes());
+    press(c.name);
+    ASSERT_EQ(link.written.size(), 1u) << c.name;
+    EXPECT_EQ(link.written[0], commandFrame(1, c.code)) << c.name;
+    expectAfter(*console, c.fromSoftWatch, c.name, "from the soft-iron watch");
+
+    startWatching("Command23", Frame().status(209).bytes());
+    press(c.name);
+    ASSERT_EQ(link.written.size(), 1u) << c.name;
+    expectAfter(*console, c.fromHardWatch, c.name, "from the hard-iron watch");
+}
+
+TEST_P(ButtonTable, AFailedSendChangesNothing) {
+    const ButtonCase& c = GetParam();
+    startWatching("Command23", Frame().status(209).bytes());
+    link.forceOpen(false);
+    press(c.name);
+    EXPECT_TRUE(link.written.empty());
+    expectAfter(*console, kUnchangedHard, c.name, "with the port closed");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommandButton, ButtonTable, ::testing::ValuesIn(kButtonCases),
+                         [](const ::testing::TestParamInfo<ButtonCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST(CommandButtonTable, HoldsEveryCodeButtonWithItsCaption) {
+    for (const ButtonCase& c : kButtonCases) {
+        const CommandButton* button = findCommandButton(c.name);
+        ASSERT_NE(button, nullptr) << c.name;
+        EXPECT_EQ(static_cast<std::uint8_t>(button->code), c.code) << c.name;
+    }
+    // Command9 is the one code button more, reached only through Command10.
+    EXPECT_EQ(commandButtons().size(), std::size(kButtonCases) + 1);
+    EXPECT_EQ(findCommandButton("Command24")->caption, "开始硬磁标定");
+    EXPECT_EQ(findCommandButton("Command23")->caption, "结束硬磁标定");
+    EXPECT_EQ(findCommandButton("Command9")->caption, "禁止工厂标定");
+    EXPECT_EQ(findCommandButton("Command14")->tooltip, "停止转动，XY与Z转动后都需按此按钮。");
+    EXPECT_EQ(findCommandButton("Command25"), nullptr);
+}
+
+TEST_F(Console25Test, SingleOutputFrameBytes) {
+    press("Command110");
+    press("Command1");
+    press("Command24");
+    ASSERT_EQ(link.written.size(), 3u);
+    EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0xA2, 0xA7}));
+    EXPECT_EQ(link.written[1], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0x01, 0x04}));
+    EXPECT_EQ(link.written[2], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0xD0, 0xD5}));
+}
+
+TEST_F(Console25Test, Command10EnablesCommand9) {
+    const CommandButton& command9 = *findCommandButton("Command9");
+    EXPECT_FALSE(console->command9Enabled());
+    console->press(command9);
+    EXPECT_TRUE(link.written.empty());
+
+    console->allowFactoryCal();
+    EXPECT_TRUE(console->command9Enabled());
+    press("Command23");
+    console->press(command9);
+    ASSERT_EQ(link.written.size(), 2u);
+    EXPECT_EQ(link.written[1], commandFrame(1, 0xEC));
+    EXPECT_TRUE(console->hardIronWatch()); // Reset B
+    EXPECT_EQ(console->label21(), "");
+}
+
+TEST_F(Console25Test, HardIronWorkflowShowsTheResultOnEvery209Frame) {
+    const ByteBuffer done = Frame().status(209).bytes();
+    const ByteBuffer plain = Frame().bytes();
+
+    press("Command24");
+    EXPECT_EQ(console->label21(), "硬磁数据采集.....");
+    frame(done); // not awaited yet
+    EXPECT_EQ(console->label21(), "硬磁数据采集.....");
+
+    press("Command23");
+    EXPECT_EQ(console->label21(), "计算参数.....");
+    frame(plain);
+    EXPECT_EQ(console->label21(), "计算参数.....");
+    for (int i = 0; i < 3; ++i) {
+        frame(done);
+        EXPECT_EQ(console->label21(), "硬磁标定完成!");
+        EXPECT_TRUE(console->hardIronWatch());
+    }
+
+    // Continuous output empties the line but keeps the watch.
+    press("Command111");
+    EXPECT_EQ(console->label21(), "");
+    frame(done);
+    EXPECT_EQ(console->label21(), "硬磁标定完成!");
+
+    // A rate button ends it.
+    press("Command1");
+    frame(done);
+    EXPECT_EQ(console->label21(), "");
+}
+
+struct AddressCase {
+    const char* text3;
+    bool portOpen;
+    std::optional<std::uint8_t> newAddress; // empty: nothing goes out
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << '"' << c.text3 << '"' << (c.portOpen ? " open" : " closed");
+}
+
+class AddressWrite : public Console25Test, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(AddressWrite, WritesTheFrameThenTakesTheAddress) {
+    const AddressCase& c = GetParam();
+    link.forceOpen(c.portOpen);
+    console->text3Changed(c.text3);
+    console->writeAddress();
+    if (!c.newAddress) {
+        EXPECT_TRUE(link.written.empty()) << c.text3;
+        EXPECT_EQ(console->deviceAddress(), 1) << c.text3;
+        return;
+    }
+    ASSERT_EQ(link.written.size(), 1u) << c.text3;
+    const std::uint8_t a = *c.newAddress;
+    EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x05, 0x01, 0xFF, a,
+                                           static_cast<std::uint8_t>(0x05 ^ 0x01 ^ 0xFF ^ a)}));
+    EXPECT_EQ(console->deviceAddress(), a);
+    EXPECT_EQ(console->label25(), "当前地址"); // the next frame shows it
+
+    press("Command110");
+    EXPECT_EQ(link.written.back()[3], a);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, AddressWrite,
+                         ::testing::Values(AddressCase{"2", true, 2}, AddressCase{"2.5", true, 2},
+                                           AddressCase{"3.5", true, 4},
+                                           AddressCase{"12abc", true, 12}, AddressCase{"", true, 0},
+                                           AddressCase{"255", true, 255},
+                                           AddressCase{"&HFF", true, 255},
+                                           AddressCase{"256", true, std::nullopt},
+                                           AddressCase{"-1", true, std::nullopt},
+                                           AddressCase{"2", false, std::nullopt}));
+
+TEST_F(Console25Test, AddressWriteFrameExample) {
+    console->text3Changed("2");
+    console->writeAddress();
+    ASSERT_EQ(link.written.size(), 1u);
+    EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x05, 0x01, 0xFF, 0x02, 0xF9}));
+}
+
+TEST_F(Console25Test, StartTakesTheAddressFromText3AtLoad) {
+    FakeLink other;
+    Console25 fresh(other, root, [this] { return now; });
+    fresh.text3Changed("3.5");
+    fresh.start();
+    EXPECT_EQ(fresh.deviceAddress(), 4);
+    EXPECT_FALSE(fresh.label24Visible());
+    EXPECT_FALSE(fresh.softIronWatch());
+    EXPECT_FALSE(fresh.hardIronWatch());
+    EXPECT_FALSE(fresh.recordFrames());
+}
+
+} // namespace
+} // namespace compass::testing

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "compass25/console25.h"
+#include "console_common/local_time.h"
+#include "console_common/text_file.h"
+#include "fake_link.h"
+#include "telemetry_frames.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace compass::testing {
+
+// A started console on a fake link that is open, its drive-C folder a fresh
+// temporary folder, its clock standing at 2012-05-03 14:07:09.
+class Console25Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device seed;
+        root = std::filesystem::temp_directory_path() /
+               ("compass25-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::filesystem::create_directories(root);
+        console = std::make_unique<Console25>(link, root, [this] { return now; });
+        console->start();
+        link.forceOpen(true);
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    void frame(const ByteBuffer& bytes) {
+        ASSERT_EQ(bytes.size(), 25u);
+        console->handleFrame(std::span<const std::uint8_t, 25>(bytes.data(), 25));
+    }
+    void press(std::string_view name) {
+        const CommandButton* button = findCommandButton(name);
+        ASSERT_NE(button, nullptr) << name;
+        console->press(*button);
+    }
+
+    static std::string fileBytes(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::filesystem::path frameRecord() const { return root / "QM7160记录数据.txt"; }
+    std::filesystem::path factoryRecord() const { return root / "出厂记录.txt"; }
+    std::filesystem::path dataRecord() const { return root / "罗盘数据记录.txt"; }
+
+    std::filesystem::path root;
+    LocalDateTime now{2012, 5, 3, 14, 7, 9};
+    FakeLink link;
+    std::unique_ptr<Console25> console;
+};
+
+} // namespace compass::testing

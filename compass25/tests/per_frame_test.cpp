@@ -1,0 +1,292 @@
+#include "console25_fixture.h"
+
+#include <cmath>
+#include <optional>
+
+namespace compass::testing {
+namespace {
+
+// The frame every case below varies: address 7, tilts 1000 and -1, fields
+// 0x0800, -32768 and -1, heading 45.30 degrees, -5 degrees.
+Frame baseFrame() {
+    return Frame()
+        .address(7)
+        .tilts(1000, -1)
+        .fields(0x0800, -32768, -1)
+        .heading(4530)
+        .temperature(-5);
+}
+
+enum class Watch { None, Soft, Hard };
+
+struct StatusCase {
+    const char* name;
+    Frame frame;
+    Watch watch;
+    std::string label21;
+    bool label24Visible;
+    std::string label24;
+    std::uint8_t address;
+    std::string label25;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PerFrameSequence : public Console25Test, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(PerFrameSequence, ShowsEveryReadoutAndTheStatusTexts) {
+    const StatusCase& c = GetParam();
+    if (c.watch == Watch::Soft) {
+        press("JSRC");
+    } else if (c.watch == Watch::Hard) {
+        press("Command23");
+    }
+    frame(c.frame.bytes());
+
+    EXPECT_EQ(console->label3(), "57.296");
+    EXPECT_EQ(console->label2(), "-0.057");
+    EXPECT_EQ(console->label5(), "0.1563");
+    EXPECT_EQ(console->label6(), "-2.5000");
+    EXPECT_EQ(console->label7(), "-0.0001");
+    EXPECT_EQ(console->label4(), "-5");
+    EXPECT_EQ(console->dial().headingLine, "东北: 45.3");
+    EXPECT_EQ(console->dial().headingText, "45.3");
+    EXPECT_EQ(console->label8(), hexEcho(c.frame.bytes()));
+
+    EXPECT_EQ(console->label21(), c.label21);
+    EXPECT_EQ(console->label24Visible(), c.label24Visible);
+    if (c.label24Visible) {
+        EXPECT_EQ(console->label24(), c.label24);
+    }
+    EXPECT_EQ(console->deviceAddress(), c.address);
+    EXPECT_EQ(console->label25(), c.label25);
+}
+
+// A status-171 frame's byte 3 is the low byte of the sample count (here
+// 0x2C), so the address stays 1.
+Frame softIronDone() {
+    return baseFrame().status(171).count(300).score(87);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStatus, PerFrameSequence,
+    ::testing::Values(StatusCase{"Plain", baseFrame(), Watch::None, "", false, "", 7,
+                                 "当前地址: 7"},
+                      StatusCase{"PlainWhileSoftWatch", baseFrame(), Watch::Soft, "计算参数.....",
+                                 false, "", 7, "当前地址: 7"},
+                      StatusCase{"SoftDoneWatched", softIronDone(), Watch::Soft, "软磁标定完成!",
+                                 true, "采样数据帧数: 300  标定分数: 87", 1, "当前地址: 1"},
+                      StatusCase{"SoftDoneUnwatched", softIronDone(), Watch::None, "", false, "", 1,
+                                 "当前地址: 1"},
+                      StatusCase{"SoftDoneWhileHardWatch", softIronDone(), Watch::Hard,
+                                 "计算参数.....", false, "", 1, "当前地址: 1"},
+                      StatusCase{"SoftFailed", baseFrame().status(172), Watch::Soft,
+                                 "软磁标定失败!", false, "", 7, "当前地址: 7"},
+                      StatusCase{"TooFewSamples", baseFrame().status(173), Watch::Soft,
+                                 "采集数据不够,无法计算!", false, "", 7, "当前地址: 7"},
+                      StatusCase{"SoftFailedWhileHardWatch", baseFrame().status(172), Watch::Hard,
+                                 "计算参数.....", false, "", 7, "当前地址: 7"},
+                      StatusCase{"HardDoneWatched", baseFrame().status(209), Watch::Hard,
+                                 "硬磁标定完成!", false, "", 7, "当前地址: 7"},
+                      StatusCase{"HardDoneWhileSoftWatch", baseFrame().status(209), Watch::Soft,
+                                 "计算参数.....", false, "", 7, "当前地址: 7"},
+                      StatusCase{"HardDoneUnwatched", baseFrame().status(209), Watch::None, "",
+                                 false, "", 7, "当前地址: 7"}),
+    [](const ::testing::TestParamInfo<StatusCase>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST_F(Console25Test, SoftIronFiguresStayOnAFailureThatFollows) {
+    press("JSRC");
+    frame(softIronDone().bytes());
+    frame(baseFrame().status(173).bytes());
+    EXPECT_EQ(console->label21(), "采集数据不够,无法计算!");
+    EXPECT_TRUE(console->label24Visible());
+    EXPECT_EQ(console->label24(), "采样数据帧数: 300  标定分数: 87");
+}
+
+TEST_F(Console25Test, StatusSoftIronDoneKeepsTheAddressAndClearsAnIntakeError) {
+    frame(baseFrame().address(9).bytes());
+    link.feed(ByteBuffer(10, 0x55));
+    console->pollTick();
+    console->pollTick();
+    ASSERT_EQ(console->label25(), "数据接收错误");
+
+    frame(softIronDone().bytes());
+    EXPECT_EQ(console->deviceAddress(), 9);
+    EXPECT_EQ(console->label25(), "当前地址: 9");
+
+    // Later commands still go to the module's own address.
+    press("Command110");
+    ASSERT_EQ(link.written.size(), 1u);
+    EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x09, 0xA2, 0x04 ^ 0x09 ^ 0xA2}));
+}
+
+TEST_F(Console25Test, ChecksumFailureChangesNothingButTheStatusText) {
+    frame(baseFrame().bytes());
+    const std::string echo = console->label8();
+    press("Command23");
+    console->startRecording();
+
+    frame(Frame().address(44).status(209).heading(9000).temperature(30).withBadChecksum());
+    EXPECT_EQ(console->label25(), "数据校验错误");
+    EXPECT_EQ(console->label8(), echo);
+    EXPECT_EQ(console->deviceAddress(), 7);
+    EXPECT_EQ(console->label4(), "-5");
+    EXPECT_EQ(console->dial().headingLine, "东北: 45.3");
+    EXPECT_EQ(console->label21(), "计算参数.....");
+    EXPECT_FALSE(std::filesystem::exists(frameRecord()));
+}
+
+TEST_F(Console25Test, IntakeTogglesTheLampOnlyForWholeFrames) {
+    EXPECT_TRUE(console->activityLampRed());
+    const ByteBuffer good = baseFrame().bytes();
+
+    link.feed(good);
+    console->pollTick(); // the count changes from 0: still filling
+    EXPECT_EQ(console->label25(), "当前地址");
+    console->pollTick();
+    EXPECT_FALSE(console->activityLampRed());
+    EXPECT_EQ(console->label25(), "当前地址: 7");
+
+    // Two frames run together are one wrong-length read: no lamp change.
+    link.feed(good);
+    link.feed(good);
+    console->pollTick();
+    console->pollTick();
+    EXPECT_EQ(console->label25(), "数据接收错误");
+    EXPECT_FALSE(console->activityLampRed());
+
+    // A wrong checksum still toggles the lamp.
+    console->pollTick();
+    link.feed(baseFrame().withBadChecksum());
+    console->pollTick();
+    console->pollTick();
+    EXPECT_EQ(console->label25(), "数据校验错误");
+    EXPECT_TRUE(console->activityLampRed());
+    EXPECT_EQ(console->counts().accepted, 1u);
+    EXPECT_EQ(console->counts().wrongLength, 1u);
+    EXPECT_EQ(console->counts().checksumError, 1u);
+}
+
+struct SectorCase {
+    std::uint16_t hundredths;
+    std::string headingLine;
+    std::string headingText;
+    std::optional<double> needleDegrees; // empty: the needle stays
+};
+
+void PrintTo(const SectorCase& c, std::ostream* os) {
+    *os << c.hundredths;
+}
+
+class NeedleBySector : public Console25Test, public ::testing::WithParamInterface<SectorCase> {};
+
+// Each heading comes after a first one at 30 degrees, so a needle that
+// stays points there.
+TEST_P(NeedleBySector, DiagonalSectorsMoveTheNeedleCardinalsLeaveIt) {
+    const SectorCase& c = GetParam();
+    frame(Frame().heading(3000).bytes());
+    frame(Frame().heading(c.hundredths).bytes());
+
+    EXPECT_EQ(console->dial().headingLine, c.headingLine);
+    EXPECT_EQ(console->dial().headingText, c.headingText);
+    const double degrees = c.needleDegrees.value_or(30.0);
+    const double rad = degrees * 3.14159265358979 / 180.0;
+    EXPECT_NEAR(console->dial().needleStart.x, 1320, 1e-3);
+    EXPECT_NEAR(console->dial().needleStart.y, 1320, 1e-3);
+    EXPECT_NEAR(console->dial().needleEnd.x, 1320 + 1000 * std::sin(rad), 0.05);
+    EXPECT_NEAR(console->dial().needleEnd.y, 1320 - 1000 * std::cos(rad), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySector, NeedleBySector,
+                         ::testing::Values(SectorCase{4530, "东北: 45.3", "45.3", 45.3},
+                                           SectorCase{13500, "东南: 135.0", "135", 135.0},
+                                           SectorCase{22545, "西南: 225.4", "225.4", 225.4},
+                                           SectorCase{31599, "西北: 316.0", "316", 316.0},
+                                           SectorCase{8985, "东北: 89.8", "89.8", 89.8},
+                                           SectorCase{0, "北: 0.0", "0", std::nullopt},
+                                           SectorCase{9000, "东: 90.0", "90", std::nullopt},
+                                           SectorCase{8995, "东: 90.0", "90", std::nullopt},
+                                           SectorCase{18000, "南: 180.0", "180", std::nullopt},
+                                           SectorCase{27000, "西: 270.0", "270", std::nullopt},
+                                           SectorCase{35995, "北: 360.0", "360", std::nullopt},
+                                           SectorCase{36100, "361.0", "361", std::nullopt},
+                                           SectorCase{65535, "655.4", "655.4", std::nullopt}));
+
+TEST_F(Console25Test, FirstFrameOnACardinalKeepsTheStartingNeedle) {
+    frame(Frame().heading(9000).bytes());
+    EXPECT_FLOAT_EQ(console->dial().needleEnd.x, 1320);
+    EXPECT_FLOAT_EQ(console->dial().needleEnd.y, 360);
+}
+
+} // namespace
+} // namespace compass::testing
+
+namespace compass::testing {
+namespace {
+
+// Sees where in the sequence the capture comes: after the record line, before
+// the status texts.
+class OrderCheckingFactory : public FactoryHook {
+public:
+    void chooseCaptureFile() override {}
+    void requestCapture() override {}
+    FactoryLabels upload(std::uint8_t, std::string_view, std::string_view,
+                         std::string_view) override {
+        return {};
+    }
+    FactoryLabels onFrame(const TelemetryReading& reading) override {
+        ++frames;
+        capturedX = reading.captureX;
+        recordLinesAtCapture = fileLines(recordFile);
+        label21AtCapture = console ? console->label21() : "";
+        FactoryLabels labels;
+        labels.label23 = "精度控件版本号:test";
+        return labels;
+    }
+    static int fileLines(const std::filesystem::path& path) {
+        std::ifstream in(path);
+        int lines = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++lines;
+        }
+        return lines;
+    }
+
+    const Console25* console = nullptr;
+    std::filesystem::path recordFile;
+    int frames = 0;
+    std::uint16_t capturedX = 0;
+    int recordLinesAtCapture = -1;
+    std::string label21AtCapture;
+};
+
+TEST_F(Console25Test, CaptureComesAfterTheRecordLineAndBeforeTheStatus) {
+    OrderCheckingFactory factory;
+    Console25 withFactory(
+        link, root, [this] { return now; }, &factory);
+    withFactory.start();
+    factory.console = &withFactory;
+    factory.recordFile = frameRecord();
+    withFactory.startRecording();
+    withFactory.press(*findCommandButton("Command23"));
+
+    const ByteBuffer done = Frame().status(209).capture(1234, 5678).bytes();
+    withFactory.handleFrame(std::span<const std::uint8_t, 25>(done.data(), 25));
+    EXPECT_EQ(factory.frames, 1);
+    EXPECT_EQ(factory.capturedX, 1234);
+    EXPECT_EQ(factory.recordLinesAtCapture, 1);
+    EXPECT_EQ(factory.label21AtCapture, "计算参数.....");
+    EXPECT_EQ(withFactory.label21(), "硬磁标定完成!");
+    EXPECT_EQ(withFactory.label23(), "精度控件版本号:test");
+
+    const ByteBuffer bad = Frame().withBadChecksum();
+    withFactory.handleFrame(std::span<const std::uint8_t, 25>(bad.data(), 25));
+    EXPECT_EQ(factory.frames, 1);
+}
+
+} // namespace
+} // namespace compass::testing
