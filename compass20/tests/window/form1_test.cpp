@@ -1,0 +1,267 @@
+#include "../fake_link.h"
+#include "console_widgets/font_faces.h"
+#include "console_widgets/layout_units.h"
+#include "console_widgets/system_colours.h"
+#include "form1.h"
+#include "form1_layout.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+
+namespace compass {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeLink;
+
+const LocalDateTime kStart{2009, 5, 12, 14, 5, 0};
+
+class TempRoot {
+public:
+    TempRoot() {
+        std::random_device seed;
+        path_ = fs::temp_directory_path() / ("form1-20-" + std::to_string(seed()));
+        fs::create_directories(path_ / "Program Files");
+    }
+    ~TempRoot() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path record() const { return path_ / fs::u8path(DataRecordFile::kFileName); }
+
+private:
+    fs::path path_;
+};
+
+// Runs the event loop until `done` holds; false when it never does.
+bool waitFor(const std::function<bool()>& done, int limitMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class Form1Test : public ::testing::Test {
+protected:
+    Form1Test() : form(link, Console20Folders{root.path(), root.path() / "Program Files"}) {
+        form.start(kStart);
+        form.show();
+    }
+
+    template <typename T> T* find(const char* name) {
+        T* widget = form.findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString text(const char* label) { return find<QLabel>(label)->text(); }
+
+    TempRoot root;
+    FakeLink link;
+    Form1 form;
+};
+
+TEST_F(Form1Test, FixedSizeWindowWithItsDesignCaption) {
+    EXPECT_EQ(form.size(), QSize(693, 560));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.windowTitle(), "新TRX-5120电子罗盘校准输出软件2.1");
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(Form1Test, EveryButtonWithItsCaptionTooltipStateAndPlace) {
+    for (const LegacyButton& b : legacyButtons()) {
+        SCOPED_TRACE(std::string(b.name));
+        auto* button = find<QPushButton>(std::string(b.name).c_str());
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text().toStdString(), b.caption);
+        EXPECT_EQ(button->toolTip().toStdString(), b.tooltip);
+        EXPECT_EQ(button->isEnabled(), b.enabled);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->size(), QSize(81, 33)); // 1215 x 495
+    }
+    EXPECT_EQ(find<QPushButton>("Command26")->text(), "保存文件");
+    EXPECT_EQ(find<QPushButton>("Command22")->text(), "结束");
+    EXPECT_EQ(find<QPushButton>("Command25")->text(), "打开串口");
+
+    struct Place {
+        const char* name;
+        int left, top;
+    };
+    for (const Place& p : {Place{"Command1", 720, 4680}, Place{"Command21", 8640, 6840},
+                           Place{"Command5", 720, 7560}, Place{"Command10", 2280, 7560},
+                           Place{"Command25", 6960, 7800}, Place{"Command22", 8640, 7680},
+                           Place{"Command24", 5400, 6840}, Place{"Command14", 3840, 6120}}) {
+        EXPECT_EQ(find<QWidget>(p.name)->pos(), QPoint(unitsToPixels(p.left), unitsToPixels(p.top)))
+            << p.name;
+    }
+
+    struct Face {
+        const char* name;
+        QColor colour;
+        bool lastColumn = true; // 宋体 10.5 pt
+    };
+    for (const Face& f :
+         {Face{"Command26", QColor(128, 255, 128)}, Face{"Command110", QColor(128, 255, 128)},
+          Face{"Command111", QColor(128, 255, 128)}, Face{"Command21", QColor(0, 192, 0)},
+          Face{"Command22", QColor(255, 0, 0)}, Face{"Command24", QColor(255, 255, 128), false},
+          Face{"Command23", QColor(255, 255, 128), false}}) {
+        auto* button = find<QPushButton>(f.name);
+        EXPECT_EQ(button->palette().color(QPalette::Button), f.colour) << f.name;
+        EXPECT_EQ(button->font().pixelSize(), f.lastColumn ? 14 : 12) << f.name;
+    }
+}
+
+TEST_F(Form1Test, ReadoutsAndPortRowInPlaceWithTheirFaces) {
+    struct Caption {
+        const char* name;
+        const char* text;
+        const char* family;
+    };
+    for (const Caption& c :
+         {Caption{"Label9", "罗盘与磁北的夹角", kSongTiStandIn},
+          Caption{"Label10", "P 轴角度", kSongTiStandIn},
+          Caption{"Label11", "R 轴角度", kSongTiStandIn},
+          Caption{"Label12", "测量温度", kSongTiStandIn},
+          Caption{"Label13", "X 轴磁场强度", kSongTiStandIn},
+          Caption{"Label14", "Y 轴磁场强度", kSongTiStandIn},
+          Caption{"Label15", "Z 轴磁场强度", kSongTiStandIn},
+          Caption{"Label23", "波特率：", kKaiTiStandIn},
+          Caption{"Label21", "串口选择：", kKaiTiStandIn}, Caption{"Label17", "北", kKaiTiStandIn},
+          Caption{"Label20", "东", kKaiTiStandIn}, Caption{"Label19", "南", kKaiTiStandIn},
+          Caption{"Label18", "西", kKaiTiStandIn}}) {
+        auto* label = find<QLabel>(c.name);
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(QFontInfo(label->font()).family().toStdString(), c.family) << c.name;
+    }
+    for (const char* name : {"Label2", "Label3", "Label4", "Label5", "Label6", "Label7"}) {
+        auto* label = find<QLabel>(name);
+        EXPECT_TRUE(label->text().isEmpty()) << name;
+        EXPECT_TRUE(label->font().bold()) << name;
+        EXPECT_EQ(label->size(), QSize(113, 25)) << name; // 1695 x 375
+    }
+    // Each value label stands right of its caption on the same row.
+    for (auto [caption, value] : {std::pair{"Label9", "Label1"}, std::pair{"Label10", "Label2"},
+                                  std::pair{"Label11", "Label3"}, std::pair{"Label12", "Label4"},
+                                  std::pair{"Label13", "Label5"}, std::pair{"Label14", "Label6"},
+                                  std::pair{"Label15", "Label7"}}) {
+        QWidget* c = find<QWidget>(caption);
+        QWidget* v = find<QWidget>(value);
+        EXPECT_EQ(c->y(), v->y()) << value;
+        EXPECT_LE(c->geometry().right(), v->x()) << value;
+    }
+    EXPECT_EQ(find<QLabel>("Label16")->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(find<QLabel>("Label120")->x(), unitsToPixels(-480));
+    EXPECT_EQ(find<QLineEdit>("Text2")->text(), "1");
+    auto* combo = find<QComboBox>("Combo1");
+    EXPECT_EQ(combo->currentText(), "9600");
+    EXPECT_EQ(combo->count(), 6);
+    EXPECT_EQ(QFontInfo(find<QLineEdit>("Text1")->font()).family().toStdString(), kKaiTiStandIn);
+}
+
+TEST_F(Form1Test, NoControlCoversAnother) {
+    // The banner creeps over everything by design, the echo line runs past the
+    // right edge, and the letters 南 and 西 reach over the dial's edge.
+    std::vector<QWidget*> controls;
+    for (QWidget* w : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->objectName().isEmpty() && w->objectName() != "Label120" && w->isVisible()) {
+            controls.push_back(w);
+        }
+    }
+    ASSERT_GT(controls.size(), 45u);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const QRect a = controls[i]->geometry();
+        if (controls[i]->objectName() != "Label8") {
+            EXPECT_TRUE(form.rect().contains(a)) << controls[i]->objectName().toStdString();
+        }
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const std::set<QString> pair = {controls[i]->objectName(), controls[j]->objectName()};
+            if (pair == std::set<QString>{"Picture1", "Label19"} ||
+                pair == std::set<QString>{"Picture1", "Label18"}) {
+                continue;
+            }
+            EXPECT_FALSE(a.intersects(controls[j]->geometry()))
+                << controls[i]->objectName().toStdString() << " and "
+                << controls[j]->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
+    find<QPushButton>("Command25")->click();
+    ASSERT_TRUE(link.isOpen());
+    EXPECT_EQ(find<QPushButton>("Command25")->text(), "关闭串口");
+
+    ByteBuffer frame(20, 0);
+    frame[6] = 0x03; // tiltR 1000
+    frame[7] = 0xE8;
+    frame[8] = 0xFF; // tiltP -1
+    frame[9] = 0xFF;
+    frame[10] = 0x08; // fieldX 0.15625
+    frame[16] = 0x11; // 45.25 degrees
+    frame[17] = 0xAD;
+    frame[18] = 0xFF; // -1
+    link.receive(frame);
+    ASSERT_TRUE(waitFor([&] { return link.waitingCount() == 0 && !text("Label8").isEmpty(); }));
+
+    EXPECT_EQ(text("Label1"), "东北:  45.3");
+    EXPECT_EQ(text("Label2"), "-0.057");
+    EXPECT_EQ(text("Label3"), "57.296");
+    EXPECT_EQ(text("Label4"), "-1");
+    EXPECT_EQ(text("Label5"), "0.1563");
+    EXPECT_EQ(text("Label8"), "0 0 0 0 0 0 3 E8 FF FF 8 0 0 0 0 0 11 AD FF 0 ");
+    EXPECT_EQ(find<QLineEdit>("Text1")->text(), "45.3");
+
+    find<QPushButton>("Command110")->click();
+    find<QPushButton>("Command6")->click(); // disabled: no click reaches it
+    ASSERT_EQ(link.writes.size(), 1u);
+    EXPECT_EQ(link.writes[0], ByteBuffer{0xA2});
+}
+
+TEST_F(Form1Test, PortFailureShowsInLabel22) {
+    link.nextOpenFailure = PortFailure::NotFound;
+    find<QPushButton>("Command25")->click();
+    EXPECT_EQ(text("Label22"), "串口不存在");
+    EXPECT_EQ(find<QPushButton>("Command25")->text(), "打开串口");
+}
+
+TEST_F(Form1Test, TheCloseBoxRunsTheExitOnce) {
+    find<QPushButton>("Command26")->click();
+    ASSERT_TRUE(fs::exists(root.record()));
+    form.close();
+    const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2009-5-12 14.05.txt");
+    EXPECT_TRUE(fs::exists(archive));
+    EXPECT_FALSE(fs::exists(root.record()));
+    EXPECT_TRUE(form.console().exited());
+
+    // "结束" after that does nothing more.
+    fs::remove(archive);
+    find<QPushButton>("Command22")->click();
+    EXPECT_FALSE(fs::exists(archive));
+}
+
+TEST_F(Form1Test, TheEndButtonDeletesAnUnkeptRecordAndClosesTheWindow) {
+    find<QPushButton>("Command22")->click();
+    EXPECT_FALSE(fs::exists(root.record()));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.console().exited());
+}
+
+} // namespace
+} // namespace compass

@@ -1,0 +1,15 @@
+#include "console_widgets/font_faces.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // The window tests never need a screen; the build lists them without one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    compass::installFontFaces();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

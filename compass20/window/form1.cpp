@@ -1,0 +1,288 @@
+#include "form1.h"
+
+#include "console_widgets/banner_label.h"
+#include "console_widgets/dial_widget.h"
+#include "console_widgets/font_faces.h"
+#include "console_widgets/layout_units.h"
+#include "console_widgets/system_colours.h"
+#include "form1_layout.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdio>
+#include <utility>
+
+namespace compass {
+
+namespace {
+
+using compass20::ControlKind;
+using compass20::FormControl;
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void setBackground(QWidget& widget, const QColor& colour) {
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colour);
+    widget.setPalette(palette);
+}
+
+void setFace(QPushButton& button, const QColor& colour) {
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::Button, colour);
+    button.setPalette(palette);
+}
+
+void setIfChanged(QLabel& label, const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    if (label.text() != shown) {
+        label.setText(shown);
+    }
+}
+
+const LegacyButton* findButton(std::string_view name) {
+    for (const LegacyButton& button : legacyButtons()) {
+        if (button.name == name) {
+            return &button;
+        }
+    }
+    return nullptr;
+}
+
+QColor lampColour(ActivityLamp lamp) {
+    return lamp == ActivityLamp::Red ? QColor(255, 0, 0)
+                                     : systemColour(SystemColour::ActiveCaption);
+}
+
+} // namespace
+
+Form1::Form1(SerialLink& link, Console20Folders folders, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      link_(link), console_(link, std::move(folders)), timer3_([this] { onTimer3(); }) {
+    setObjectName("Form1");
+    setWindowTitle(qs(console_.caption()));
+    setFixedSize(unitsToPixels(compass20::kForm1Width), unitsToPixels(compass20::kForm1Height));
+    setBackground(*this, systemColour(SystemColour::ScrollBar));
+    setFont(designFont(kSongTi, 9));
+    build();
+
+    timer120_.setInterval(100);
+    connect(&timer120_, &QTimer::timeout, this, [this] { onTimer120(); });
+    // However the program is ended (a session that logs out included), the
+    // exit runs once.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { runExit(); });
+}
+
+Form1::~Form1() {
+    runExit();
+}
+
+void Form1::build() {
+    picture1_ = new DialWidget(DialVariant::Compass20, this);
+    addDirectionLetters(this, DialVariant::Compass20);
+    label120_ = new BannerLabel(this);
+    label120_->apply(console_.banner());
+
+    for (const FormControl& control : compass20::form1Controls()) {
+        const QRect place = layoutRect(control.left, control.top, control.width, control.height);
+        QWidget* widget = nullptr;
+        switch (control.kind) {
+        case ControlKind::CommandButton:
+        case ControlKind::Button: {
+            auto* button = new QPushButton(qs(control.text), this);
+            if (control.face) {
+                setFace(*button, designColour(*control.face));
+            }
+            if (control.largerFont) {
+                button->setFont(designFont(kSongTi, 10.5));
+            }
+            if (control.kind == ControlKind::CommandButton) {
+                if (const LegacyButton* legacy = findButton(control.name)) {
+                    button->setText(qs(legacy->caption));
+                    button->setToolTip(qs(legacy->tooltip));
+                    button->setEnabled(legacy->enabled);
+                    connect(button, &QPushButton::clicked, this, [this, legacy] {
+                        console_.press(*legacy);
+                        refresh();
+                    });
+                }
+            } else if (control.name == "Command26") {
+                connect(button, &QPushButton::clicked, this, [this] { console_.saveFile(); });
+            } else if (control.name == "Command22") {
+                connect(button, &QPushButton::clicked, this, [this] { close(); });
+            } else if (control.name == "Command25") {
+                command25_ = button;
+            }
+            widget = button;
+            break;
+        }
+        case ControlKind::CaptionLabel:
+        case ControlKind::PortCaption: {
+            auto* label = new QLabel(qs(control.text), this);
+            label->setFont(control.kind == ControlKind::CaptionLabel
+                               ? designFont(kSongTi, 14.25)
+                               : designFont(kKaiTi, 12, true));
+            widget = label;
+            break;
+        }
+        case ControlKind::ValueLabel:
+        case ControlKind::HeadingLabel:
+        case ControlKind::EchoLabel:
+        case ControlKind::StatusLabel:
+        case ControlKind::ActivityLamp: {
+            auto* label = new QLabel(this);
+            if (control.kind == ControlKind::ValueLabel) {
+                label->setFont(designFont(kSongTi, 14.25, true));
+            } else if (control.kind == ControlKind::HeadingLabel) {
+                label->setFont(designFont(kSongTi, 12, true));
+            }
+            // Labels the design gives no background keep the label's own face.
+            if (control.kind != ControlKind::StatusLabel) {
+                setBackground(*label, systemColour(SystemColour::ButtonFace));
+            }
+            widget = label;
+            break;
+        }
+        case ControlKind::TextBox:
+            text2_ = new QLineEdit(qs(control.text), this);
+            widget = text2_;
+            break;
+        case ControlKind::ComboBox: {
+            combo1_ = new QComboBox(this);
+            combo1_->setEditable(true);
+            for (std::string_view rate : compass20::kBaudRates) {
+                combo1_->addItem(qs(rate));
+            }
+            combo1_->setCurrentText(qs(control.text));
+            widget = combo1_;
+            break;
+        }
+        }
+        widget->setObjectName(qs(control.name));
+        widget->setGeometry(place);
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (control.name == "Label1") {
+                label1_ = label;
+            } else if (control.name == "Label2") {
+                label2_ = label;
+            } else if (control.name == "Label3") {
+                label3_ = label;
+            } else if (control.name == "Label4") {
+                label4_ = label;
+            } else if (control.name == "Label5") {
+                label5_ = label;
+            } else if (control.name == "Label6") {
+                label6_ = label;
+            } else if (control.name == "Label7") {
+                label7_ = label;
+            } else if (control.name == "Label8") {
+                label8_ = label;
+            } else if (control.name == "Label16") {
+                label16_ = label;
+            } else if (control.name == "Label22") {
+                label22_ = label;
+            }
+        }
+    }
+    connectPortRow();
+}
+
+void Form1::connectPortRow() {
+    text2_->setToolTip(
+        QString::fromStdString(console_.portNumberTooltip(text2_->text().toStdString())));
+    connect(text2_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        console_.portNumberChanged();
+        text2_->setToolTip(QString::fromStdString(console_.portNumberTooltip(text.toStdString())));
+        refresh();
+    });
+    // Change and Click of Combo1: a typed rate applies on the keystroke that
+    // completes it, a chosen one at once.
+    const auto baud = [this](const QString& text) {
+        console_.baudTextChanged(text.toStdString());
+        timer3_.setLineSettings(link_.settings());
+    };
+    connect(combo1_, &QComboBox::editTextChanged, this, baud);
+    connect(combo1_, &QComboBox::textActivated, this, baud);
+    connect(command25_, &QPushButton::clicked, this, [this] {
+        console_.portButton(text2_->text().toStdString());
+        // A failed open may have left a tooltip of the device's name.
+        text2_->setToolTip(
+            QString::fromStdString(console_.portNumberTooltip(text2_->text().toStdString())));
+        refresh();
+    });
+}
+
+void Form1::start(const LocalDateTime& now) {
+    console_.start(now);
+    timer3_.setLineSettings(link_.settings());
+    refresh();
+    timer3_.start();
+    timer120_.start();
+}
+
+void Form1::onTimer3() {
+    console_.tick();
+    refresh();
+}
+
+void Form1::onTimer120() {
+    console_.bannerTick();
+    label120_->apply(console_.banner());
+}
+
+void Form1::refresh() {
+    if (console_.revision() == shownRevision_) {
+        return;
+    }
+    shownRevision_ = console_.revision();
+    const QString caption = qs(console_.caption());
+    if (windowTitle() != caption) {
+        setWindowTitle(caption);
+    }
+    picture1_->apply(console_.dial());
+    setIfChanged(*label1_, console_.dial().headingLine);
+    setIfChanged(*label2_, console_.label2());
+    setIfChanged(*label3_, console_.label3());
+    setIfChanged(*label4_, console_.label4());
+    setIfChanged(*label5_, console_.label5());
+    setIfChanged(*label6_, console_.label6());
+    setIfChanged(*label7_, console_.label7());
+    setIfChanged(*label8_, console_.label8());
+    setIfChanged(*label22_, console_.label22());
+    label22_->setToolTip(QString::fromStdString(console_.label22Tooltip()));
+    setBackground(*label16_, lampColour(console_.lamp()));
+    const QString portCaption = QString::fromStdString(console_.portCaption());
+    if (command25_->text() != portCaption) {
+        command25_->setText(portCaption);
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    runExit();
+    event->accept();
+}
+
+void Form1::runExit() {
+    if (console_.exited()) {
+        return;
+    }
+    timer3_.stop();
+    timer120_.stop();
+    const IoStatus status = console_.exit();
+    if (!status) {
+        // The window is going away; this is the last place to say so.
+        std::fprintf(stderr, "compass20: %s\n", status.error().c_str());
+    }
+}
+
+} // namespace compass

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "compass20/console20.h"
+#include "link/poll_timer.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace compass {
+
+class BannerLabel;
+class DialWidget;
+
+// The compass20 window Form1: Qt's widgets in their design places, drawing the
+// state of a Console20 and handing it every tick and click.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    Form1(SerialLink& link, Console20Folders folders, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The start-up steps, before the window is first shown; then the timers run.
+    void start(const LocalDateTime& now);
+
+    const Console20& console() const { return console_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build();
+    void connectPortRow();
+    void onTimer3();
+    void onTimer120();
+    void runExit();
+    // Draws the console's state when it has changed since the last time.
+    void refresh();
+
+    SerialLink& link_;
+    Console20 console_;
+    PollTimer timer3_;
+    QTimer timer120_;
+    std::uint64_t shownRevision_ = ~std::uint64_t{0};
+
+    DialWidget* picture1_ = nullptr;
+    BannerLabel* label120_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QLabel* label3_ = nullptr;
+    QLabel* label4_ = nullptr;
+    QLabel* label5_ = nullptr;
+    QLabel* label6_ = nullptr;
+    QLabel* label7_ = nullptr;
+    QLabel* label8_ = nullptr;
+    QLabel* label16_ = nullptr;
+    QLabel* label22_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QComboBox* combo1_ = nullptr;
+    QPushButton* command25_ = nullptr;
+};
+
+} // namespace compass
