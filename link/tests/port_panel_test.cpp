@@ -4,6 +4,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,10 @@ const Scenario kScenarios[] = {
       {Event::Unplug, "", kNone, kOpenText, L::Off, std::nullopt, "串口不存在"}},
      {1}},
 };
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
 
 class PortPanelScenario : public ::testing::TestWithParam<Scenario> {};
 

@@ -1,0 +1,257 @@
+#include "link/port_panel.h"
+#include "link/serial_port.h"
+#include "port_holder.h"
+#include "pseudo_terminal.h"
+#include "test_folder.h"
+
+#include <chrono>
+#include <filesystem>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace compass {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::PortHolder;
+using testing::PseudoTerminal;
+using testing::pumpEvents;
+
+// Ports named in a folder of the test's own, with no device folder behind
+// them, so nothing of this machine's serial ports takes part.
+class SerialPortTest : public ::testing::Test {
+protected:
+    fs::path ports() const { return folder_.path() / "ports"; }
+    fs::path emptyDevices() const { return folder_.path() / "dev"; }
+    PortResolver resolver() const { return PortResolver(ports(), emptyDevices()); }
+
+    void link(int number, const fs::path& target) {
+        fs::create_symlink(target, ports() / ("com" + std::to_string(number)));
+    }
+
+    void SetUp() override {
+        fs::create_directory(ports());
+        fs::create_directory(emptyDevices());
+    }
+
+    testing::TestFolder folder_;
+};
+
+ByteBuffer countingBytes(std::size_t count, std::uint8_t first = 0) {
+    ByteBuffer bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(first + i);
+    }
+    return bytes;
+}
+
+TEST_F(SerialPortTest, OpensReadsWritesAndCloses) {
+    PseudoTerminal line;
+    link(1, line.slave());
+    SerialPort port(resolver());
+
+    ASSERT_TRUE(port.open(1).ok());
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(port.openDevice(), fs::path(line.slave()));
+    EXPECT_FALSE(port.lowLatency()) << "a pseudo-terminal has no low-latency mode";
+
+    const ByteBuffer frame = countingBytes(25, 0xF0);
+    line.send(frame);
+    ASSERT_TRUE(pumpEvents([&] { return port.available() == 25; }));
+    EXPECT_EQ(port.takeAll(), frame);
+    EXPECT_EQ(port.available(), 0);
+
+    const ByteBuffer command = {0xAA, 0xAA, 0x04, 0x01, 0xA2, 0xA7};
+    ASSERT_TRUE(port.write(command));
+    EXPECT_EQ(line.receive(2s), command);
+
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(port.openDevice().empty());
+    line.send({1, 2, 3});
+    testing::pumpEventsFor(50ms);
+    EXPECT_EQ(port.available(), 0);
+    EXPECT_TRUE(port.takeAll().empty());
+    EXPECT_FALSE(port.write(command));
+}
+
+TEST_F(SerialPortTest, ClosedPortAnswersZeroAndRefusesWrites) {
+    SerialPort port(resolver());
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.available(), 0);
+    EXPECT_TRUE(port.takeAll().empty());
+    EXPECT_FALSE(port.write({0xA2}));
+    EXPECT_EQ(port.settings(), "9600,N,8,1");
+}
+
+TEST_F(SerialPortTest, NumbersThatNameNoDeviceAreNotFound) {
+    PseudoTerminal line;
+    link(1, line.slave());
+    link(5, folder_.path() / "unplugged");
+    SerialPort port(resolver());
+    for (int number : {0, -1, -32768, 2, 5}) {
+        EXPECT_EQ(port.open(static_cast<std::int16_t>(number)).failure, PortFailure::NotFound)
+            << number;
+        EXPECT_FALSE(port.isOpen());
+    }
+}
+
+TEST_F(SerialPortTest, DeviceHeldByAnotherProgramIsInUse) {
+    PseudoTerminal line;
+    link(1, line.slave());
+    link(2, ports() / "com1"); // a second name of the same device
+    SerialPort port(resolver());
+    {
+        PortHolder holder(PortHolder::Mode::Hold, 1, ports());
+        ASSERT_EQ(holder.report(), "opened");
+        EXPECT_EQ(port.open(1).failure, PortFailure::InUse);
+        EXPECT_EQ(port.open(2).failure, PortFailure::InUse);
+        EXPECT_FALSE(port.isOpen());
+    }
+    ASSERT_TRUE(port.open(2).ok()) << "free again once the other program let go";
+    PortHolder prober(PortHolder::Mode::Probe, 1, ports());
+    EXPECT_EQ(prober.report(), "failed InUse");
+}
+
+TEST_F(SerialPortTest, DeviceTheUserMayNotOpenIsAccessDenied) {
+    PseudoTerminal line;
+    link(1, line.slave());
+    struct stat info {};
+    ASSERT_EQ(::stat(line.slave().c_str(), &info), 0);
+    const group* owner = ::getgrgid(info.st_gid);
+    ASSERT_NE(owner, nullptr);
+    const std::string groupName = owner->gr_name;
+
+    // The superuser may open anything, so the probe then runs as nobody, which
+    // needs to reach the ports folder.
+    const bool asNobody = ::geteuid() == 0;
+    if (asNobody) {
+        fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+        fs::permissions(ports(),
+                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        ASSERT_EQ(::chmod(line.slave().c_str(), 0600), 0);
+    } else {
+        ASSERT_EQ(::chmod(line.slave().c_str(), 0), 0);
+    }
+    PortHolder prober(PortHolder::Mode::Probe, 1, ports(), asNobody);
+    EXPECT_EQ(prober.report(), "failed AccessDenied " + groupName);
+
+    if (!asNobody) {
+        SerialPort port(resolver());
+        const OpenResult result = port.open(1);
+        EXPECT_EQ(result.failure, PortFailure::AccessDenied);
+        EXPECT_EQ(result.deviceGroup, groupName);
+    }
+}
+
+TEST_F(SerialPortTest, ClickAfterANewNumberMovesThePort) {
+    PseudoTerminal first;
+    PseudoTerminal second;
+    link(1, first.slave());
+    link(2, second.slave());
+    SerialPort port(resolver());
+    PortPanel panel(port, PortPanelVariant::Compass25);
+
+    ASSERT_EQ(panel.click("1").text, "");
+    EXPECT_EQ(port.openDevice(), fs::path(first.slave()));
+    panel.text2Changed();
+    EXPECT_EQ(panel.caption(), "打开串口");
+    EXPECT_EQ(port.openDevice(), fs::path(first.slave())) << "a new number alone leaves the port";
+
+    EXPECT_EQ(panel.click("2").text, "");
+    EXPECT_EQ(panel.caption(), "关闭串口");
+    EXPECT_EQ(panel.lamp(), PortLamp::Red);
+    EXPECT_EQ(port.openDevice(), fs::path(second.slave()));
+    PortHolder prober(PortHolder::Mode::Probe, 1, ports());
+    EXPECT_EQ(prober.report(), "opened") << "the first port was let go";
+
+    first.send({1, 2, 3});
+    second.send({4, 5});
+    ASSERT_TRUE(pumpEvents([&] { return port.available() == 2; }));
+    testing::pumpEventsFor(50ms);
+    EXPECT_EQ(port.takeAll(), (ByteBuffer{4, 5}));
+}
+
+TEST_F(SerialPortTest, BaudRuleAppliesWhileOpen) {
+    PseudoTerminal line;
+    link(1, line.slave());
+    SerialPort port(resolver());
+    PortPanel panel(port, PortPanelVariant::Compass20);
+    panel.baudTextChanged("1200");
+    ASSERT_EQ(panel.click("1").text, std::nullopt);
+    ASSERT_TRUE(port.isOpen());
+    EXPECT_EQ(line.slaveSpeed(), B1200) << "the setting chosen while closed holds at open";
+
+    panel.baudTextChanged("19200");
+    EXPECT_EQ(port.settings(), "19200,N,8,1");
+    EXPECT_EQ(line.slaveSpeed(), B19200);
+    panel.baudTextChanged("960");
+    panel.baudTextChanged("3840");
+    EXPECT_EQ(line.slaveSpeed(), B19200);
+    panel.baudTextChanged("38400");
+    EXPECT_EQ(line.slaveSpeed(), B38400);
+
+    EXPECT_TRUE(port.isOpen());
+    line.send({7, 8, 9});
+    ASSERT_TRUE(pumpEvents([&] { return port.available() == 3; }));
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+TEST_F(SerialPortTest, UnpluggedDeviceClosesThePortAndLeavesTheProgramIdle) {
+    PseudoTerminal line;
+    link(1, line.slave());
+    SerialPort port(resolver());
+    PortPanel panel(port, PortPanelVariant::Compass25);
+    int lost = 0;
+    std::string label;
+    port.setLostHandler([&] {
+        ++lost;
+        label = panel.deviceLost().text.value_or(label);
+    });
+    ASSERT_EQ(panel.click("1").text, "");
+    line.send({1, 2, 3});
+    ASSERT_TRUE(pumpEvents([&] { return port.available() == 3; }));
+
+    line.hangUp();
+    ASSERT_TRUE(pumpEvents([&] { return lost > 0; }));
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.available(), 0);
+    EXPECT_EQ(label, "串口不存在");
+    EXPECT_EQ(panel.caption(), "打开串口");
+    EXPECT_EQ(panel.lamp(), PortLamp::Off);
+
+    // A port left open on a vanished device keeps the event loop at full CPU.
+    const double before = cpuSeconds();
+    testing::pumpEventsFor(1s);
+    EXPECT_LT(cpuSeconds() - before, 0.25) << "the event loop busy-loops on the dead device";
+    EXPECT_EQ(lost, 1);
+}
+
+TEST_F(SerialPortTest, TooltipNamesTheDeviceTheNumberNamesNow) {
+    PseudoTerminal line;
+    link(1, line.slave());
+    SerialPort port(resolver());
+    PortPanel panel(port, PortPanelVariant::Compass25);
+    EXPECT_EQ(panel.text2Tooltip("1"),
+              "串口 1：" + (ports() / "com1").string() + " → " + line.slave());
+    EXPECT_EQ(panel.text2Tooltip("2"), "串口 2：没有对应的设备");
+}
+
+} // namespace
+} // namespace compass
