@@ -1,0 +1,13 @@
+#pragma once
+
+class QApplication;
+
+namespace compass {
+
+// The look both consoles share: the design faces mapped onto the free
+// stand-ins, the form's default font 宋体 9 pt, and a style that honours
+// each button's face colour. Call once, right after the application is made
+// and before any widget.
+void useConsoleStyle(QApplication& app);
+
+} // namespace compass
