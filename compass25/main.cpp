@@ -1,6 +1,53 @@
+#include "compass25/compensation_upload.h"
+#include "compass25/console25.h"
+#include "compass25/factory_hook.h"
+#include "compass25/factory_mode.h"
+#include "console_common/drive_root.h"
+#include "console_common/local_time.h"
+#include "console_widgets/console_style.h"
+#include "form1.h"
+#include "link/serial_port.h"
+#include "qt_file_dialogs.h"
+#include "solver/solver_registry.h"
+
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
 
 int main(int argc, char** argv) {
+    using namespace compass;
     QApplication app(argc, argv);
-    return 0;
+    app.setApplicationName("compass25");
+    app.setDesktopFileName("compass25");
+    useConsoleStyle(app);
+
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const bool factory = factoryModeRequested(arguments, std::getenv("COMPASS_FACTORY"));
+
+    const std::optional<std::filesystem::path> driveC = driveCFolder();
+    if (!driveC) {
+        std::fprintf(stderr, "compass25: no folder for the record files; set COMPASS_ROOT\n");
+    }
+
+    SerialPort port;
+    QtFileDialogs dialogs;
+    CompensationSolverRegistry solvers = builtInSolvers();
+    CompensationUpload upload(port, dialogs, solvers);
+    CompensationUploadHook factoryHook(upload);
+    Console25 console(port, driveC, localNow, &factoryHook);
+
+    Form1 form(console, factory);
+    dialogs.setParent(&form);
+    QObject::connect(&form, &Form1::exitFinished, &app, [&app](const ExitReport& report) {
+        if (!report.archive.ok()) {
+            std::fprintf(stderr, "compass25: the data-record file stays under its plain name: %s\n",
+                         report.archive.error().c_str());
+        }
+        app.quit();
+    });
+    form.start();
+    form.show();
+    return app.exec();
 }

@@ -34,7 +34,13 @@ Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driv
     : link_(link), driveC_(std::move(driveC)), clock_(std::move(clock)),
       factory_(factory ? *factory : noFactory_), intake_(IntakeSettings::compass25()),
       panel_(link, PortPanelVariant::Compass25),
-      banner_(Banner::forVariant(DialVariant::Compass25)), label25_(text::kAddressDesign) {}
+      banner_(Banner::forVariant(DialVariant::Compass25)), label25_(text::kAddressDesign) {
+    link_.setLostHandler([this] { portLost(); });
+}
+
+Console25::~Console25() {
+    link_.setLostHandler(nullptr);
+}
 
 void Console25::start() {
     softIronWatch_ = false;

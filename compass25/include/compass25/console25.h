@@ -44,9 +44,11 @@ struct Console25Counts {
 class Console25 {
 public:
     // `driveC` is the folder that stands in for C:\ (empty when there is
-    // none: every record write then fails). `factory` may be null.
+    // none: every record write then fails). `factory` may be null. The
+    // console hears of a lost device through the link's lost handler.
     Console25(SerialLink& link, std::optional<std::filesystem::path> driveC, Clock clock,
               FactoryHook* factory = nullptr);
+    ~Console25();
     Console25(const Console25&) = delete;
     Console25& operator=(const Console25&) = delete;
 

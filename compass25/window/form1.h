@@ -1,0 +1,68 @@
+#pragma once
+
+#include "compass25/console25.h"
+#include "link/poll_timer.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace compass {
+
+class BannerLabel;
+class DialWidget;
+class PortLampWidget;
+
+// The compass25 window: draws the console's state and forwards every tick,
+// click and text change to it. Closing it by its close box ends the program
+// without the exit sequence; "结  束" runs the sequence first.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    // `factoryControls` shows the factory procedure's buttons and range
+    // boxes, which the window otherwise keeps hidden.
+    explicit Form1(Console25& console, bool factoryControls = false, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Runs the start-up steps and starts both timers.
+    void start();
+
+    Console25& console() { return console_; }
+    const PollTimer& pollTimer() const { return timer3_; }
+
+    // Draws what changed since the last call.
+    void refresh();
+
+signals:
+    // After the exit sequence of "结  束": the program is to end now.
+    void exitFinished(const compass::ExitReport& report);
+
+private:
+    void build(bool factoryControls);
+    void connectButton(QPushButton* button, std::string_view name);
+    void onComboText(const QString& text);
+    QLabel* label(const char* name) const;
+
+    Console25& console_;
+    PollTimer timer3_;
+    QTimer timer120_;
+    std::uint64_t shownRevision_ = ~std::uint64_t{0};
+
+    DialWidget* picture1_ = nullptr;
+    BannerLabel* label120_ = nullptr;
+    PortLampWidget* shape3_ = nullptr;
+    QLabel* label16_ = nullptr;
+    QPushButton* command25_ = nullptr;
+    QPushButton* command9_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    std::map<std::string, QLabel*, std::less<>> labels_;
+};
+
+} // namespace compass

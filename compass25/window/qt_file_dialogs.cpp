@@ -1,0 +1,37 @@
+#include "qt_file_dialogs.h"
+
+#include <QFileDialog>
+#include <QString>
+
+namespace compass {
+
+namespace {
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::optional<std::filesystem::path> chosen(const QString& file) {
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(file.toStdString());
+}
+
+} // namespace
+
+// Neither dialog asks about an existing file: a capture file is appended to.
+std::optional<std::filesystem::path> QtFileDialogs::chooseSaveFile(std::string_view title,
+                                                                   std::string_view filter) {
+    return chosen(QFileDialog::getSaveFileName(parent_, qs(title), QString(),
+                                               qs(qtNameFilter(filter)), nullptr,
+                                               QFileDialog::DontConfirmOverwrite));
+}
+
+std::optional<std::filesystem::path> QtFileDialogs::chooseOpenFile(std::string_view title,
+                                                                   std::string_view filter) {
+    return chosen(
+        QFileDialog::getOpenFileName(parent_, qs(title), QString(), qs(qtNameFilter(filter))));
+}
+
+} // namespace compass
