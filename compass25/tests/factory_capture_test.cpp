@@ -1,0 +1,121 @@
+// The factory capture and upload inside the console: frames through the
+// per-frame sequence, buttons through the console's handlers, the built-in
+// solver on the file the captures wrote.
+
+#include "compass25/compensation_upload.h"
+#include "compass25/factory_hook.h"
+#include "console25_fixture.h"
+#include "solver/chebyshev_solver.h"
+#include "solver/solver_registry.h"
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace compass::testing {
+namespace {
+
+class SameFileDialogs : public FileDialogs {
+public:
+    std::optional<std::filesystem::path> file;
+    std::optional<std::filesystem::path> chooseSaveFile(std::string_view,
+                                                        std::string_view) override {
+        return file;
+    }
+    std::optional<std::filesystem::path> chooseOpenFile(std::string_view,
+                                                        std::string_view) override {
+        return file;
+    }
+};
+
+class FactoryConsoleTest : public Console25Test {
+protected:
+    void SetUp() override {
+        Console25Test::SetUp();
+        dialogs.file = root / "angle.txt";
+        console = std::make_unique<Console25>(
+            link, root, [this] { return now; }, &hook);
+        console->start();
+    }
+
+    void feed(const ByteBuffer& bytes) {
+        console->handleFrame(std::span<const std::uint8_t, 25>(bytes.data(), 25));
+    }
+
+    SameFileDialogs dialogs;
+    CompensationSolverRegistry solvers = builtInSolvers();
+    CompensationUpload upload{link, dialogs, solvers};
+    CompensationUploadHook hook{upload};
+};
+
+TEST_F(FactoryConsoleTest, ABadChecksumFrameDoesNotTakeTheCapture) {
+    console->chooseCaptureFile();
+    console->requestCapture();
+    feed(Frame().capture(111, 222).withBadChecksum());
+    EXPECT_FALSE(std::filesystem::exists(*dialogs.file));
+    EXPECT_TRUE(upload.captureRequested());
+
+    feed(Frame().capture(300, 400).bytes());
+    EXPECT_EQ(fileBytes(*dialogs.file), "1     X 300 Y 400 \r\n");
+    EXPECT_FALSE(upload.captureRequested());
+}
+
+TEST_F(FactoryConsoleTest, CaptureProblemsShowOnLabel21) {
+    console->requestCapture();
+    feed(Frame().capture(1, 2).bytes());
+    EXPECT_EQ(console->label21(), "请先选择标定文件");
+
+    dialogs.file = root / "no-such-folder" / "angle.txt";
+    console->chooseCaptureFile();
+    feed(Frame().capture(1, 2).bytes());
+    EXPECT_EQ(console->label21(), "记录文件写入失败");
+}
+
+// 37 captures over -90..90 in steps of 5, as a bench gives them, then the
+// upload: the frame carries the built-in solver's coefficients of that file,
+// rounded to single precision, to the address the module reports.
+TEST_F(FactoryConsoleTest, CapturesThenUploadSendTheSolversCoefficients) {
+    console->chooseCaptureFile();
+    for (int k = 0; k < 37; ++k) {
+        const double angle = (-90.0 + 5.0 * k) * std::numbers::pi / 180.0;
+        const auto x = static_cast<std::uint16_t>(std::lround(32768 + 3000 * std::cos(angle)));
+        const auto y = static_cast<std::uint16_t>(std::lround(30000 + 2500 * std::sin(angle)));
+        console->requestCapture();
+        feed(Frame().address(9).capture(x, y).bytes());
+    }
+    link.written.clear();
+    console->uploadCompensation();
+
+    ChebyshevSolver reference;
+    SolverMatrix expected;
+    std::string version;
+    ASSERT_TRUE(reference.solve(2, expected, version, *dialogs.file, -90, 90, 5).ok());
+
+    ASSERT_EQ(link.written.size(), 2u);
+    EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x09, 0xD3, 0xDE}));
+    const ByteBuffer& frame = link.written[1];
+    ASSERT_EQ(frame.size(), 111u);
+    EXPECT_EQ(frame[4], 9);
+    for (int i = 0; i < 26; ++i) {
+        const auto at = static_cast<std::size_t>(6 + 4 * i);
+        const std::uint32_t wire = std::uint32_t{frame[at]} | std::uint32_t{frame[at + 1]} << 8 |
+                                   std::uint32_t{frame[at + 2]} << 16 |
+                                   std::uint32_t{frame[at + 3]} << 24;
+        EXPECT_EQ(std::bit_cast<float>(wire), static_cast<float>(expected.at(1, i + 1).value()))
+            << "coefficient " << i;
+    }
+    EXPECT_EQ(console->label23(), "精度控件版本号:" + std::string(ChebyshevSolver::kVersion));
+}
+
+TEST_F(FactoryConsoleTest, AFailedUploadLeavesLabel23) {
+    console->chooseCaptureFile();
+    console->requestCapture();
+    feed(Frame().capture(1, 2).bytes()); // one line: too few for the fit
+    link.written.clear();
+    console->uploadCompensation();
+    EXPECT_EQ(link.written.size(), 1u) << "only AngleCompStart";
+    EXPECT_EQ(console->label23(), "");
+}
+
+} // namespace
+} // namespace compass::testing
