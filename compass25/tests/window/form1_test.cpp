@@ -1,0 +1,212 @@
+#include "compass25/command_buttons.h"
+#include "compass25/form1_layout.h"
+#include "fake_link.h"
+#include "form1.h"
+#include "telemetry_frames.h"
+#include "window_helpers.h"
+
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <random>
+
+// Readable rectangles in failure messages.
+void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
+namespace compass::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Layout units to the nearest pixel.
+int px(int units) {
+    return static_cast<int>(std::lround(units / 15.0));
+}
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device seed;
+        root = fs::temp_directory_path() / ("compass25-form-" + std::to_string(seed()));
+        fs::create_directories(root);
+        console = std::make_unique<Console25>(link, root,
+                                              [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
+    }
+    void TearDown() override {
+        form.reset();
+        console.reset();
+        fs::remove_all(root);
+    }
+    Form1& open(bool factory = false) {
+        form = std::make_unique<Form1>(*console, factory);
+        form->start();
+        form->show();
+        return *form;
+    }
+
+    fs::path root;
+    FakeLink link;
+    std::unique_ptr<Console25> console;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
+    Form1& w = open();
+    EXPECT_EQ(w.objectName(), "Form1");
+    EXPECT_EQ(w.size(), QSize(736, 578));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+
+    for (const FormControl& c : form1Controls()) {
+        auto* widget = w.findChild<QWidget*>(QString::fromUtf8(c.name.data(), c.name.size()));
+        ASSERT_NE(widget, nullptr) << c.name;
+        EXPECT_EQ(widget->geometry(), QRect(px(c.left), px(c.top), px(c.width), px(c.height)))
+            << c.name;
+        const CommandButton* command = findCommandButton(c.name);
+        EXPECT_EQ(widget->isVisible(), command ? command->visible : c.visible) << c.name;
+        if (command) {
+            auto* button = qobject_cast<QPushButton*>(widget);
+            ASSERT_NE(button, nullptr) << c.name;
+            EXPECT_EQ(button->text().toStdString(), command->caption);
+            EXPECT_EQ(button->toolTip().toStdString(), command->tooltip);
+        }
+    }
+    for (const char* name :
+         {"Picture1", "Text1", "Label17", "Label18", "Label19", "Label20", "Label120"}) {
+        EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
+    }
+
+    // A few as designed, spelled out.
+    QPushButton* hardStart = buttonByText(w, "开始硬磁标定");
+    ASSERT_NE(hardStart, nullptr);
+    EXPECT_EQ(hardStart->objectName(), "Command24");
+    EXPECT_EQ(hardStart->geometry(), QRect(525, 432, 88, 33));
+    EXPECT_EQ(hardStart->palette().color(QPalette::Button), QColor(255, 255, 192));
+    QPushButton* exit = buttonByText(w, "结  束");
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->palette().color(QPalette::Button), QColor(255, 0, 0));
+    EXPECT_EQ(buttonByText(w, "连续输出")->palette().color(QPalette::Button),
+              QColor(128, 255, 128));
+    EXPECT_EQ(buttonByText(w, "速度3")->toolTip(), QString::fromUtf8("设置罗盘的数据输出速率"));
+    EXPECT_FALSE(w.findChild<QWidget*>("Command9")->isEnabled());
+    EXPECT_FALSE(w.findChild<QWidget*>("KSZD")->isVisible());
+    EXPECT_FALSE(w.findChild<QWidget*>("Label24")->isVisible()); // hidden by the start-up step
+    EXPECT_FALSE(w.findChild<QWidget*>("Command8")->isVisible());
+    EXPECT_EQ(labelText(w, "Label25"), "当前地址");
+    EXPECT_EQ(w.findChild<QLabel*>("Label120")->toolTip(), "QM7140");
+    EXPECT_EQ(w.findChild<QLineEdit*>("Text2")->text(), "1");
+    EXPECT_EQ(w.findChild<QLineEdit*>("Text3")->text(), "1");
+    auto* combo = w.findChild<QComboBox*>("Combo1");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), "9600");
+    EXPECT_EQ(combo->count(), 6);
+}
+
+TEST_F(Form1Test, ChineseTextsUseTheStandInFaces) {
+    Form1& w = open();
+    for (const char* name : {"Label9", "Label1", "Label17", "Label120"}) {
+        auto* widget = w.findChild<QWidget*>(name);
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(QFontInfo(widget->font()).family(), "AR PL UMing CN") << name;
+    }
+    EXPECT_EQ(QFontInfo(buttonByText(w, "速度1")->font()).family(), "AR PL UMing CN");
+    EXPECT_EQ(QFontInfo(w.findChild<QWidget*>("Label9")->font()).pixelSize(), 19);
+}
+
+TEST_F(Form1Test, FactoryModeShowsTheFactoryControls) {
+    Form1& w = open(true);
+    for (const char* name : {"Command6", "Command7", "Command8", "Label26(0)", "Label26(1)",
+                             "Label26(2)", "Text6", "Text4", "Text5"}) {
+        EXPECT_TRUE(w.findChild<QWidget*>(name)->isVisible()) << name;
+    }
+    EXPECT_FALSE(w.findChild<QWidget*>("KSZD")->isVisible());
+}
+
+TEST_F(Form1Test, FramesFromThePollTimerReachTheLabels) {
+    Form1& w = open();
+    link.forceOpen(true);
+    link.feed(Frame().address(5).tilts(1000, -1).heading(4530).temperature(25).bytes());
+    ASSERT_TRUE(waitUntil([&] { return labelText(w, "Label4") == "25"; }, 2000));
+    EXPECT_EQ(labelText(w, "Label3"), "57.296");
+    EXPECT_EQ(labelText(w, "Label1"), "东北: 45.3");
+    EXPECT_EQ(w.findChild<QLineEdit*>("Text1")->text(), "45.3");
+    EXPECT_EQ(labelText(w, "Label25"), "当前地址: 5");
+    EXPECT_NE(w.findChild<QLabel*>("Label16")->palette().color(QPalette::Window),
+              QColor(255, 0, 0));
+}
+
+TEST_F(Form1Test, ClicksGoToTheConsole) {
+    Form1& w = open();
+    link.forceOpen(true);
+    buttonByText(w, "开始硬磁标定")->click();
+    ASSERT_EQ(link.written.size(), 1u);
+    EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0xD0, 0xD5}));
+    EXPECT_EQ(labelText(w, "Label21"), "硬磁数据采集.....");
+
+    w.findChild<QLineEdit*>("Text3")->setText("2");
+    buttonByText(w, "写地址")->click();
+    EXPECT_EQ(link.written.back(), (ByteBuffer{0xAA, 0xAA, 0x05, 0x01, 0xFF, 0x02, 0xF9}));
+
+    auto* combo = w.findChild<QComboBox*>("Combo1");
+    combo->setEditText("19200");
+    EXPECT_EQ(link.settings(), "19200,N,8,1");
+    combo->setEditText("960");
+    EXPECT_EQ(link.settings(), "19200,N,8,1");
+}
+
+TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {
+    Form1& w = open();
+    link.nextOpen = OpenResult{PortFailure::NotFound, ""};
+    w.findChild<QLineEdit*>("Text2")->setText("7");
+    buttonByText(w, "打开串口")->click();
+    ASSERT_FALSE(link.openedNumbers.empty());
+    EXPECT_EQ(link.openedNumbers.back(), 7);
+    EXPECT_EQ(labelText(w, "Label23"), "串口不存在");
+    EXPECT_EQ(w.findChild<QWidget*>("Shape3")->accessibleDescription(), "off");
+
+    link.nextOpen = OpenResult{};
+    buttonByText(w, "打开串口")->click();
+    EXPECT_EQ(w.findChild<QPushButton*>("Command25")->text().toStdString(), "关闭串口");
+    EXPECT_EQ(labelText(w, "Label23"), "");
+    EXPECT_EQ(w.findChild<QWidget*>("Shape3")->accessibleDescription(), "red");
+}
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Form1Test, ExitButtonRunsTheExitSequence) {
+    Form1& w = open();
+    bool finished = false;
+    QObject::connect(&w, &Form1::exitFinished, [&](const ExitReport& report) {
+        finished = true;
+        EXPECT_TRUE(report.archive.ok());
+    });
+    buttonByText(w, "开始保存数据")->click();
+    buttonByText(w, "结  束")->click();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(fileBytes(root / "出厂记录.txt"), "\r\n");
+    EXPECT_TRUE(fs::exists(root / "罗盘数据记录 2012-5-3 14.07.txt"));
+    EXPECT_FALSE(fs::exists(root / "罗盘数据记录.txt"));
+}
+
+TEST_F(Form1Test, CloseBoxEndsWithoutTheExitSequence) {
+    Form1& w = open();
+    bool finished = false;
+    QObject::connect(&w, &Form1::exitFinished, [&] { finished = true; });
+    buttonByText(w, "开始保存数据")->click();
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(fs::exists(root / "出厂记录.txt"));
+    EXPECT_TRUE(fs::exists(root / "罗盘数据记录.txt"));
+}
+
+} // namespace
+} // namespace compass::testing
