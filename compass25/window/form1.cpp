@@ -83,9 +83,10 @@ void setText(QLabel& label, const std::string& text) {
     }
 }
 
+// Factory mode shows every control the form keeps hidden but Label24, which
+// only the soft-iron result shows.
 bool isFactoryControl(std::string_view name) {
-    return name == "Command6" || name == "Command7" || name == "Command8" ||
-           name.starts_with("Label26(") || name == "Text6" || name == "Text4" || name == "Text5";
+    return name != "Label24";
 }
 
 } // namespace
@@ -131,7 +132,7 @@ void Form1::build(bool factoryControls) {
                 const CommandButton* command = findCommandButton(c.name);
                 caption = command->caption;
                 tooltip = command->tooltip;
-                visible = command->visible;
+                visible = command->visible || factoryControls;
             }
             auto* button = new QPushButton(qs(caption), this);
             if (c.face) {

@@ -26,8 +26,8 @@ class PortLampWidget;
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    // `factoryControls` shows the factory procedure's buttons and range
-    // boxes, which the window otherwise keeps hidden.
+    // `factoryControls` (factory mode) shows every control that the window
+    // otherwise keeps hidden, but Label24; Command9 still waits for Command10.
     explicit Form1(Console25& console, bool factoryControls = false, QWidget* parent = nullptr);
     ~Form1() override;
 
