@@ -1,20 +1,28 @@
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
-#include "console_widgets/font_faces.h"
+#include "console_widgets/console_style.h"
 #include "form1.h"
 #include "link/serial_port.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char** argv) {
+    using namespace compass;
     QApplication app(argc, argv);
+    app.setApplicationName("compass20");
+    app.setDesktopFileName("compass20");
     // The design faces must map onto installed ones before any widget exists.
-    compass::installFontFaces();
+    useConsoleStyle(app);
 
-    compass::SerialPort port;
-    compass::Form1 window(
-        port, compass::Console20Folders{compass::driveCFolder(), compass::programFilesFolder()});
-    window.start(compass::localNow());
+    const Console20Folders folders{driveCFolder(), programFilesFolder()};
+    if (!folders.driveC) {
+        std::fprintf(stderr, "compass20: no folder for the data-record file; set COMPASS_ROOT\n");
+    }
+
+    SerialPort port;
+    Form1 window(port, folders);
+    window.start(localNow());
     window.show();
     return app.exec();
 }

@@ -1,4 +1,4 @@
-#include "console_widgets/font_faces.h"
+#include "console_widgets/console_style.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    compass::installFontFaces();
     QApplication app(argc, argv);
+    compass::useConsoleStyle(app);
     return RUN_ALL_TESTS();
 }
