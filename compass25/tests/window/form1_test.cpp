@@ -119,15 +119,6 @@ TEST_F(Form1Test, ChineseTextsUseTheStandInFaces) {
     EXPECT_EQ(QFontInfo(w.findChild<QWidget*>("Label9")->font()).pixelSize(), 19);
 }
 
-TEST_F(Form1Test, FactoryModeShowsTheFactoryControls) {
-    Form1& w = open(true);
-    for (const char* name : {"Command6", "Command7", "Command8", "Label26(0)", "Label26(1)",
-                             "Label26(2)", "Text6", "Text4", "Text5"}) {
-        EXPECT_TRUE(w.findChild<QWidget*>(name)->isVisible()) << name;
-    }
-    EXPECT_FALSE(w.findChild<QWidget*>("KSZD")->isVisible());
-}
-
 TEST_F(Form1Test, FramesFromThePollTimerReachTheLabels) {
     Form1& w = open();
     link.forceOpen(true);

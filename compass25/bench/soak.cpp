@@ -1,0 +1,160 @@
+// compass25 against compass-sim on a pseudo-terminal for a while, recording
+// on: frames sent and accepted, record lines, errors, CPU time and peak
+// memory of this process, which runs the same window as the program.
+#include "compass25/console25.h"
+#include "console_common/local_time.h"
+#include "console_widgets/console_style.h"
+#include "form1.h"
+#include "link/serial_port.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+struct Settings {
+    double seconds = 60;
+    int baud = 38400;
+    double fps = 85;
+    QString sim;
+};
+
+double cpuSeconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+QPushButton* buttonByText(QWidget& window, const char* caption) {
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->text() == QString::fromUtf8(caption)) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+long countLines(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    long lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lines;
+    }
+    return lines;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: compass25-soak [--seconds S] [--baud B] [--fps F] [--sim PATH]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace compass;
+    QApplication app(argc, argv);
+    useConsoleStyle(app);
+
+    Settings s;
+    s.sim = qEnvironmentVariable("COMPASS_SIM",
+                                 QCoreApplication::applicationDirPath() + "/../sim/compass-sim");
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (i + 1 >= args.size()) {
+            return usage();
+        }
+        const QString& name = args[i];
+        const QString value = args[++i];
+        if (name == "--seconds") {
+            s.seconds = value.toDouble();
+        } else if (name == "--baud") {
+            s.baud = value.toInt();
+        } else if (name == "--fps") {
+            s.fps = value.toDouble();
+        } else if (name == "--sim") {
+            s.sim = value;
+        } else {
+            return usage();
+        }
+    }
+
+    QTemporaryDir ports;
+    QTemporaryDir root;
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(s.sim, {"--port", "1", "--baud", QString::number(s.baud), "--fps",
+                      QString::number(s.fps), "--ports-folder", ports.path()});
+    if (!sim.waitForStarted(5000)) {
+        std::fprintf(stderr, "soak: cannot start %s\n", qPrintable(s.sim));
+        return 1;
+    }
+    const QString link = ports.path() + "/com1";
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(link) && waited.elapsed() < 5000) {
+        QThread::msleep(10);
+    }
+
+    SerialPort port{PortResolver(ports.path().toStdString())};
+    Console25 console(port, std::filesystem::path(root.path().toStdString()), localNow);
+    Form1 form(console);
+    form.start();
+    form.show();
+
+    form.findChild<QComboBox*>("Combo1")->setEditText(QString::number(s.baud));
+    buttonByText(form, "打开串口")->click();
+    if (console.portCaption() != "关闭串口") {
+        std::fprintf(stderr, "soak: the port did not open (%s)\n", console.label23().c_str());
+        return 1;
+    }
+    buttonByText(form, "停止保存数据")->click();
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer run;
+    run.start();
+    QTimer::singleShot(static_cast<int>(s.seconds * 1000), &app, &QApplication::quit);
+    app.exec();
+    const double elapsed = static_cast<double>(run.elapsed()) / 1000.0;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+
+    sim.terminate();
+    sim.waitForFinished(5000);
+    const QString simOutput = QString::fromUtf8(sim.readAll());
+
+    const Console25Counts& counts = console.counts();
+    const double cpu = cpuSeconds(after) - cpuSeconds(before);
+    const std::filesystem::path record =
+        std::filesystem::path(root.path().toStdString()) / "QM7160记录数据.txt";
+    std::printf("run                  %.1f s at %d baud, simulator asked for %.1f frames/s\n",
+                elapsed, s.baud, s.fps);
+    const QRegularExpressionMatch sent =
+        QRegularExpression(R"((\d+) frames? sent)").match(simOutput);
+    std::printf("frames sent          %s\n",
+                sent.hasMatch() ? qPrintable(sent.captured(1)) : "(not reported by the simulator)");
+    std::printf("frames accepted      %llu\n", static_cast<unsigned long long>(counts.accepted));
+    std::printf("record lines         %llu counted, %ld in the file\n",
+                static_cast<unsigned long long>(counts.recordLines), countLines(record));
+    std::printf("errors shown         %llu 数据接收错误, %llu 数据校验错误, %llu record failures\n",
+                static_cast<unsigned long long>(counts.wrongLength),
+                static_cast<unsigned long long>(counts.checksumError),
+                static_cast<unsigned long long>(counts.recordFailures));
+    std::printf("CPU time             %.2f s, %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
+    std::printf("peak memory          %.1f MB\n", static_cast<double>(after.ru_maxrss) / 1024.0);
+    return 0;
+}
