@@ -98,7 +98,10 @@ FactoryLabels CompensationUpload::captureSample(const TelemetryReading& reading)
     }
     captureCounter_ = nextCaptureCounter(*captureCounter_);
     captureRequested_ = false;
-    reportedProblem_.clear();
+    if (!reportedProblem_.empty()) {
+        labels.label21Withdrawn = std::move(reportedProblem_);
+        reportedProblem_.clear();
+    }
     return labels;
 }
 

@@ -352,6 +352,13 @@ void Console25::applyFactoryLabels(const FactoryLabels& labels) {
     if (labels.label23) {
         label23_ = *labels.label23;
     }
+    // A capture problem that is over leaves Label21, unless the record files
+    // report their own failure there in the same words.
+    if (labels.label21Withdrawn && label21_ == *labels.label21Withdrawn &&
+        !(recordFailureShown_ && label21_ == text::kRecordWriteFailed)) {
+        label21_.clear();
+        changed();
+    }
     if (labels.label21 || labels.label23) {
         changed();
     }

@@ -219,9 +219,12 @@ TEST_F(CaptureSample, WithoutACaptureFileTheRequestWaits) {
     EXPECT_FALSE(fs::exists(file));
 
     choose(file);
-    EXPECT_FALSE(upload.captureSample(frameWith(3, 4)).label21);
+    const FactoryLabels taken = upload.captureSample(frameWith(3, 4));
+    EXPECT_FALSE(taken.label21);
+    EXPECT_EQ(taken.label21Withdrawn, "请先选择标定文件");
     EXPECT_EQ(bytesOf(file), "1     X 3 Y 4 \r\n");
     EXPECT_FALSE(upload.captureRequested());
+    EXPECT_FALSE(capture(5, 6).label21Withdrawn) << "nothing left to withdraw";
 }
 
 TEST_F(CaptureSample, AnUnwritableFileIsReportedOnceAndTheRequestWaits) {
@@ -234,7 +237,9 @@ TEST_F(CaptureSample, AnUnwritableFileIsReportedOnceAndTheRequestWaits) {
     EXPECT_EQ(upload.captureCounter(), "1     ");
 
     fs::create_directory(missingFolder);
-    EXPECT_FALSE(upload.captureSample(frameWith(5, 6)).label21);
+    const FactoryLabels taken = upload.captureSample(frameWith(5, 6));
+    EXPECT_FALSE(taken.label21);
+    EXPECT_EQ(taken.label21Withdrawn, "记录文件写入失败");
     EXPECT_EQ(bytesOf(missingFolder / "capture.txt"), "1     X 5 Y 6 \r\n");
     EXPECT_FALSE(upload.captureRequested());
 }

@@ -69,6 +69,37 @@ TEST_F(FactoryConsoleTest, CaptureProblemsShowOnLabel21) {
     console->chooseCaptureFile();
     feed(Frame().capture(1, 2).bytes());
     EXPECT_EQ(console->label21(), "记录文件写入失败");
+
+    std::filesystem::create_directory(root / "no-such-folder");
+    feed(Frame().capture(1, 2).bytes());
+    EXPECT_EQ(console->label21(), "") << "the problem is over";
+}
+
+TEST_F(FactoryConsoleTest, AnOverProblemLeavesOtherTextsOnLabel21) {
+    console->requestCapture();
+    feed(Frame().capture(1, 2).bytes());
+    link.forceOpen(true);
+    press("Command24");
+    console->chooseCaptureFile();
+    feed(Frame().capture(1, 2).bytes());
+    EXPECT_EQ(console->label21(), "硬磁数据采集.....");
+}
+
+TEST_F(FactoryConsoleTest, AnOverCaptureProblemLeavesARecordFailureShown) {
+    const std::filesystem::path captureFolder = root.string() + "-capture";
+    dialogs.file = captureFolder / "angle.txt";
+    console->chooseCaptureFile();
+    console->startRecording();
+    console->requestCapture();
+    std::filesystem::remove_all(root); // the frame record cannot be written any more
+    feed(Frame().capture(1, 2).bytes());
+    EXPECT_EQ(console->label21(), "记录文件写入失败");
+
+    std::filesystem::create_directory(captureFolder);
+    feed(Frame().capture(1, 2).bytes());
+    EXPECT_EQ(fileBytes(*dialogs.file), "1     X 1 Y 2 \r\n");
+    EXPECT_EQ(console->label21(), "记录文件写入失败") << "the frame record still fails";
+    std::filesystem::remove_all(captureFolder);
 }
 
 // 37 captures over -90..90 in steps of 5, as a bench gives them, then the

@@ -56,6 +56,9 @@ public:
 struct FactoryLabels {
     std::optional<std::string> label21; // capture problems
     std::optional<std::string> label23; // the solver's version text
+    // A capture problem that is over: Label21 is emptied if it still shows
+    // this text.
+    std::optional<std::string> label21Withdrawn;
 };
 
 // The factory capture of raw samples and the upload of the 26
