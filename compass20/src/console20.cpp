@@ -99,10 +99,16 @@ void Console20::tick() {
     case LampAction::Toggle:
         break;
     }
+    if (result.kind == TickResult::Kind::WrongLength) {
+        ++counts_.reads;
+        ++counts_.wrongLength;
+    }
     if (result.kind != TickResult::Kind::Accepted ||
         result.frame.size() != static_cast<std::size_t>(kLegacyFrameLength)) {
         return;
     }
+    ++counts_.reads;
+    ++counts_.accepted;
     label8_ = std::move(result.echo);
     showLegacyFrame(
         std::span<const std::uint8_t, kLegacyFrameLength>(result.frame.data(), kLegacyFrameLength));
@@ -136,9 +142,11 @@ void Console20::writeLogLine() {
     const std::string line = legacyLogLine(frameCounter_, dial_, label3_, label2_, label4_);
     if (IoStatus written = record_->appendLine(line); !written) {
         // The frame stays shown; the counter counts only lines that were written.
+        ++counts_.logFailures;
         reportRecordFailure(written.error());
         return;
     }
+    ++counts_.logLines;
     clearRecordFailure();
     frameCounter_ = frameCounter_ >= kLastFrameNumber
                         ? std::int16_t{1}

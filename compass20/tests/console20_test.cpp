@@ -306,6 +306,10 @@ TEST_F(Console20Test, ReadsOfTheWrongLengthAddNoLineButToggleTheLamp) {
     EXPECT_EQ(console.dial().headingText, "45.3");
     EXPECT_EQ(recordLines().size(), 1u);
     EXPECT_EQ(console.frameCounter(), 2);
+    EXPECT_EQ(console.counts().reads, 3u);
+    EXPECT_EQ(console.counts().accepted, 1u);
+    EXPECT_EQ(console.counts().wrongLength, 2u);
+    EXPECT_EQ(console.counts().logLines, 1u);
 }
 
 TEST_F(Console20Test, ALineThatCannotBeWrittenIsReportedOnceAndNotCounted) {
@@ -339,6 +343,9 @@ TEST_F(Console20Test, ALineThatCannotBeWrittenIsReportedOnceAndNotCounted) {
     ASSERT_EQ(recordLines().size(), 1u);
     EXPECT_EQ(recordLines()[0].substr(0, 6), "1     ");
     EXPECT_EQ(console.label22(), "串口被占用");
+    EXPECT_EQ(console.counts().accepted, 3u);
+    EXPECT_EQ(console.counts().logFailures, 2u);
+    EXPECT_EQ(console.counts().logLines, 1u);
 }
 
 TEST_F(Console20Test, ASuccessfulLineClearsItsOwnFailureText) {

@@ -40,6 +40,16 @@ enum class ActivityLamp { Red, TitleBar };
 std::string legacyLogLine(std::int16_t frameCounter, const DialState& dial, std::string_view tiltR,
                           std::string_view tiltP, std::string_view temperature);
 
+// What the console has taken in and written since start, for the soak and the
+// fault tests; the window shows none of it.
+struct Console20Counts {
+    std::uint64_t reads = 0;       // every read the intake took
+    std::uint64_t accepted = 0;    // reads of exactly 20 bytes
+    std::uint64_t wrongLength = 0; // reads dropped without a word
+    std::uint64_t logLines = 0;    // log lines written
+    std::uint64_t logFailures = 0; // log lines that could not be written
+};
+
 // The state and handlers of the compass20 window Form1, without a display.
 // The Qt window draws this state and forwards its ticks and clicks here.
 class Console20 {
@@ -99,6 +109,7 @@ public:
     }
 
     std::int16_t frameCounter() const { return frameCounter_; }
+    const Console20Counts& counts() const { return counts_; }
     bool keepDataRecord() const { return record_ && record_->keepDataRecord(); }
     // Empty when there is no drive-C folder.
     std::optional<std::filesystem::path> dataRecordPath() const;
@@ -129,6 +140,7 @@ private:
     ActivityLamp lamp_ = ActivityLamp::Red;
 
     std::int16_t frameCounter_ = 1;
+    Console20Counts counts_;
     bool recordFailureShown_ = false;
     bool exited_ = false;
     std::uint64_t revision_ = 0;
