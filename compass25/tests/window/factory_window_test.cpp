@@ -1,0 +1,167 @@
+// Factory mode of the window and the Qt file dialogs of the factory procedure.
+
+#include "compass25/command_buttons.h"
+#include "compass25/form1_layout.h"
+#include "console_widgets/layout_units.h"
+#include "fake_link.h"
+#include "form1.h"
+#include "qt_file_dialogs.h"
+#include "window_helpers.h"
+
+#include <QFileDialog>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace compass::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FactoryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device seed;
+        root = fs::temp_directory_path() / ("compass25-factory-" + std::to_string(seed()));
+        fs::create_directories(root);
+        console = std::make_unique<Console25>(link, root,
+                                              [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
+    }
+    void TearDown() override {
+        form.reset();
+        console.reset();
+        fs::remove_all(root);
+    }
+    Form1& open(bool factory) {
+        form = std::make_unique<Form1>(*console, factory);
+        form->start();
+        form->show();
+        return *form;
+    }
+    QWidget* control(std::string_view name) const {
+        return form->findChild<QWidget*>(QString::fromUtf8(name.data(), name.size()));
+    }
+
+    fs::path root;
+    FakeLink link;
+    std::unique_ptr<Console25> console;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(FactoryWindowTest, FactoryModeShowsEveryHiddenControlAtItsPlace) {
+    open(true);
+    int shownByFactoryMode = 0;
+    for (const FormControl& c : form1Controls()) {
+        QWidget* widget = control(c.name);
+        ASSERT_NE(widget, nullptr) << c.name;
+        const CommandButton* command = findCommandButton(c.name);
+        const bool hiddenByDesign = command ? !command->visible : !c.visible;
+        if (c.name == "Label24") {
+            EXPECT_FALSE(widget->isVisible()) << "only the soft-iron result shows Label24";
+            continue;
+        }
+        EXPECT_TRUE(widget->isVisible()) << c.name;
+        EXPECT_EQ(widget->geometry(), layoutRect(c.left, c.top, c.width, c.height)) << c.name;
+        shownByFactoryMode += hiddenByDesign ? 1 : 0;
+    }
+    // Command6 to Command14, KSZD, JSRC, the eight squares, the three range
+    // boxes with their three captions.
+    EXPECT_EQ(shownByFactoryMode, 9 + 2 + 8 + 6);
+    for (const char* caption :
+         {"创建文件", "记录数据", "角度补偿", "开始软磁标定", "结束软磁标定", "允许禁止",
+          "禁止工厂标定", "X Y 磁场", "Z 磁场", "磁场计算", "停止转动"}) {
+        EXPECT_NE(buttonByText(*form, caption), nullptr) << caption;
+    }
+}
+
+TEST_F(FactoryWindowTest, WithoutFactoryModeTheHiddenStayHidden) {
+    open(false);
+    for (const FormControl& c : form1Controls()) {
+        const CommandButton* command = findCommandButton(c.name);
+        const bool visibleByDesign = command ? command->visible : c.visible;
+        EXPECT_EQ(control(c.name)->isVisible(), visibleByDesign) << c.name;
+    }
+}
+
+TEST_F(FactoryWindowTest, Command9StaysDisabledUntilCommand10) {
+    open(true);
+    link.forceOpen(true);
+    auto* command9 = buttonByText(*form, "禁止工厂标定");
+    ASSERT_NE(command9, nullptr);
+    EXPECT_FALSE(command9->isEnabled());
+    command9->click();
+    EXPECT_TRUE(link.written.empty());
+
+    buttonByText(*form, "允许禁止")->click();
+    EXPECT_TRUE(command9->isEnabled());
+    command9->click();
+    ASSERT_EQ(link.written.size(), 1u);
+    EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0xEC, 0xE9}));
+}
+
+// Answers the next modal file dialog as a user would, and notes how it asked.
+struct DialogAnswer {
+    QString title;
+    QStringList filters;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    bool confirmsOverwrite = true;
+    bool seen = false;
+
+    void answerWith(const QString& file, int triesLeft = 100) {
+        QTimer::singleShot(20, [this, file, triesLeft] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                if (triesLeft > 0) {
+                    answerWith(file, triesLeft - 1);
+                }
+                return;
+            }
+            seen = true;
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            mode = dialog->acceptMode();
+            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            if (file.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept(); // QFileDialog checks the choice
+            }
+        });
+    }
+};
+
+TEST(QtFileDialogsTest, SaveDialogAsksNothingAboutAnExistingFile) {
+    std::random_device seed;
+    const fs::path existing =
+        fs::temp_directory_path() / ("capture-" + std::to_string(seed()) + ".txt");
+    { std::ofstream(existing) << "1     X 1 Y 2 \r\n"; }
+
+    QtFileDialogs dialogs;
+    DialogAnswer answer;
+    answer.answerWith(QString::fromStdString(existing.string()));
+    const auto chosen = dialogs.chooseSaveFile("QM7160角度标定文件保存为", "文本文件(*.txt)|*.txt");
+    ASSERT_TRUE(answer.seen);
+    EXPECT_EQ(answer.title, "QM7160角度标定文件保存为");
+    EXPECT_EQ(answer.filters, QStringList{"文本文件(*.txt) (*.txt)"});
+    EXPECT_EQ(answer.mode, QFileDialog::AcceptSave);
+    EXPECT_FALSE(answer.confirmsOverwrite);
+    EXPECT_EQ(chosen, existing);
+    fs::remove(existing);
+}
+
+TEST(QtFileDialogsTest, OpenDialogAndACancel) {
+    QtFileDialogs dialogs;
+    DialogAnswer answer;
+    answer.answerWith(QString());
+    const auto chosen = dialogs.chooseOpenFile("QM7160角度标定文件路径为", "文本文件(*.txt)|*.txt");
+    ASSERT_TRUE(answer.seen);
+    EXPECT_EQ(answer.title, "QM7160角度标定文件路径为");
+    EXPECT_EQ(answer.mode, QFileDialog::AcceptOpen);
+    EXPECT_FALSE(chosen.has_value());
+}
+
+} // namespace
+} // namespace compass::testing
