@@ -6,10 +6,6 @@ cd "$top"
 
 ./scripts/setup.sh
 
-build=${COMPASS_TEST_BUILD:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_SANITIZE=ON
-cmake --build "$build" -j "$(nproc)"
-
 # Qt needs no display for the tests; give it a runtime folder of its own so it
 # leaves nothing behind, and a private session bus.
 runtime=$(mktemp -d)
@@ -19,6 +15,10 @@ export XDG_RUNTIME_DIR="$runtime"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+build=${COMPASS_TEST_BUILD:-build-test}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_SANITIZE=ON
+cmake --build "$build" -j "$(nproc)"
 
 dbus-run-session -- ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
 
