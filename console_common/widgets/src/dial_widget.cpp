@@ -71,7 +71,8 @@ DialWidget::DialWidget(DialVariant variant, QWidget* parent)
     : QWidget(parent), text1_(new QLineEdit(this)) {
     setObjectName("Picture1");
     setGeometry(layoutRect(kDialLeft, kDialTop, kDialWidth, kDialHeight));
-    setAutoFillBackground(true);
+    // The fixed layer covers the whole picture.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, systemColour(SystemColour::InactiveBorder));
     setPalette(palette);
@@ -101,20 +102,34 @@ void DialWidget::apply(const DialState& state) {
     }
 }
 
+const QPixmap& DialWidget::fixedLayer() {
+    const qreal ratio = devicePixelRatioF();
+    if (fixedLayer_.isNull() || fixedLayer_.devicePixelRatio() != ratio) {
+        fixedLayer_ = QPixmap(size() * ratio);
+        fixedLayer_.setDevicePixelRatio(ratio);
+        fixedLayer_.fill(palette().color(QPalette::Window));
+        QPainter painter(&fixedLayer_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(1.0 / kUnitsPerPixel, 1.0 / kUnitsPerPixel);
+        painter.setBrush(Qt::NoBrush);
+
+        // Shape2, the rim, in the default border colour.
+        painter.setPen(unitPen(QColor(0, 0, 0), 2));
+        drawCircle(painter, 0, 0, 2775, 2655, 2 * kUnitsPerPixel);
+        for (const DialLine& line : fixedLines()) {
+            painter.setPen(unitPen(line.colour, line.widthPixels));
+            painter.drawLine(QPointF(line.x1, line.y1), QPointF(line.x2, line.y2));
+        }
+    }
+    return fixedLayer_;
+}
+
 void DialWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.drawPixmap(0, 0, fixedLayer());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(1.0 / kUnitsPerPixel, 1.0 / kUnitsPerPixel);
     painter.setBrush(Qt::NoBrush);
-
-    // Shape2, the rim, in the default border colour.
-    painter.setPen(unitPen(QColor(0, 0, 0), 2));
-    drawCircle(painter, 0, 0, 2775, 2655, 2 * kUnitsPerPixel);
-
-    for (const DialLine& line : fixedLines()) {
-        painter.setPen(unitPen(line.colour, line.widthPixels));
-        painter.drawLine(QPointF(line.x1, line.y1), QPointF(line.x2, line.y2));
-    }
 
     // Line1, the needle, then Shape1, the hub, over its root.
     painter.setPen(unitPen(kRed, 3));

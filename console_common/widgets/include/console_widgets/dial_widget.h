@@ -2,6 +2,7 @@
 
 #include "console_common/heading_dial.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
@@ -28,7 +29,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The rim, ticks and scale marks never change: drawn once.
+    const QPixmap& fixedLayer();
+
     QLineEdit* text1_;
+    QPixmap fixedLayer_;
     DialPoint needleStart_;
     DialPoint needleEnd_;
 };
