@@ -32,6 +32,7 @@ struct Settings {
     int baud = 38400;
     double fps = 85;
     QString sim;
+    bool hidden = false; // the window is never shown: the cost of everything but painting
 };
 
 double cpuSeconds(const rusage& u) {
@@ -58,7 +59,9 @@ long countLines(const std::filesystem::path& file) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: compass25-soak [--seconds S] [--baud B] [--fps F] [--sim PATH]\n");
+    std::fprintf(
+        stderr,
+        "usage: compass25-soak [--seconds S] [--baud B] [--fps F] [--sim PATH] [--hidden]\n");
     return 2;
 }
 
@@ -74,6 +77,10 @@ int main(int argc, char** argv) {
                                  QCoreApplication::applicationDirPath() + "/../sim/compass-sim");
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == "--hidden") {
+            s.hidden = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             return usage();
         }
@@ -113,7 +120,9 @@ int main(int argc, char** argv) {
     Console25 console(port, std::filesystem::path(root.path().toStdString()), localNow);
     Form1 form(console);
     form.start();
-    form.show();
+    if (!s.hidden) {
+        form.show();
+    }
 
     form.findChild<QComboBox*>("Combo1")->setEditText(QString::number(s.baud));
     buttonByText(form, "打开串口")->click();
@@ -127,7 +136,7 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer run;
     run.start();
-    QTimer::singleShot(static_cast<int>(s.seconds * 1000), &app, &QApplication::quit);
+    QTimer::singleShot(static_cast<int>(s.seconds * 1000), Qt::PreciseTimer, &app, &QApplication::quit);
     app.exec();
     const double elapsed = static_cast<double>(run.elapsed()) / 1000.0;
     rusage after{};

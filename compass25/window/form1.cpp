@@ -94,7 +94,7 @@ bool isFactoryControl(std::string_view name) {
 Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     : QWidget(parent), console_(console), timer3_([this] {
           console_.pollTick();
-          refresh();
+          refreshSoon();
       }) {
     setObjectName("Form1");
     // Fixed single border, no maximize button, no title text.
@@ -104,6 +104,9 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setFixedSize(unitsToPixels(kForm1Width), unitsToPixels(kForm1Height));
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
+
+    refreshTimer_.setSingleShot(true);
+    connect(&refreshTimer_, &QTimer::timeout, this, &Form1::refresh);
 
     timer120_.setInterval(100);
     connect(&timer120_, &QTimer::timeout, this, [this] {
@@ -282,11 +285,25 @@ QLabel* Form1::label(const char* name) const {
     return it == labels_.end() ? nullptr : it->second;
 }
 
+void Form1::refreshSoon() {
+    if (console_.revision() == shownRevision_ || refreshTimer_.isActive()) {
+        return;
+    }
+    const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : kFrameRefreshMs;
+    if (since >= kFrameRefreshMs) {
+        refresh();
+        return;
+    }
+    refreshTimer_.start(static_cast<int>(kFrameRefreshMs - since));
+}
+
 void Form1::refresh() {
     if (console_.revision() == shownRevision_) {
         return;
     }
     shownRevision_ = console_.revision();
+    sinceRefresh_.restart();
+    refreshTimer_.stop();
 
     picture1_->apply(console_.dial());
     label120_->apply(console_.banner());

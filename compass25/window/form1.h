@@ -3,6 +3,7 @@
 #include "compass25/console25.h"
 #include "link/poll_timer.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -39,6 +40,11 @@ public:
 
     // Draws what changed since the last call.
     void refresh();
+    // The same for what the frames changed, at most every kFrameRefreshMs: the
+    // eye follows no faster, and a module can send 85 frames a second.
+    void refreshSoon();
+
+    static constexpr int kFrameRefreshMs = 40;
 
 signals:
     // After the exit sequence of "结  束": the program is to end now.
@@ -53,6 +59,8 @@ private:
     Console25& console_;
     PollTimer timer3_;
     QTimer timer120_;
+    QTimer refreshTimer_;
+    QElapsedTimer sinceRefresh_;
     std::uint64_t shownRevision_ = ~std::uint64_t{0};
 
     DialWidget* picture1_ = nullptr;
