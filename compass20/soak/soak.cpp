@@ -1,0 +1,155 @@
+// compass20 against compass-sim --protocol 20 on a pseudo-terminal for a
+// while: frames sent and accepted, log lines, dropped reads, CPU time and peak
+// memory of this process, which runs the same window as the program.
+#include "compass20/console20.h"
+#include "console_widgets/console_style.h"
+#include "form1.h"
+#include "link/serial_port.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+struct Settings {
+    double seconds = 60;
+    int baud = 38400;
+    // 20 bytes take 5.2 ms at 38400 baud; 98 frames a second leave a pause of
+    // 5 ms between frames, what the settle rule needs to tell them apart.
+    double fps = 98;
+    QString sim;
+};
+
+double cpuSeconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long countLines(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    long lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lines;
+    }
+    return lines;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: compass20-soak [--seconds S] [--baud B] [--fps F] [--sim PATH]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace compass;
+    QApplication app(argc, argv);
+    useConsoleStyle(app);
+
+    Settings s;
+    s.sim = qEnvironmentVariable("COMPASS_SIM",
+                                 QCoreApplication::applicationDirPath() + "/../sim/compass-sim");
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (i + 1 >= args.size()) {
+            return usage();
+        }
+        const QString& name = args[i];
+        const QString value = args[++i];
+        if (name == "--seconds") {
+            s.seconds = value.toDouble();
+        } else if (name == "--baud") {
+            s.baud = value.toInt();
+        } else if (name == "--fps") {
+            s.fps = value.toDouble();
+        } else if (name == "--sim") {
+            s.sim = value;
+        } else {
+            return usage();
+        }
+    }
+
+    QTemporaryDir ports;
+    QTemporaryDir root;
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(s.sim, {"--protocol", "20", "--port", "1", "--baud", QString::number(s.baud), "--fps",
+                      QString::number(s.fps), "--ports-folder", ports.path()});
+    if (!sim.waitForStarted(5000)) {
+        std::fprintf(stderr, "soak: cannot start %s\n", qPrintable(s.sim));
+        return 1;
+    }
+    const QString link = ports.path() + "/com1";
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(link) && waited.elapsed() < 5000) {
+        QThread::msleep(10);
+    }
+
+    const std::filesystem::path rootPath(root.path().toStdString());
+    SerialPort port{PortResolver(ports.path().toStdString())};
+    Form1 form(port, Console20Folders{rootPath, rootPath / "Program Files"});
+    form.start(localNow());
+    form.show();
+
+    form.findChild<QComboBox*>("Combo1")->setEditText(QString::number(s.baud));
+    form.findChild<QPushButton*>("Command25")->click();
+    const Console20& console = form.console();
+    if (console.portCaption() != "关闭串口") {
+        std::fprintf(stderr, "soak: the port did not open (%s)\n", console.label22().c_str());
+        return 1;
+    }
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer run;
+    run.start();
+    rusage after{};
+    double elapsed = 0;
+    long linesInFile = 0;
+    QTimer::singleShot(static_cast<int>(s.seconds * 1000), &app, [&] {
+        elapsed = static_cast<double>(run.elapsed()) / 1000.0;
+        getrusage(RUSAGE_SELF, &after);
+        // Counted before the window's exit deletes the data-record file.
+        linesInFile = countLines(*console.dataRecordPath());
+        app.quit();
+    });
+    app.exec();
+
+    sim.terminate();
+    sim.waitForFinished(5000);
+    const QString simOutput = QString::fromUtf8(sim.readAll());
+
+    const Console20Counts& counts = console.counts();
+    const double cpu = cpuSeconds(after) - cpuSeconds(before);
+    std::printf("run                  %.1f s at %d baud, simulator asked for %.1f frames/s\n",
+                elapsed, s.baud, s.fps);
+    const QRegularExpressionMatch sent =
+        QRegularExpression(R"((\d+) frames? sent)").match(simOutput);
+    std::printf("frames sent          %s\n",
+                sent.hasMatch() ? qPrintable(sent.captured(1)) : "(not reported by the simulator)");
+    std::printf("frames accepted      %llu\n", static_cast<unsigned long long>(counts.accepted));
+    std::printf("log lines            %llu counted, %ld in the file\n",
+                static_cast<unsigned long long>(counts.logLines), linesInFile);
+    std::printf("errors               %llu reads of the wrong length (dropped without a word), "
+                "%llu log lines not written\n",
+                static_cast<unsigned long long>(counts.wrongLength),
+                static_cast<unsigned long long>(counts.logFailures));
+    std::printf("CPU time             %.2f s, %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
+    std::printf("peak memory          %.1f MB\n", static_cast<double>(after.ru_maxrss) / 1024.0);
+    return 0;
+}
