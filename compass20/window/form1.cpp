@@ -75,6 +75,9 @@ Form1::Form1(SerialLink& link, Console20Folders folders, QWidget* parent)
     setFont(designFont(kSongTi, 9));
     build();
 
+    refreshTimer_.setSingleShot(true);
+    connect(&refreshTimer_, &QTimer::timeout, this, [this] { refresh(); });
+
     timer120_.setInterval(100);
     connect(&timer120_, &QTimer::timeout, this, [this] { onTimer120(); });
     // However the program is ended (a session that logs out included), the
@@ -232,7 +235,19 @@ void Form1::start(const LocalDateTime& now) {
 
 void Form1::onTimer3() {
     console_.tick();
-    refresh();
+    refreshSoon();
+}
+
+void Form1::refreshSoon() {
+    if (console_.revision() == shownRevision_ || refreshTimer_.isActive()) {
+        return;
+    }
+    const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : kFrameRefreshMs;
+    if (since >= kFrameRefreshMs) {
+        refresh();
+        return;
+    }
+    refreshTimer_.start(static_cast<int>(kFrameRefreshMs - since));
 }
 
 void Form1::onTimer120() {
@@ -245,6 +260,8 @@ void Form1::refresh() {
         return;
     }
     shownRevision_ = console_.revision();
+    sinceRefresh_.restart();
+    refreshTimer_.stop();
     const QString caption = qs(console_.caption());
     if (windowTitle() != caption) {
         setWindowTitle(caption);
@@ -260,7 +277,10 @@ void Form1::refresh() {
     setIfChanged(*label8_, console_.label8());
     setIfChanged(*label22_, console_.label22());
     label22_->setToolTip(QString::fromStdString(console_.label22Tooltip()));
-    setBackground(*label16_, lampColour(console_.lamp()));
+    if (const QColor lamp = lampColour(console_.lamp());
+        label16_->palette().color(QPalette::Window) != lamp) {
+        setBackground(*label16_, lamp);
+    }
     const QString portCaption = QString::fromStdString(console_.portCaption());
     if (command25_->text() != portCaption) {
         command25_->setText(portCaption);
@@ -278,6 +298,7 @@ void Form1::runExit() {
     }
     timer3_.stop();
     timer120_.stop();
+    refreshTimer_.stop();
     const IoStatus status = console_.exit();
     if (!status) {
         // The window is going away; this is the last place to say so.

@@ -3,6 +3,7 @@
 #include "compass20/console20.h"
 #include "link/poll_timer.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -42,11 +43,17 @@ private:
     void runExit();
     // Draws the console's state when it has changed since the last time.
     void refresh();
+    // The same for frames: at most once every kFrameRefreshMs, so that a fast
+    // module does not spend the window's time on repainting.
+    void refreshSoon();
 
     SerialLink& link_;
     Console20 console_;
     PollTimer timer3_;
     QTimer timer120_;
+    QTimer refreshTimer_;
+    QElapsedTimer sinceRefresh_;
+    static constexpr qint64 kFrameRefreshMs = 40;
     std::uint64_t shownRevision_ = ~std::uint64_t{0};
 
     DialWidget* picture1_ = nullptr;
