@@ -159,6 +159,7 @@ std::int16_t SerialPort::available() {
     if (!port_->isOpen()) {
         return 0;
     }
+    refresh();
     const qint64 count = std::min<qint64>(port_->bytesAvailable(), INT16_MAX);
     return static_cast<std::int16_t>(count);
 }
@@ -167,6 +168,7 @@ ByteBuffer SerialPort::takeAll() {
     if (!port_->isOpen()) {
         return {};
     }
+    refresh();
     const QByteArray bytes = port_->readAll();
     return ByteBuffer(bytes.begin(), bytes.end());
 }
@@ -183,6 +185,13 @@ bool SerialPort::write(const ByteBuffer& bytes) {
     // event loop; this does not wait for them to go out on the line.
     port_->waitForBytesWritten(0);
     return true;
+}
+
+void SerialPort::refresh() {
+    // QSerialPort fills its buffer from the event loop, so after a busy spell
+    // its count lags the driver's and the settle rule would take half a frame.
+    // Pull in what the driver holds now; this never waits.
+    port_->waitForReadyRead(0);
 }
 
 void SerialPort::applySettings() {

@@ -2,9 +2,11 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <csignal>
 #include <filesystem>
 #include <grp.h>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace compass::testing {
@@ -21,15 +23,15 @@ public:
         environment.insert("COMPASS_PORTS", QString::fromStdString(portsFolder.string()));
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (asNobody) {
-            process_.setChildProcessModifier([] {
-                constexpr gid_t kNobody = 65534;
-                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-                    ::setuid(kNobody) != 0) {
-                    ::_exit(77);
-                }
-            });
-        }
+        process_.setChildProcessModifier([asNobody] {
+            // Ends with the test, also when the test itself crashes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            constexpr gid_t kNobody = 65534;
+            if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                             ::setuid(kNobody) != 0)) {
+                ::_exit(77);
+            }
+        });
         process_.start(COMPASS_PORT_HOLDER,
                        {mode == Mode::Hold ? "hold" : "probe", QString::number(portNumber)});
         while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {

@@ -81,6 +81,25 @@ TEST_F(SerialPortTest, OpensReadsWritesAndCloses) {
     EXPECT_FALSE(port.write(command));
 }
 
+// The settle rule compares counts; one that lags the driver (bytes not yet
+// fetched by the event loop) would make a busy window take half a frame.
+TEST_F(SerialPortTest, CountIncludesWhatTheDriverHoldsNow) {
+    PseudoTerminal line;
+    link(1, line.slave());
+    SerialPort port(resolver());
+    ASSERT_TRUE(port.open(1).ok());
+    line.send(countingBytes(10));
+    ASSERT_TRUE(pumpEvents([&] { return port.available() == 10; }));
+    line.send(countingBytes(15, 10));
+    EXPECT_EQ(port.available(), 25) << "without a turn of the event loop";
+    line.send({0xEE});
+    EXPECT_EQ(port.takeAll(), [] {
+        ByteBuffer all = countingBytes(25);
+        all.push_back(0xEE);
+        return all;
+    }());
+}
+
 TEST_F(SerialPortTest, ClosedPortAnswersZeroAndRefusesWrites) {
     SerialPort port(resolver());
     EXPECT_FALSE(port.isOpen());

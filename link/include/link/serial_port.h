@@ -42,6 +42,7 @@ public:
     bool lowLatency() const { return lowLatency_; }
 
 private:
+    void refresh();
     void applySettings();
     void onError(int error);
 
