@@ -1,0 +1,105 @@
+#pragma once
+
+#include "console_common/bytes.h"
+#include "protocol25/command_code.h"
+#include "protocol25/command_frames.h"
+#include "sim/bench.h"
+#include "sim/module_frames.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace compass::sim {
+
+using Clock = std::chrono::steady_clock;
+
+// A compass module as the consoles see it from outside: commands in, frames out.
+class Module {
+public:
+    // `fpsLimit` is what the line can carry; faster rates are slowed to it.
+    Module(double startFps, double fpsLimit, double turnDegreesPerSecond);
+    virtual ~Module() = default;
+
+    virtual int frameLength() const = 0;
+    // Bytes from the console: one report line per command, understood or rejected.
+    virtual std::vector<std::string> receive(std::span<const std::uint8_t> bytes,
+                                             Clock::time_point now) = 0;
+    // The line has been quiet for a while: a command left incomplete is given up.
+    virtual std::vector<std::string> lineQuiet() { return {}; }
+    virtual bool holdsPartialCommand() const { return false; }
+    // The frame for now; the bench moves on by one frame.
+    virtual ByteBuffer nextFrame() = 0;
+
+    double fps() const { return fps_; }
+    // Whether a frame is to go out: continuous output, or a single one asked for.
+    bool wantsFrame() const { return continuous_ || singlePending_; }
+    // Counts a frame as sent, which uses up a single-output request.
+    void frameSent() { singlePending_ = false; }
+
+protected:
+    // The rate and output commands both protocols share; empty for any other code.
+    std::optional<std::string> outputCommand(CommandCode code);
+    BenchReading nextReading() { return bench_.next(fps_); }
+
+private:
+    std::string rateText(double asked) const;
+
+    double fps_;
+    double fpsLimit_;
+    bool continuous_ = true;
+    bool singlePending_ = false;
+    Bench bench_;
+};
+
+// The addressed module of compass25.
+class Module25 final : public Module {
+public:
+    Module25(std::uint8_t address, double startFps, double fpsLimit, double turn);
+
+    int frameLength() const override { return 25; }
+    std::vector<std::string> receive(std::span<const std::uint8_t> bytes,
+                                     Clock::time_point now) override;
+    std::vector<std::string> lineQuiet() override;
+    bool holdsPartialCommand() const override { return !pending_.empty() || !stray_.empty(); }
+    ByteBuffer nextFrame() override;
+
+    std::uint8_t address() const { return address_; }
+    const FrameStatus& status() const { return status_; }
+    const std::optional<std::array<float, kCoefficientCount>>& coefficients() const {
+        return coefficients_;
+    }
+
+private:
+    std::vector<std::string> parse(Clock::time_point now);
+    std::string handleFrame(const ByteBuffer& frame, std::size_t lead, Clock::time_point now);
+    std::string command(std::uint8_t code, Clock::time_point now);
+    std::string coefficientFrame(const ByteBuffer& frame, std::size_t lead);
+    std::string flushStray();
+
+    std::uint8_t address_;
+    FrameStatus status_;
+    bool hardIronRunning_ = false;
+    std::optional<Clock::time_point> softIronSince_;
+    bool awaitingCoefficients_ = false;
+    std::optional<std::array<float, kCoefficientCount>> coefficients_;
+    ByteBuffer pending_; // received bytes from a frame start on
+    ByteBuffer stray_;   // received bytes that start no frame
+};
+
+// The older module of compass20: every byte is a command.
+class Module20 final : public Module {
+public:
+    Module20(double startFps, double fpsLimit, double turn);
+
+    int frameLength() const override { return 20; }
+    std::vector<std::string> receive(std::span<const std::uint8_t> bytes,
+                                     Clock::time_point now) override;
+    ByteBuffer nextFrame() override;
+};
+
+} // namespace compass::sim

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace compass::sim {
+
+// Shares of the frames that go out damaged, each in one way only.
+struct Faults {
+    double badChecksum = 0; // protocol 25: the checksum byte does not match
+    double split = 0;       // cut in two by a pause
+    double merge = 0;       // sent with the next frame and no pause between them
+    double noise = 0;       // followed, after a pause, by 1 to 4 random bytes
+
+    bool any() const { return badChecksum + split + merge + noise > 0; }
+};
+
+struct Options {
+    int protocol = 25;
+    int port = 1;
+    int baud = 9600;
+    std::optional<double> fps; // the starting rate, instead of Rate4's 10 frames a second
+    std::uint8_t address = 1;
+    std::filesystem::path portsFolder; // empty: COMPASS_PORTS or ~/.config/compass/ports
+    double turn = 6;                   // degrees a second the bench turns at
+    Faults faults;
+    std::uint32_t seed = 1;
+};
+
+struct HelpRequested {};
+
+// The options, a request for the usage text, or what is wrong with the arguments.
+std::variant<Options, HelpRequested, std::string>
+parseOptions(const std::vector<std::string>& args);
+
+std::string usageText();
+
+} // namespace compass::sim

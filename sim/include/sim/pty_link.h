@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <variant>
+
+namespace compass::sim {
+
+// The simulated line: a pseudo-terminal whose slave device is linked as comN
+// in the ports folder, where the consoles find it by its port number. The link
+// goes when this object does.
+class PtyLink {
+public:
+    static std::variant<std::unique_ptr<PtyLink>, std::string>
+    create(const std::filesystem::path& portsFolder, int port, int baud);
+    ~PtyLink();
+    PtyLink(const PtyLink&) = delete;
+    PtyLink& operator=(const PtyLink&) = delete;
+
+    int master() const { return master_; }
+    const std::string& device() const { return device_; }
+    const std::filesystem::path& link() const { return link_; }
+
+    // Whether a console holds the slave device open now.
+    bool consolePresent() const;
+    // Drops what was written but not yet read on the console's side.
+    void discardUnread() const;
+    // The baud rate the console set on its side; empty when it is none of the standard ones.
+    std::optional<int> consoleBaud() const;
+
+private:
+    PtyLink() = default;
+
+    int master_ = -1;
+    std::string device_;
+    std::filesystem::path link_;
+};
+
+// The termios speed constant of a standard rate.
+std::optional<speed_t> speedOf(int baud);
+
+} // namespace compass::sim

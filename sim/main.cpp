@@ -1,0 +1,197 @@
+// compass-sim: a simulated compass module on a pseudo-terminal.
+#include "link/port_resolver.h"
+#include "sim/module.h"
+#include "sim/options.h"
+#include "sim/pty_link.h"
+#include "sim/transmitter.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/signalfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using compass::sim::Clock;
+
+void report(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        std::fputs(line.c_str(), stdout);
+        std::fputc('\n', stdout);
+    }
+    // A test reads these as they come.
+    std::fflush(stdout);
+}
+
+void note(const std::string& text) {
+    std::fprintf(stderr, "compass-sim: %s\n", text.c_str());
+}
+
+// The signals that end the simulator arrive through a descriptor the loop polls.
+int endSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    if (::sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
+        return -1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    return ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+timespec timeUntil(Clock::time_point now, Clock::time_point wake) {
+    const auto wait = std::max(Clock::duration::zero(), wake - now);
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+int run(const compass::sim::Options& options) {
+    const int signals = endSignals();
+    if (signals < 0) {
+        note("cannot catch SIGINT and SIGTERM");
+        return 1;
+    }
+    const std::filesystem::path folder = options.portsFolder.empty()
+                                             ? compass::PortResolver::defaultPortsFolder()
+                                             : options.portsFolder;
+    if (folder.empty()) {
+        note("no ports folder: set COMPASS_PORTS or HOME, or give --ports-folder");
+        return 1;
+    }
+
+    const compass::sim::LineTiming timing{options.baud};
+    const int frameLength = options.protocol == 25 ? 25 : 20;
+    const double fpsLimit = timing.fpsLimit(frameLength);
+    const double startFps = options.fps.value_or(10.0);
+    std::unique_ptr<compass::sim::Module> module;
+    if (options.protocol == 25) {
+        module = std::make_unique<compass::sim::Module25>(options.address, startFps, fpsLimit,
+                                                          options.turn);
+    } else {
+        module = std::make_unique<compass::sim::Module20>(startFps, fpsLimit, options.turn);
+    }
+    compass::sim::Transmitter transmitter(*module, timing, options.faults, options.seed);
+
+    auto created = compass::sim::PtyLink::create(folder, options.port, options.baud);
+    if (auto* problem = std::get_if<std::string>(&created)) {
+        note(*problem);
+        return 1;
+    }
+    const auto line = std::move(std::get<std::unique_ptr<compass::sim::PtyLink>>(created));
+
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.3g", module->fps());
+    note("protocol " + std::to_string(options.protocol) +
+         (options.protocol == 25 ? ", address " + std::to_string(options.address) : "") + ", " +
+         std::to_string(options.baud) + " baud, " + rate + " frames a second on " + line->device() +
+         ", linked as " + line->link().string());
+    if (startFps > fpsLimit) {
+        std::snprintf(rate, sizeof rate, "%.3g", fpsLimit);
+        note(std::string("the line carries no more than ") + rate + " frames a second");
+    }
+
+    const Clock::duration quietGap = std::max<Clock::duration>(50ms, 20 * timing.byteTime());
+    bool present = false;
+    std::optional<int> lastConsoleBaud;
+    Clock::time_point lastReceived = Clock::now();
+    Clock::time_point nextSpeedCheck = Clock::now();
+
+    while (true) {
+        const Clock::time_point now = Clock::now();
+        const bool presentNow = line->consolePresent();
+        if (presentNow != present) {
+            present = presentNow;
+            if (present) {
+                note("a console opened the line");
+                transmitter.restart(now);
+                lastConsoleBaud.reset();
+            } else {
+                note("the console closed the line");
+                line->discardUnread();
+                report(module->lineQuiet());
+            }
+        }
+
+        std::optional<Clock::time_point> wake;
+        if (present) {
+            std::array<std::uint8_t, 512> chunk{};
+            ssize_t n = 0;
+            while ((n = ::read(line->master(), chunk.data(), chunk.size())) > 0) {
+                report(module->receive(std::span(chunk.data(), static_cast<std::size_t>(n)), now));
+                lastReceived = now;
+            }
+            if (module->holdsPartialCommand()) {
+                if (now - lastReceived >= quietGap) {
+                    report(module->lineQuiet());
+                } else {
+                    wake = lastReceived + quietGap;
+                }
+            }
+
+            const compass::ByteBuffer out = transmitter.due(now);
+            if (!out.empty() && ::write(line->master(), out.data(), out.size()) < 0 &&
+                errno != EAGAIN) {
+                note("cannot write to the line");
+            }
+
+            if (now >= nextSpeedCheck) {
+                nextSpeedCheck = now + 200ms;
+                const auto consoleBaud = line->consoleBaud();
+                if (consoleBaud != lastConsoleBaud) {
+                    lastConsoleBaud = consoleBaud;
+                    if (consoleBaud && *consoleBaud != options.baud) {
+                        note("the console's side is set to " + std::to_string(*consoleBaud) +
+                             " baud; this module sends at " + std::to_string(options.baud));
+                    }
+                }
+            }
+            const auto frameWake = transmitter.nextWake();
+            const Clock::time_point check = nextSpeedCheck;
+            wake = std::min({wake.value_or(check), frameWake.value_or(check), check});
+        } else {
+            wake = now + 20ms; // a line without a console reports hang-up at once; look again soon
+        }
+
+        std::array<pollfd, 2> fds{{{signals, POLLIN, 0}, {line->master(), POLLIN, 0}}};
+        const timespec timeout = timeUntil(Clock::now(), *wake);
+        if (::ppoll(fds.data(), present ? 2 : 1, &timeout, nullptr) < 0 && errno != EINTR) {
+            note("cannot wait on the line");
+            return 1;
+        }
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            [[maybe_unused]] const ssize_t got = ::read(signals, &info, sizeof info);
+            note("ending on signal " + std::to_string(info.ssi_signo));
+            return 0;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const auto parsed = compass::sim::parseOptions(args);
+    if (std::holds_alternative<compass::sim::HelpRequested>(parsed)) {
+        std::fputs(compass::sim::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (const auto* problem = std::get_if<std::string>(&parsed)) {
+        std::fprintf(stderr, "compass-sim: %s\n%s", problem->c_str(),
+                     compass::sim::usageText().c_str());
+        return 2;
+    }
+    return run(std::get<compass::sim::Options>(parsed));
+}

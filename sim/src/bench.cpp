@@ -1,0 +1,54 @@
+#include "sim/bench.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace compass::sim {
+
+namespace {
+
+constexpr int kFullTurn = 36000;   // hundredths
+constexpr int kQuarterTurn = 9000; // the cardinal headings lie on its multiples
+constexpr double kHorizontalField = 0.25;
+constexpr double kVerticalField = 0.40;
+constexpr double kFieldCountsPerUnit = 65536.0 / 5.0;
+constexpr double kTiltCountsPerDegree = 3141.59 / 180.0;
+
+std::int16_t counts(double value) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0)));
+}
+
+} // namespace
+
+Bench::Bench(double degreesPerSecond) : degreesPerSecond_(std::max(0.0, degreesPerSecond)) {}
+
+BenchReading Bench::next(double fps) {
+    BenchReading reading;
+    reading.headingHundredths = static_cast<std::uint16_t>(heading_);
+
+    const double turn = 2 * std::numbers::pi;
+    const double theta = heading_ / 100.0 * turn / 360.0;
+    reading.fieldX = counts(kHorizontalField * std::cos(theta) * kFieldCountsPerUnit);
+    reading.fieldY = counts(-kHorizontalField * std::sin(theta) * kFieldCountsPerUnit);
+    reading.fieldZ = counts(kVerticalField * kFieldCountsPerUnit);
+    reading.tiltX = counts(3.0 * std::sin(turn * seconds_ / 20.0) * kTiltCountsPerDegree);
+    reading.tiltY = counts(2.0 * std::cos(turn * seconds_ / 15.0) * kTiltCountsPerDegree);
+    reading.temperature =
+        static_cast<std::int8_t>(25 + std::lround(std::sin(turn * seconds_ / 300.0)));
+
+    const double frameSeconds = fps > 0 ? 1.0 / fps : 1.0;
+    seconds_ += frameSeconds;
+    if (degreesPerSecond_ > 0) {
+        const int step =
+            std::max(1, static_cast<int>(std::lround(degreesPerSecond_ * 100.0 * frameSeconds)));
+        int next = heading_ + std::min(step, kQuarterTurn);
+        // Stop on the cardinal heading rather than step over it.
+        const int nextCardinal = (heading_ / kQuarterTurn + 1) * kQuarterTurn;
+        next = std::min(next, nextCardinal);
+        heading_ = next % kFullTurn;
+    }
+    return reading;
+}
+
+} // namespace compass::sim

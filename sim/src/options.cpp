@@ -1,0 +1,149 @@
+#include "sim/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace compass::sim {
+
+namespace {
+
+std::optional<long long> wholeNumber(const std::string& text) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> realNumber(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::string usageText() {
+    return "usage: compass-sim [options]\n"
+           "A simulated compass module on a pseudo-terminal, linked as comN in the ports folder.\n"
+           "  --protocol 25|20     the addressed protocol or the older one (25)\n"
+           "  --port N             link the line as comN (1)\n"
+           "  --baud B             line speed; bytes are paced at 10 bits each (9600)\n"
+           "  --fps F              starting output rate in frames a second (10, as Rate4)\n"
+           "  --address A          bus address, protocol 25 (1)\n"
+           "  --ports-folder DIR   where the link goes (COMPASS_PORTS or ~/.config/compass/ports)\n"
+           "  --turn D             degrees a second the bench turns (6)\n"
+           "  --bad-checksum S     share of frames with a wrong checksum, protocol 25 (0)\n"
+           "  --split S            share of frames cut in two by a pause (0)\n"
+           "  --merge S            share of frames sent with the next one and no pause (0)\n"
+           "  --noise S            share of frames followed by 1 to 4 random bytes (0)\n"
+           "  --seed N             seed of the fault and noise draws (1)\n"
+           "One line per received command goes to standard output.\n";
+}
+
+std::variant<Options, HelpRequested, std::string>
+parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    using Setter = std::function<std::optional<std::string>(const std::string&)>;
+    const auto share = [](double& target) -> Setter {
+        return [&target](const std::string& text) -> std::optional<std::string> {
+            const auto value = realNumber(text);
+            if (!value || *value < 0 || *value > 1) {
+                return "a share from 0 to 1";
+            }
+            target = *value;
+            return std::nullopt;
+        };
+    };
+    const auto whole = [](auto& target, long long lowest, long long highest) -> Setter {
+        return [&target, lowest, highest](const std::string& text) -> std::optional<std::string> {
+            const auto value = wholeNumber(text);
+            if (!value || *value < lowest || *value > highest) {
+                return "a whole number from " + std::to_string(lowest) + " to " +
+                       std::to_string(highest);
+            }
+            target = static_cast<std::remove_reference_t<decltype(target)>>(*value);
+            return std::nullopt;
+        };
+    };
+    std::uint32_t address = options.address;
+    const std::map<std::string, Setter> setters = {
+        {"--protocol",
+         [&options](const std::string& text) -> std::optional<std::string> {
+             if (text != "25" && text != "20") {
+                 return "25 or 20";
+             }
+             options.protocol = text == "25" ? 25 : 20;
+             return std::nullopt;
+         }},
+        {"--port", whole(options.port, 1, 32767)},
+        {"--baud", whole(options.baud, 50, 4000000)},
+        {"--fps",
+         [&options](const std::string& text) -> std::optional<std::string> {
+             const auto value = realNumber(text);
+             if (!value || *value <= 0 || *value > 1000) {
+                 return "frames a second, above 0";
+             }
+             options.fps = *value;
+             return std::nullopt;
+         }},
+        {"--address", whole(address, 0, 255)},
+        {"--ports-folder",
+         [&options](const std::string& text) -> std::optional<std::string> {
+             if (text.empty()) {
+                 return "a folder";
+             }
+             options.portsFolder = text;
+             return std::nullopt;
+         }},
+        {"--turn",
+         [&options](const std::string& text) -> std::optional<std::string> {
+             const auto value = realNumber(text);
+             if (!value || *value < 0 || *value > 3600) {
+                 return "degrees a second from 0 to 3600";
+             }
+             options.turn = *value;
+             return std::nullopt;
+         }},
+        {"--bad-checksum", share(options.faults.badChecksum)},
+        {"--split", share(options.faults.split)},
+        {"--merge", share(options.faults.merge)},
+        {"--noise", share(options.faults.noise)},
+        {"--seed", whole(options.seed, 0, 4294967295LL)},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--help" || name == "-h") {
+            return HelpRequested{};
+        }
+        const auto setter = setters.find(name);
+        if (setter == setters.end()) {
+            return "unknown option " + name;
+        }
+        if (i + 1 >= args.size()) {
+            return name + " needs a value";
+        }
+        if (const auto problem = setter->second(args[++i])) {
+            return name + " takes " + *problem + ", not \"" + args[i] + "\"";
+        }
+    }
+    options.address = static_cast<std::uint8_t>(address);
+    const Faults& f = options.faults;
+    if (f.badChecksum + f.split + f.merge + f.noise > 1 + 1e-9) {
+        return std::string("the fault shares add up to more than 1");
+    }
+    if (options.protocol == 20 && f.badChecksum > 0) {
+        return std::string("--bad-checksum: frames of protocol 20 carry no checksum");
+    }
+    return options;
+}
+
+} // namespace compass::sim

@@ -1,0 +1,147 @@
+#include "sim/pty_link.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace compass::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::pair<int, speed_t>, 30> kSpeeds{{
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+}};
+
+std::string systemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+std::optional<speed_t> speedOf(int baud) {
+    for (const auto& [rate, speed] : kSpeeds) {
+        if (rate == baud) {
+            return speed;
+        }
+    }
+    return std::nullopt;
+}
+
+std::variant<std::unique_ptr<PtyLink>, std::string> PtyLink::create(const fs::path& portsFolder,
+                                                                    int port, int baud) {
+    std::unique_ptr<PtyLink> line(new PtyLink);
+    line->master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (line->master_ < 0 || ::grantpt(line->master_) != 0 || ::unlockpt(line->master_) != 0) {
+        return systemError("cannot make a pseudo-terminal");
+    }
+    std::array<char, 128> name{};
+    if (::ptsname_r(line->master_, name.data(), name.size()) != 0) {
+        return systemError("pseudo-terminal without a name");
+    }
+    line->device_ = name.data();
+
+    // Raw bytes both ways from the start, so nothing the module sends before a
+    // console sets the line up is echoed or translated. Closing the slave again
+    // leaves the line without a console until one opens it.
+    const int slave = ::open(line->device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) {
+        return systemError("cannot open " + line->device_);
+    }
+    termios settings{};
+    ::tcgetattr(slave, &settings);
+    ::cfmakeraw(&settings);
+    const speed_t speed = speedOf(baud).value_or(B9600);
+    ::cfsetispeed(&settings, speed);
+    ::cfsetospeed(&settings, speed);
+    ::tcsetattr(slave, TCSANOW, &settings);
+    ::close(slave);
+
+    std::error_code error;
+    fs::create_directories(portsFolder, error);
+    if (error) {
+        return "cannot make the ports folder " + portsFolder.string() + ": " + error.message();
+    }
+    const fs::path link = portsFolder / ("com" + std::to_string(port));
+    if (fs::is_symlink(fs::symlink_status(link, error))) {
+        // A link left by a simulator that did not end cleanly may go; one that
+        // leads to a device is someone's port.
+        if (fs::exists(link, error)) {
+            return link.string() + " is taken (it leads to " +
+                   fs::read_symlink(link, error).string() + "); choose another --port";
+        }
+        fs::remove(link, error);
+    } else if (fs::exists(fs::symlink_status(link, error))) {
+        return link.string() + " is taken; choose another --port";
+    }
+    // Made under another name and renamed, so a console never sees a half-made link.
+    const fs::path temporary =
+        portsFolder / (".com" + std::to_string(port) + "." + std::to_string(::getpid()));
+    fs::remove(temporary, error);
+    fs::create_symlink(line->device_, temporary, error);
+    if (error) {
+        return "cannot link " + link.string() + ": " + error.message();
+    }
+    fs::rename(temporary, link, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return "cannot link " + link.string() + ": " + error.message();
+    }
+    line->link_ = link;
+    return line;
+}
+
+PtyLink::~PtyLink() {
+    if (!link_.empty()) {
+        std::error_code error;
+        // Only our own link: another simulator may have taken the name since.
+        if (fs::read_symlink(link_, error) == fs::path(device_) && !error) {
+            fs::remove(link_, error);
+        }
+    }
+    if (master_ >= 0) {
+        ::close(master_);
+    }
+}
+
+bool PtyLink::consolePresent() const {
+    pollfd fd{master_, POLLIN, 0};
+    if (::poll(&fd, 1, 0) < 0) {
+        return false;
+    }
+    return (fd.revents & POLLHUP) == 0;
+}
+
+void PtyLink::discardUnread() const {
+    ::tcflush(master_, TCOFLUSH);
+}
+
+std::optional<int> PtyLink::consoleBaud() const {
+    termios settings{};
+    if (::tcgetattr(master_, &settings) != 0) {
+        return std::nullopt;
+    }
+    const speed_t speed = ::cfgetospeed(&settings);
+    for (const auto& [rate, constant] : kSpeeds) {
+        if (constant == speed) {
+            return rate;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace compass::sim

@@ -1,0 +1,61 @@
+#include "sim/options.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace compass::sim {
+namespace {
+
+TEST(Options, DefaultsAndValues) {
+    const auto defaults = parseOptions({});
+    ASSERT_TRUE(std::holds_alternative<Options>(defaults));
+    const Options& d = std::get<Options>(defaults);
+    EXPECT_EQ(d.protocol, 25);
+    EXPECT_EQ(d.port, 1);
+    EXPECT_EQ(d.baud, 9600);
+    EXPECT_FALSE(d.fps);
+    EXPECT_EQ(d.address, 1);
+    EXPECT_FALSE(d.faults.any());
+
+    const auto parsed = parseOptions({"--protocol", "20", "--port", "4", "--baud", "1200", "--fps",
+                                      "2.5", "--address", "255", "--ports-folder", "/x/ports",
+                                      "--split", "0.5", "--noise", "0.25", "--seed", "9"});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const Options& o = std::get<Options>(parsed);
+    EXPECT_EQ(o.protocol, 20);
+    EXPECT_EQ(o.port, 4);
+    EXPECT_EQ(o.baud, 1200);
+    EXPECT_EQ(o.fps, 2.5);
+    EXPECT_EQ(o.address, 255);
+    EXPECT_EQ(o.portsFolder, "/x/ports");
+    EXPECT_EQ(o.faults.split, 0.5);
+    EXPECT_EQ(o.faults.noise, 0.25);
+    EXPECT_EQ(o.seed, 9u);
+    EXPECT_TRUE(std::holds_alternative<HelpRequested>(parseOptions({"--help"})));
+}
+
+TEST(Options, RefusesWhatMakesNoSense) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--protocol", "21"},
+        {"--port", "0"},
+        {"--port", "x"},
+        {"--address", "256"},
+        {"--baud", "0"},
+        {"--fps", "0"},
+        {"--split", "1.5"},
+        {"--noise", "-0.1"},
+        {"--split", "0.6", "--merge", "0.6"},
+        {"--port"},
+        {"--colour", "red"},
+        {"--protocol", "20", "--bad-checksum", "0.1"},
+        {"--ports-folder", ""},
+    };
+    for (const auto& args : cases) {
+        EXPECT_TRUE(std::holds_alternative<std::string>(parseOptions(args))) << args[0];
+    }
+}
+
+} // namespace
+} // namespace compass::sim

@@ -1,0 +1,280 @@
+#include "compass20/legacy_protocol.h"
+#include "protocol25/command_frames.h"
+#include "protocol25/telemetry.h"
+#include "simulator.h"
+#include "test_folder.h"
+
+#include <algorithm>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <string>
+
+namespace compass {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::Console;
+using testing::Simulator;
+
+std::optional<TelemetryReading> decode25(const ByteBuffer& frame) {
+    if (frame.size() != 25) {
+        return std::nullopt;
+    }
+    return decode(std::span<const std::uint8_t, 25>(frame.data(), 25));
+}
+
+IntakeSettings intakeFor(int protocol) {
+    return protocol == 25 ? IntakeSettings::compass25() : IntakeSettings::compass20();
+}
+
+// What follows the hex bytes of a report line.
+std::string verdict(const std::optional<std::string>& line) {
+    if (!line) {
+        return "(no line)";
+    }
+    const auto bar = line->find(" | ");
+    return bar == std::string::npos ? *line : line->substr(bar + 3);
+}
+
+struct LineCase {
+    int protocol;
+    int baud;
+    const char* fps;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << "protocol " << c.protocol << " at " << c.baud;
+}
+
+class SimulatorLine : public ::testing::TestWithParam<LineCase> {
+protected:
+    testing::TestFolder folder_;
+};
+
+TEST_P(SimulatorLine, EveryFrameDecodes) {
+    const LineCase& c = GetParam();
+    Simulator simulator(folder_.path(), {"--protocol", QString::number(c.protocol), "--baud",
+                                         QString::number(c.baud), "--fps", c.fps});
+    ASSERT_TRUE(simulator.ready());
+    Console console(folder_.path(), intakeFor(c.protocol), c.baud);
+    ASSERT_TRUE(console.open());
+    ASSERT_TRUE(console.waitForReads(8, 20s));
+
+    const auto reads = console.reads();
+    std::vector<double> headings;
+    for (const TickResult& read : reads) {
+        ASSERT_EQ(read.kind, TickResult::Kind::Accepted);
+        if (c.protocol == 25) {
+            const auto reading = decode25(read.frame);
+            ASSERT_TRUE(reading) << "checksum";
+            EXPECT_EQ(reading->address, 1);
+            EXPECT_EQ(reading->status, 0);
+            headings.push_back(reading->heading);
+        } else {
+            ASSERT_EQ(read.frame.size(), 20u);
+            headings.push_back(
+                decodeLegacyFrame(std::span<const std::uint8_t, 20>(read.frame.data(), 20))
+                    .heading);
+        }
+    }
+    EXPECT_TRUE(std::adjacent_find(headings.begin(), headings.end()) == headings.end())
+        << "the bench turns from frame to frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SimulatorLine,
+                         ::testing::Values(LineCase{25, 4800, "10"}, LineCase{20, 4800, "10"},
+                                           LineCase{25, 1200, "3"}, LineCase{20, 2400, "5"}));
+
+class SimulatorTest : public ::testing::Test {
+protected:
+    testing::TestFolder folder_;
+};
+
+TEST_F(SimulatorTest, ReportsCommandsAndActsOnThem) {
+    Simulator simulator(folder_.path(), {"--fps", "10", "--baud", "4800"});
+    ASSERT_TRUE(simulator.ready());
+    Console console(folder_.path(), IntakeSettings::compass25(), 4800);
+    ASSERT_TRUE(console.open());
+    SerialPort& port = console.port();
+    ASSERT_TRUE(console.waitForReads(2));
+
+    ASSERT_TRUE(SendCommand(port, 1, CommandCode::SingleOutput));
+    EXPECT_EQ(simulator.nextLine(),
+              "AA AA 04 01 A2 A7 | ok SingleOutput: one frame, then none until ContinuousOutput");
+    testing::pumpEventsFor(400ms); // the frame on its way and the single one
+    const std::size_t afterSingle = console.takes().size();
+    testing::pumpEventsFor(500ms);
+    EXPECT_EQ(console.takes().size(), afterSingle) << "no frames after the single one";
+
+    ASSERT_TRUE(SendCommand(port, 1, CommandCode::ContinuousOutput));
+    EXPECT_EQ(verdict(simulator.nextLine()), "ok ContinuousOutput: 10 frames a second");
+    EXPECT_TRUE(console.waitForReads(afterSingle + 3));
+
+    ASSERT_TRUE(SendCommand(port, 1, CommandCode::HardIronCalStart));
+    EXPECT_EQ(verdict(simulator.nextLine()), "ok HardIronCalStart: collecting hard-iron data");
+    ASSERT_TRUE(SendCommand(port, 1, CommandCode::HardIronCalEnd));
+    EXPECT_EQ(verdict(simulator.nextLine()),
+              "ok HardIronCalEnd: frames carry status 209 until the next command");
+    const std::size_t beforeResult = console.frames().size();
+    ASSERT_TRUE(console.waitForReads(console.takes().size() + 4));
+    const auto frames = console.frames();
+    // The frame that was on its way may still carry the old status.
+    for (std::size_t i = beforeResult + 1; i < frames.size(); ++i) {
+        EXPECT_EQ(decode25(frames[i])->status, 209) << "frame " << i;
+    }
+
+    ASSERT_TRUE(port.write(encodeAddressWriteFrame(1, 5)));
+    EXPECT_EQ(verdict(simulator.nextLine()), "ok address write: 1 -> 5");
+    ASSERT_TRUE(console.waitForReads(console.takes().size() + 3));
+    const auto reading = decode25(console.frames().back());
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->address, 5);
+    EXPECT_EQ(reading->status, 0) << "the address write was the next command";
+
+    ASSERT_TRUE(SendCommand(port, 1, CommandCode::Rate1));
+    EXPECT_EQ(verdict(simulator.nextLine()), "rejected: address 1, this module answers to 5");
+    ByteBuffer damaged = encodeCommandFrame(5, 0x01);
+    damaged.back() ^= 0xFF;
+    ASSERT_TRUE(port.write(damaged));
+    EXPECT_EQ(verdict(simulator.nextLine()), "rejected: checksum FF, the bytes give 00");
+
+    std::array<float, kCoefficientCount> values{};
+    values[0] = 1.0f;
+    values[25] = -0.125f;
+    ASSERT_TRUE(SendCommand(port, 5, CommandCode::AngleCompStart));
+    ASSERT_TRUE(port.write(encodeCoefficientFrame(5, values)));
+    EXPECT_EQ(verdict(simulator.nextLine()), "ok AngleCompStart: waiting for the coefficients");
+    EXPECT_EQ(verdict(simulator.nextLine()),
+              "ok AngleCompWrite: 26 coefficients stored: 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+              "0 0 0 0 0 0 -0.125");
+}
+
+TEST_F(SimulatorTest, OlderModuleTakesSingleBytes) {
+    Simulator simulator(folder_.path(), {"--protocol", "20"});
+    ASSERT_TRUE(simulator.ready());
+    Console console(folder_.path(), IntakeSettings::compass20());
+    ASSERT_TRUE(console.open());
+    for (std::uint8_t byte : ByteBuffer{0x03, 0xA4, 0x77}) {
+        ASSERT_TRUE(console.port().write({byte}));
+    }
+    EXPECT_EQ(simulator.nextLine(), "03 | ok Rate3: 5 frames a second");
+    EXPECT_EQ(simulator.nextLine(), "A4 | ok ContinuousOutput: 5 frames a second");
+    EXPECT_EQ(simulator.nextLine(), "77 | rejected: no command has this code");
+}
+
+struct FaultCase {
+    const char* name;
+    int protocol;
+    QStringList options;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SimulatorFaults : public ::testing::TestWithParam<FaultCase> {
+protected:
+    testing::TestFolder folder_;
+};
+
+// Each read of the intake is one of the shapes the fault options make, and it
+// gives exactly the intake's and the decoder's specified result.
+TEST_P(SimulatorFaults, GiveTheSpecifiedIntakeErrors) {
+    const FaultCase& c = GetParam();
+    // A slow line: the settle rule at two byte times then forgives the
+    // simulator a few milliseconds of scheduling delay on a busy machine.
+    Simulator simulator(folder_.path(), QStringList{"--protocol", QString::number(c.protocol),
+                                                    "--baud", "2400", "--fps", "6", "--seed", "5"} +
+                                            c.options);
+    ASSERT_TRUE(simulator.ready());
+    Console console(folder_.path(), intakeFor(c.protocol), 2400);
+    ASSERT_TRUE(console.open());
+    ASSERT_TRUE(console.waitForReads(16, 20s));
+
+    const std::size_t length = c.protocol == 25 ? 25 : 20;
+    int good = 0;
+    int badChecksum = 0;
+    int split = 0;
+    int merged = 0;
+    int noise = 0;
+    const std::vector<TickResult> reads = console.reads();
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const TickResult& read = reads[i];
+        const std::size_t size = console.takes()[i];
+        if (read.kind == TickResult::Kind::Accepted) {
+            ASSERT_EQ(size, length);
+            if (c.protocol == 20 || decode25(read.frame)) {
+                ++good;
+            } else {
+                ++badChecksum;
+            }
+            continue;
+        }
+        ASSERT_EQ(read.kind, TickResult::Kind::WrongLength);
+        EXPECT_EQ(read.errorText, c.protocol == 25 ? "数据接收错误" : "");
+        if (size == 2 * length) {
+            ++merged;
+        } else if (size >= 1 && size <= 4) {
+            ++noise;
+        } else if (size > 4 && size < length) {
+            ++split;
+        } else {
+            ADD_FAILURE() << "a read of " << size << " bytes";
+        }
+    }
+    const auto share = [&c](const char* option) {
+        const auto at = c.options.indexOf(option);
+        return at < 0 ? 0.0 : c.options[at + 1].toDouble();
+    };
+    const auto expectSome = [](int count, double optionShare, const char* what) {
+        if (optionShare == 0) {
+            EXPECT_EQ(count, 0) << what;
+        } else {
+            EXPECT_GT(count, 0) << what;
+        }
+    };
+    expectSome(badChecksum, share("--bad-checksum"), "bad checksums");
+    expectSome(split, share("--split"), "split frames");
+    expectSome(merged, share("--merge"), "merged frames");
+    expectSome(noise, share("--noise"), "noise bursts");
+    if (share("--bad-checksum") + share("--split") + share("--merge") < 1) {
+        EXPECT_GT(good, 0);
+    } else {
+        EXPECT_EQ(good, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SimulatorFaults,
+    ::testing::Values(
+        FaultCase{"BadChecksum25", 25, {"--bad-checksum", "1"}},
+        FaultCase{"Split25", 25, {"--split", "1"}}, FaultCase{"Merge25", 25, {"--merge", "1"}},
+        FaultCase{"Noise25", 25, {"--noise", "1"}},
+        FaultCase{"Mixed25",
+                  25,
+                  {"--bad-checksum", "0.2", "--split", "0.2", "--merge", "0.2", "--noise", "0.2"}},
+        FaultCase{"Split20", 20, {"--split", "1"}}, FaultCase{"Merge20", 20, {"--merge", "1"}},
+        FaultCase{"Mixed20", 20, {"--split", "0.3", "--noise", "0.3"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SimulatorTest, EndsCleanlyOnSignalsAndRemovesItsLink) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        Simulator simulator(folder_.path(), {});
+        ASSERT_TRUE(simulator.ready());
+        EXPECT_EQ(simulator.end(signal), 0) << signal;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(simulator.link()))) << signal;
+    }
+}
+
+TEST_F(SimulatorTest, LeavesAPortThatIsTakenAlone) {
+    testing::PseudoTerminal other;
+    fs::create_symlink(other.slave(), folder_.path() / "com1");
+    Simulator simulator(folder_.path(), {});
+    EXPECT_EQ(simulator.finish(), 1) << "refuses to start";
+    EXPECT_EQ(fs::read_symlink(folder_.path() / "com1"), fs::path(other.slave()));
+}
+
+} // namespace
+} // namespace compass
