@@ -104,7 +104,7 @@ int run(const compass::sim::Options& options) {
 
     const Clock::duration quietGap = std::max<Clock::duration>(50ms, 20 * timing.byteTime());
     bool present = false;
-    std::optional<int> lastConsoleBaud;
+    int lastConsoleBaud = 0; // 0: not read yet, or none of the standard rates
     Clock::time_point lastReceived = Clock::now();
     Clock::time_point nextSpeedCheck = Clock::now();
 
@@ -116,7 +116,7 @@ int run(const compass::sim::Options& options) {
             if (present) {
                 note("a console opened the line");
                 transmitter.restart(now);
-                lastConsoleBaud.reset();
+                lastConsoleBaud = 0;
             } else {
                 note("the console closed the line");
                 line->discardUnread();
@@ -148,11 +148,11 @@ int run(const compass::sim::Options& options) {
 
             if (now >= nextSpeedCheck) {
                 nextSpeedCheck = now + 200ms;
-                const auto consoleBaud = line->consoleBaud();
+                const int consoleBaud = line->consoleBaud().value_or(0);
                 if (consoleBaud != lastConsoleBaud) {
                     lastConsoleBaud = consoleBaud;
-                    if (consoleBaud && *consoleBaud != options.baud) {
-                        note("the console's side is set to " + std::to_string(*consoleBaud) +
+                    if (consoleBaud != 0 && consoleBaud != options.baud) {
+                        note("the console's side is set to " + std::to_string(consoleBaud) +
                              " baud; this module sends at " + std::to_string(options.baud));
                     }
                 }
