@@ -4,12 +4,11 @@
 #include "compass25/form1_layout.h"
 #include "console_widgets/layout_units.h"
 #include "fake_link.h"
+#include "file_dialog_answer.h"
 #include "form1.h"
 #include "qt_file_dialogs.h"
 #include "window_helpers.h"
 
-#include <QFileDialog>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -100,38 +99,6 @@ TEST_F(FactoryWindowTest, Command9StaysDisabledUntilCommand10) {
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0xEC, 0xE9}));
 }
-
-// Answers the next modal file dialog as a user would, and notes how it asked.
-struct DialogAnswer {
-    QString title;
-    QStringList filters;
-    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
-    bool confirmsOverwrite = true;
-    bool seen = false;
-
-    void answerWith(const QString& file, int triesLeft = 100) {
-        QTimer::singleShot(20, [this, file, triesLeft] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) {
-                if (triesLeft > 0) {
-                    answerWith(file, triesLeft - 1);
-                }
-                return;
-            }
-            seen = true;
-            title = dialog->windowTitle();
-            filters = dialog->nameFilters();
-            mode = dialog->acceptMode();
-            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-            if (file.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(file);
-                static_cast<QDialog*>(dialog)->accept(); // QFileDialog checks the choice
-            }
-        });
-    }
-};
 
 TEST(QtFileDialogsTest, SaveDialogAsksNothingAboutAnExistingFile) {
     std::random_device seed;

@@ -1,0 +1,145 @@
+// The factory procedure end to end: the window in factory mode against
+// compass-sim over a pseudo-terminal, the files chosen in Qt's own dialogs.
+
+#include "compass25/compensation_upload.h"
+#include "compass25/factory_hook.h"
+#include "console_common/text_file.h"
+#include "file_dialog_answer.h"
+#include "form1.h"
+#include "link/serial_port.h"
+#include "qt_file_dialogs.h"
+#include "solver/chebyshev_solver.h"
+#include "solver/solver_registry.h"
+#include "window_helpers.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace compass::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kStored = "ok AngleCompWrite: 26 coefficients stored:";
+
+class FactoryEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString simPath = QString::fromUtf8(COMPASS_SIM_PATH);
+        ASSERT_FALSE(simPath.isEmpty()) << "compass-sim was not built";
+        sim.setProcessChannelMode(QProcess::MergedChannels);
+        sim.start(simPath,
+                  {"--port", "1", "--fps", "20", "--address", "3", "--ports-folder", ports.path()});
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(portsFolder() / "com1"); }, 5000))
+            << "the simulator did not link its line";
+
+        port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
+        upload = std::make_unique<CompensationUpload>(*port, dialogs, solvers);
+        hook = std::make_unique<CompensationUploadHook>(*upload);
+        console = std::make_unique<Console25>(
+            *port, driveC(), [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; }, hook.get());
+        form = std::make_unique<Form1>(*console, true);
+        dialogs.setParent(form.get());
+        form->start();
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        console.reset();
+        hook.reset();
+        upload.reset();
+        port.reset();
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+
+    fs::path portsFolder() const { return ports.path().toStdString(); }
+    fs::path driveC() const { return root.path().toStdString(); }
+    std::string simOutput() {
+        output += QString::fromUtf8(sim.readAll()).toStdString();
+        return output;
+    }
+    std::size_t linesIn(const fs::path& file) const {
+        const auto lines = readLines(file);
+        return lines ? lines->size() : 0;
+    }
+    void click(const char* caption) {
+        QPushButton* button = buttonByText(*form, caption);
+        ASSERT_NE(button, nullptr) << caption;
+        ASSERT_TRUE(button->isVisible()) << caption;
+        button->click();
+    }
+
+    QTemporaryDir ports;
+    QTemporaryDir root;
+    QProcess sim;
+    std::string output;
+    QtFileDialogs dialogs;
+    CompensationSolverRegistry solvers = builtInSolvers();
+    std::unique_ptr<SerialPort> port;
+    std::unique_ptr<CompensationUpload> upload;
+    std::unique_ptr<CompensationUploadHook> hook;
+    std::unique_ptr<Console25> console;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
+    click("打开串口");
+    ASSERT_EQ(form->findChild<QPushButton*>("Command25")->text().toStdString(), "关闭串口")
+        << labelText(*form, "Label23");
+    ASSERT_TRUE(waitUntil([&] { return console->deviceAddress() == 3; }, 3000));
+
+    // The range boxes show the default range.
+    EXPECT_EQ(form->findChild<QLineEdit*>("Text6")->text(), "-90");
+    EXPECT_EQ(form->findChild<QLineEdit*>("Text4")->text(), "90");
+    EXPECT_EQ(form->findChild<QLineEdit*>("Text5")->text(), "5");
+
+    const fs::path file = driveC() / "QM7160角度标定.txt";
+    DialogAnswer save;
+    save.answerWith(QString::fromStdString(file.string()));
+    click("创建文件");
+    ASSERT_TRUE(save.seen);
+
+    // One capture for every angle from -90 to 90 in steps of 5.
+    for (std::size_t k = 1; k <= 37; ++k) {
+        click("记录数据");
+        ASSERT_TRUE(waitUntil([&] { return linesIn(file) == k; }, 3000)) << "capture " << k;
+    }
+    const auto lines = readLines(file);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->front().starts_with("1     X ")) << lines->front();
+    EXPECT_TRUE(lines->back().starts_with("37    X ")) << lines->back();
+
+    DialogAnswer open;
+    open.answerWith(QString::fromStdString(file.string()));
+    click("角度补偿");
+    ASSERT_TRUE(open.seen);
+    ASSERT_TRUE(waitUntil([&] { return simOutput().find(kStored) != std::string::npos; }, 5000))
+        << simOutput();
+
+    // What the simulated module stored, against the solver's values of the
+    // same file in single precision.
+    ChebyshevSolver reference;
+    SolverMatrix expected;
+    std::string version;
+    ASSERT_TRUE(reference.solve(2, expected, version, file, -90, 90, 5).ok());
+    const std::string out = simOutput();
+    const std::size_t from = out.find(kStored) + kStored.size();
+    std::istringstream stored(out.substr(from, out.find('\n', from) - from));
+    for (int i = 0; i < 26; ++i) {
+        float value = 0;
+        ASSERT_TRUE(stored >> value) << "coefficient " << i << " in: " << out.substr(from);
+        EXPECT_EQ(value, static_cast<float>(expected.at(1, i + 1).value())) << "coefficient " << i;
+    }
+    EXPECT_NE(out.find("AA AA 04 03 D3 D4 | ok AngleCompStart"), std::string::npos) << out;
+    EXPECT_EQ(labelText(*form, "Label23"), "精度控件版本号:" + version);
+    EXPECT_EQ(console->counts().checksumError, 0u);
+}
+
+} // namespace
+} // namespace compass::testing
