@@ -1,0 +1,289 @@
+// A console window run the way a technician runs it, with a line protocol on
+// its standard input and output so that a test or the soak can click its
+// buttons, read its labels and see every read the intake took. Built once per
+// program (COMPASS_DRIVER_PROGRAM 25 or 20), around the real Form1, the real
+// SerialPort and the real files under COMPASS_ROOT; ports resolve through
+// COMPASS_PORTS.
+//
+// Commands, one per line on stdin:
+//   click <name>         click the push button of that object name
+//   text <name> <text>   type a text into the line edit of that name
+//   combo <name> <text>  type a text into the editable list of that name
+//   label <name>         answer "label <name>\t<text>" as the widget shows it
+//   caption <name>       answer "caption <name>\t<text>" of a push button
+//   events               answer "events <n>": socket notifications so far
+//   counts               answer "counts <frames> <wrong length> <bad checksum>": the
+//                        reads the intake took, by kind
+//   close                close the window as its close box does
+// Reports on stdout:
+//   ready                the window is up
+//   take <n> <hex>       the intake took n bytes
+//   shown <fields>       after a tick that took bytes: the texts of the labels
+//                        and of the dial's Text1 as the window state holds
+//                        them, tab-separated name=text
+//
+// Options: --date yyyy-mm-ddThh:mm fixes the console's clock; --file-size-limit
+// N caps every file the process writes at N bytes (a full disk that a test can
+// make without root), with SIGXFSZ ignored so the write fails instead; --quiet
+// leaves out the take and shown reports (for the soak, which only counts).
+#include "console_common/drive_root.h"
+#include "console_common/local_time.h"
+#include "console_widgets/console_style.h"
+#include "form1.h"
+#include "link/serial_port.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using compass::ByteBuffer;
+
+void report(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string hex(const ByteBuffer& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+// The real port, watched: every take is reported, and the next count query
+// (the start of the next tick, after the window has drawn the frame) reports
+// what the window shows.
+class WatchedLink : public compass::SerialLink {
+public:
+    struct Counts {
+        long long frames = 0;
+        long long wrongLength = 0;
+        long long badChecksum = 0;
+    };
+
+    WatchedLink(std::size_t frameLength, bool quiet, std::function<void()> afterTake)
+        : frameLength_(frameLength), quiet_(quiet), afterTake_(std::move(afterTake)) {}
+
+    compass::OpenResult open(std::int16_t portNumber) override { return port_.open(portNumber); }
+    void close() override { port_.close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+    void setSettings(const std::string& settings) override { port_.setSettings(settings); }
+    std::string settings() const override { return port_.settings(); }
+    void setLostHandler(std::function<void()> handler) override {
+        port_.setLostHandler(std::move(handler));
+    }
+    std::string deviceName(std::int16_t portNumber) const override {
+        return port_.deviceName(portNumber);
+    }
+    std::int16_t available() override {
+        if (took_) {
+            took_ = false;
+            afterTake_();
+        }
+        return port_.available();
+    }
+    ByteBuffer takeAll() override {
+        ByteBuffer bytes = port_.takeAll();
+        if (bytes.size() != frameLength_) {
+            ++counts_.wrongLength;
+        } else if (frameLength_ == 25 && compass::xor8(std::span(bytes).first(24)) != bytes[24]) {
+            ++counts_.badChecksum;
+        } else {
+            ++counts_.frames;
+        }
+        if (!quiet_) {
+            report("take " + std::to_string(bytes.size()) + " " + hex(bytes));
+            took_ = true;
+        }
+        return bytes;
+    }
+    bool write(const ByteBuffer& bytes) override { return port_.write(bytes); }
+
+    const Counts& counts() const { return counts_; }
+
+private:
+    compass::SerialPort port_;
+    std::size_t frameLength_;
+    bool quiet_;
+    std::function<void()> afterTake_;
+    bool took_ = false;
+    Counts counts_;
+};
+
+// Counts the socket notifications the event loop delivers: a port left open on
+// a vanished device shows up here as an endless stream of them.
+class EventCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::SockAct || event->type() == QEvent::SockClose) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    long long count = 0;
+};
+
+std::optional<compass::LocalDateTime> parseDate(const char* text) {
+    compass::LocalDateTime t;
+    if (std::sscanf(text, "%d-%d-%dT%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute) != 5) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::optional<compass::LocalDateTime> fixedDate;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--quiet") {
+            quiet = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            break;
+        }
+        if (option == "--date") {
+            fixedDate = parseDate(argv[i + 1]);
+        } else if (option == "--file-size-limit") {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlim_t limit = std::strtoull(argv[i + 1], nullptr, 10);
+            const rlimit cap{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &cap);
+        }
+        ++i;
+    }
+    QApplication app(argc, argv);
+    compass::useConsoleStyle(app);
+    EventCounter events;
+    app.installEventFilter(&events);
+
+    // What the window state shows; the window draws it at most every few
+    // tens of milliseconds, so a frame between two repaints is shown only here.
+    std::function<std::vector<std::pair<const char*, std::string>>()> state;
+    const std::function<void()> reportShown = [&state] {
+        std::string line = "shown";
+        for (const auto& [name, text] : state()) {
+            line += std::string("\t") + name + "=" + text;
+        }
+        report(line);
+    };
+    WatchedLink link(COMPASS_DRIVER_PROGRAM, quiet, reportShown);
+
+#if COMPASS_DRIVER_PROGRAM == 25
+    const compass::Clock clock = [fixedDate] {
+        return fixedDate ? *fixedDate : compass::localNow();
+    };
+    compass::Console25 console(link, compass::driveCFolder(), clock);
+    compass::Form1 window(console);
+    QObject::connect(&window, &compass::Form1::exitFinished, &app, [&app] { app.quit(); });
+    window.start();
+#else
+    compass::Form1 window(
+        link, compass::Console20Folders{compass::driveCFolder(), compass::programFilesFolder()});
+    window.start(fixedDate ? *fixedDate : compass::localNow());
+#endif
+#if COMPASS_DRIVER_PROGRAM == 25
+    state = [&console]() -> std::vector<std::pair<const char*, std::string>> {
+        const compass::Console25& c = console;
+        return {{"Label1", c.dial().headingLine}, {"Label3", c.label3()},
+                {"Label2", c.label2()},           {"Label4", c.label4()},
+                {"Label5", c.label5()},           {"Label6", c.label6()},
+                {"Label7", c.label7()},           {"Label8", c.label8()},
+                {"Label25", c.label25()},         {"Label21", c.label21()},
+                {"Text1", c.dial().headingText}};
+    };
+#else
+    state = [&window]() -> std::vector<std::pair<const char*, std::string>> {
+        const compass::Console20& c = window.console();
+        return {{"Label1", c.dial().headingLine}, {"Label2", c.label2()}, {"Label3", c.label3()},
+                {"Label4", c.label4()},           {"Label5", c.label5()}, {"Label6", c.label6()},
+                {"Label7", c.label7()},           {"Label8", c.label8()}, {"Label22", c.label22()},
+                {"Text1", c.dial().headingText}};
+    };
+#endif
+    window.show();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            window.close();
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string command = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            const auto space = command.find(' ');
+            const std::string verb = command.substr(0, space);
+            const std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
+            if (verb == "click") {
+                auto* button = window.findChild<QPushButton*>(QString::fromStdString(rest));
+                report(button ? "clicked " + rest : "no " + rest);
+                if (button) {
+                    button->click();
+                }
+            } else if (verb == "text") {
+                const auto gap = rest.find(' ');
+                const std::string name = rest.substr(0, gap);
+                auto* edit = window.findChild<QLineEdit*>(QString::fromStdString(name));
+                if (edit) {
+                    edit->setText(QString::fromStdString(
+                        gap == std::string::npos ? "" : rest.substr(gap + 1)));
+                }
+                report(edit ? "typed " + name : "no " + name);
+            } else if (verb == "combo") {
+                const auto gap = rest.find(' ');
+                const std::string name = rest.substr(0, gap);
+                auto* combo = window.findChild<QComboBox*>(QString::fromStdString(name));
+                if (combo) {
+                    combo->setEditText(QString::fromStdString(
+                        gap == std::string::npos ? "" : rest.substr(gap + 1)));
+                }
+                report(combo ? "typed " + name : "no " + name);
+            } else if (verb == "label") {
+                auto* label = window.findChild<QLabel*>(QString::fromStdString(rest));
+                report("label " + rest + "\t" + (label ? label->text().toStdString() : "?"));
+            } else if (verb == "caption") {
+                auto* button = window.findChild<QPushButton*>(QString::fromStdString(rest));
+                report("caption " + rest + "\t" + (button ? button->text().toStdString() : "?"));
+            } else if (verb == "events") {
+                report("events " + std::to_string(events.count));
+            } else if (verb == "counts") {
+                const auto& c = link.counts();
+                report("counts " + std::to_string(c.frames) + " " + std::to_string(c.wrongLength) +
+                       " " + std::to_string(c.badChecksum));
+            } else if (verb == "close") {
+                window.close();
+            } else {
+                report("unknown " + command);
+            }
+        }
+    });
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, [&app] { app.quit(); });
+    report("ready");
+    return app.exec();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace compass::faults {
+
+using namespace std::chrono_literals;
+
+// A program the test starts, with its standard input and output on pipes and
+// its standard error in a file, so that a failing test can show it.
+class ChildProcess {
+public:
+    ChildProcess(std::string program, std::vector<std::string> arguments,
+                 std::vector<std::pair<std::string, std::string>> environment,
+                 std::string stderrFile);
+    ~ChildProcess(); // kills a child that still runs
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    void sendLine(const std::string& line);
+    void closeInput();
+
+    // The next line of its output, waiting up to `wait`; empty at the end of
+    // its output or when the wait runs out.
+    std::optional<std::string> readLine(std::chrono::milliseconds wait);
+
+    void signal(int signalNumber);
+    // The exit status as waitpid gives it, waiting up to `wait`; empty while
+    // the child still runs.
+    std::optional<int> waitExit(std::chrono::milliseconds wait);
+    bool running();
+
+    std::string errorOutput() const;
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string stderrFile_;
+    std::string buffer_;
+    bool outputEnded_ = false;
+    std::optional<int> status_;
+};
+
+} // namespace compass::faults

@@ -1,0 +1,380 @@
+#include "console_run.h"
+
+#include "console_common/text_file.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace compass::faults {
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> qtEnvironment(const TestFolder& folder) {
+    const fs::path runtime = folder.path() / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    return {{"QT_QPA_PLATFORM", "offscreen"},
+            {"XDG_RUNTIME_DIR", runtime.string()},
+            {"COMPASS_PORTS", folder.ports().string()},
+            // The console's own diagnostics go to its error file; a sanitizer
+            // report ends it at once.
+            {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
+}
+
+ByteBuffer fromHex(const std::string& hex) {
+    ByteBuffer bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "YY-MM-DD HH:MM:SS"
+bool isStamp(std::string_view text) {
+    constexpr std::string_view shape = "00-00-00 00:00:00";
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == '0' ? !isDigit(text[i]) : text[i] != shape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads a record line piece by piece.
+class LineReader {
+public:
+    explicit LineReader(std::string_view line) : rest_(line) {}
+
+    bool literal(std::string_view text) {
+        if (!rest_.starts_with(text)) {
+            return false;
+        }
+        rest_.remove_prefix(text.size());
+        return true;
+    }
+    // Skips to just after the next `text`.
+    bool through(std::string_view text) {
+        const auto at = rest_.find(text);
+        if (at == std::string_view::npos) {
+            return false;
+        }
+        rest_.remove_prefix(at + text.size());
+        return true;
+    }
+    // -?digits, then a point and exactly `decimals` digits when decimals > 0.
+    bool number(int decimals) {
+        literal("-");
+        if (digits() == 0) {
+            return false;
+        }
+        return decimals == 0 || (literal(".") && digits() == static_cast<std::size_t>(decimals));
+    }
+    bool rest(const std::function<bool(std::string_view)>& test) { return test(rest_); }
+    bool done() const { return rest_.empty(); }
+
+private:
+    std::size_t digits() {
+        std::size_t n = 0;
+        while (n < rest_.size() && isDigit(rest_[n])) {
+            ++n;
+        }
+        rest_.remove_prefix(n);
+        return n;
+    }
+    std::string_view rest_;
+};
+
+std::string at(const std::map<std::string, std::string>& shown, const std::string& name) {
+    const auto it = shown.find(name);
+    return it == shown.end() ? std::string("?") : it->second;
+}
+
+} // namespace
+
+TestFolder::TestFolder() {
+    std::string pattern = (fs::temp_directory_path() / "compass-faults-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("no temporary folder");
+    }
+    path_ = pattern;
+    fs::create_directories(driveC());
+    fs::create_directories(ports());
+}
+
+TestFolder::~TestFolder() {
+    std::error_code ignored;
+    // A test may have left a file where a folder was, or a read-only folder.
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+ProgramFacts facts(Program p) {
+    if (p == Program::Compass25) {
+        return {"QM7160记录数据.txt", "Label21", "Label23", "Command22", "JL_SJ"};
+    }
+    return {"罗盘数据记录.txt", "Label22", "Label22", "Command22", ""};
+}
+
+Console::Console(Program program, const TestFolder& folder, Setup setup) : program_(program) {
+    auto environment = qtEnvironment(folder);
+    environment.emplace_back("COMPASS_ROOT",
+                             (setup.driveC ? *setup.driveC : folder.driveC()).string());
+    const std::string driver =
+        program == Program::Compass25 ? COMPASS_DRIVER25_PATH : COMPASS_DRIVER20_PATH;
+    process_ = std::make_unique<ChildProcess>(driver, setup.arguments, environment,
+                                              (folder.path() / "console.err").string());
+    bool ready = false;
+    while (!ready) {
+        const auto line = process_->readLine(30s);
+        if (!line) {
+            break;
+        }
+        ready = *line == "ready";
+    }
+    if (!ready) {
+        throw std::runtime_error("the console did not come up: " + process_->errorOutput());
+    }
+}
+
+void Console::take(const std::string& line) {
+    if (line.starts_with("take ")) {
+        const auto space = line.find(' ', 5);
+        reads_.push_back(
+            Read{fromHex(space == std::string::npos ? "" : line.substr(space + 1)), {}});
+    } else if (line.starts_with("shown\t")) {
+        std::map<std::string, std::string> labels;
+        std::size_t from = 6;
+        while (from <= line.size()) {
+            auto end = line.find('\t', from);
+            if (end == std::string::npos) {
+                end = line.size();
+            }
+            const std::string field = line.substr(from, end - from);
+            const auto eq = field.find('=');
+            if (eq != std::string::npos) {
+                labels[field.substr(0, eq)] = field.substr(eq + 1);
+            }
+            from = end + 1;
+        }
+        if (!reads_.empty() && !reads_.back().shown) {
+            reads_.back().shown = std::move(labels);
+        }
+    }
+}
+
+std::string Console::answer(const std::string& command, const std::string& prefix) {
+    process_->sendLine(command);
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto line = process_->readLine(1s);
+        if (!line) {
+            if (!process_->running()) {
+                break;
+            }
+            continue;
+        }
+        if (line->starts_with(prefix)) {
+            return line->substr(prefix.size());
+        }
+        if (line->starts_with("no ")) {
+            throw std::runtime_error("the window has no control " + line->substr(3));
+        }
+        take(*line);
+    }
+    throw std::runtime_error("no answer to \"" + command + "\": " + process_->errorOutput());
+}
+
+void Console::click(const std::string& name) {
+    answer("click " + name, "clicked " + name);
+}
+
+void Console::type(const std::string& name, const std::string& text) {
+    answer("text " + name + " " + text, "typed " + name);
+}
+
+void Console::chooseBaud(const std::string& rate) {
+    answer("combo Combo1 " + rate, "typed Combo1");
+}
+
+std::string Console::label(const std::string& name) {
+    return answer("label " + name, "label " + name + "\t");
+}
+
+std::string Console::caption(const std::string& name) {
+    return answer("caption " + name, "caption " + name + "\t");
+}
+
+std::vector<long long> Console::counts() {
+    std::vector<long long> numbers;
+    std::istringstream in(answer("counts", "counts "));
+    for (long long n = 0; in >> n;) {
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+long long Console::socketEvents() {
+    return std::stoll(answer("events", "events "));
+}
+
+void Console::pump(std::chrono::milliseconds duration) {
+    pumpUntil([] { return false; }, duration);
+}
+
+bool Console::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        if (const auto line = process_->readLine(std::min<std::chrono::milliseconds>(left, 50ms))) {
+            take(*line);
+        } else if (!process_->running()) {
+            return done();
+        }
+    }
+    return true;
+}
+
+int Console::shownFrames() const {
+    int n = 0;
+    for (const Read& r : reads_) {
+        n += r.shown && static_cast<int>(r.bytes.size()) == frameLength(program_) ? 1 : 0;
+    }
+    return n;
+}
+
+bool Console::waitForFrames(int count, std::chrono::milliseconds limit) {
+    const int target = shownFrames() + count;
+    return pumpUntil([&] { return shownFrames() >= target; }, limit);
+}
+
+std::optional<int> Console::close() {
+    process_->sendLine("close");
+    pumpUntil([] { return false; }, 0ms);
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < until && process_->running()) {
+        pump(50ms);
+    }
+    return process_->waitExit(0ms);
+}
+
+Simulator::Simulator(Program program, const TestFolder& folder, std::vector<std::string> options)
+    : folder_(folder) {
+    std::vector<std::string> arguments{"--protocol", program == Program::Compass25 ? "25" : "20",
+                                       "--port", "1"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    process_ = std::make_unique<ChildProcess>(COMPASS_SIM_PATH, arguments, qtEnvironment(folder),
+                                              (folder.path() / "sim.err").string());
+    const fs::path link = folder.ports() / "com1";
+    for (int i = 0; i < 1000 && !fs::exists(link); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    // A simulator that finds the name taken says so and ends.
+    std::this_thread::sleep_for(200ms);
+    if (!fs::exists(link) || !process_->running()) {
+        throw std::runtime_error("compass-sim is not on " + link.string() + ": " +
+                                 process_->errorOutput());
+    }
+}
+
+Simulator::~Simulator() {
+    stop();
+}
+
+void Simulator::stop() {
+    process_->signal(SIGTERM);
+    if (!process_->waitExit(10s)) {
+        process_->signal(SIGKILL);
+        process_->waitExit(5s);
+    }
+}
+
+void Simulator::kill() {
+    process_->signal(SIGKILL);
+    process_->waitExit(5s);
+}
+
+RecordFile readRecordFile(const fs::path& file) {
+    RecordFile record;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return record;
+    }
+    record.readable = true;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        const auto end = bytes.find("\r\n", from);
+        if (end == std::string::npos) {
+            record.wholeLines = false; // a piece of a line after the last line end
+            break;
+        }
+        const std::string raw = bytes.substr(from, end - from);
+        if (raw.find_first_of("\r\n") != std::string::npos) {
+            record.wholeLines = false;
+        }
+        record.lines.push_back(decodeGbk(raw).value_or("<not GBK>"));
+        from = end + 2;
+    }
+    return record;
+}
+
+bool recordMatchesShown(Program program, const std::string& line,
+                        const std::map<std::string, std::string>& shown) {
+    if (program == Program::Compass25) {
+        const std::string prefix =
+            "指向" + at(shown, "Label1") + "  X轴角度:" + at(shown, "Label3") +
+            "  Y轴角度:" + at(shown, "Label2") + "  温度:" + at(shown, "Label4") + "  时间:";
+        return line.starts_with(prefix) && isStamp(std::string_view(line).substr(prefix.size()));
+    }
+    const std::string label1 = at(shown, "Label1");
+    const std::string text1 = at(shown, "Text1");
+    if (line.size() < 6 || !label1.ends_with(text1)) {
+        return false;
+    }
+    const std::string sector = label1.substr(0, label1.size() - text1.size());
+    const std::string rest = "  罗盘指向：  " + sector + "  " + text1 + "俯仰： " +
+                             at(shown, "Label3") + "横滚： " + at(shown, "Label2") + "温度：  " +
+                             at(shown, "Label4");
+    return line.substr(6) == rest;
+}
+
+bool wellFormedRecord(Program program, const std::string& line) {
+    LineReader r(line);
+    if (program == Program::Compass25) {
+        // 指向<sector> <heading>  X轴角度:<0.000>  Y轴角度:<0.000>  温度:<n>  时间:<stamp>
+        return r.literal("指向") && r.through("  X轴角度:") && r.number(3) &&
+               r.literal("  Y轴角度:") && r.number(3) && r.literal("  温度:") && r.number(0) &&
+               r.literal("  时间:") && r.rest(isStamp);
+    }
+    // <counter, 6 wide>  罗盘指向：  <sector>  <0.0>俯仰： <0.000>横滚： <0.000>温度：  <n>
+    const bool counter = line.size() >= 6 && isDigit(line[0]) &&
+                         line.substr(0, 6).find_first_not_of("0123456789 ") == std::string::npos;
+    return counter && r.literal(line.substr(0, 6)) && r.literal("  罗盘指向：  ") &&
+           r.through("俯仰： ") && r.number(3) && r.literal("横滚： ") && r.number(3) &&
+           r.literal("温度：  ") && r.number(0) && r.done();
+}
+
+bool goodFrame(Program program, const ByteBuffer& bytes) {
+    if (static_cast<int>(bytes.size()) != frameLength(program)) {
+        return false;
+    }
+    return program == Program::Compass20 || xor8(std::span(bytes).first(24)) == bytes[24];
+}
+
+} // namespace compass::faults

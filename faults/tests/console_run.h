@@ -1,0 +1,137 @@
+#pragma once
+
+#include "child_process.h"
+#include "console_common/bytes.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace compass::faults {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for one test: the drive-C stand-in, the ports folder
+// and the programs' error output.
+class TestFolder {
+public:
+    TestFolder();
+    ~TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path driveC() const { return path_ / "C"; }
+    fs::path ports() const { return path_ / "ports"; }
+
+private:
+    fs::path path_;
+};
+
+enum class Program { Compass25, Compass20 };
+
+inline int frameLength(Program p) {
+    return p == Program::Compass25 ? 25 : 20;
+}
+
+// What the console's failure texts and record files are called.
+struct ProgramFacts {
+    std::string recordFile;   // the file every shown frame goes to
+    std::string failureLabel; // where a failed record write is shown
+    std::string portLabel;    // where "串口不存在" is shown
+    std::string exitButton;   // "结  束" / "结束"
+    std::string recordButton; // the button that switches the record on; empty when always on
+};
+ProgramFacts facts(Program p);
+
+// One read the intake took, and the labels the window showed after it.
+struct Read {
+    ByteBuffer bytes;
+    std::optional<std::map<std::string, std::string>> shown;
+};
+
+// A console window in its own process (faults/console_driver.cpp).
+class Console {
+public:
+    struct Setup {
+        std::vector<std::string> arguments; // --date, --file-size-limit
+        std::optional<fs::path> driveC;     // COMPASS_ROOT; the test folder's C by default
+    };
+    Console(Program program, const TestFolder& folder, Setup setup);
+    Console(Program program, const TestFolder& folder) : Console(program, folder, Setup{}) {}
+
+    Program program() const { return program_; }
+    ChildProcess& process() { return *process_; }
+
+    void click(const std::string& name);
+    void type(const std::string& name, const std::string& text);
+    void chooseBaud(const std::string& rate); // typed into Combo1
+    std::string label(const std::string& name);
+    std::string caption(const std::string& name); // of a push button
+    long long socketEvents();
+    // The reads the intake took: whole frames, wrong lengths, bad checksums.
+    std::vector<long long> counts();
+
+    // Takes in what the console reports for a while; its output pipe must never
+    // fill up, or the window would stall on it.
+    void pump(std::chrono::milliseconds duration);
+    // Pumps until `done` holds; false when `limit` runs out first.
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    // Pumps until `count` more reads with a whole frame have been shown.
+    bool waitForFrames(int count, std::chrono::milliseconds limit = 20s);
+
+    const std::vector<Read>& reads() const { return reads_; }
+    int shownFrames() const;
+
+    // Closes the window (its close box) and waits for the process to end.
+    std::optional<int> close();
+
+private:
+    std::string answer(const std::string& command, const std::string& prefix);
+    void take(const std::string& line);
+
+    Program program_;
+    std::unique_ptr<ChildProcess> process_;
+    std::vector<Read> reads_;
+};
+
+// compass-sim on the test folder's ports.
+class Simulator {
+public:
+    Simulator(Program program, const TestFolder& folder, std::vector<std::string> options = {});
+    ~Simulator();
+
+    // Ends it as Ctrl-C would: it removes its link.
+    void stop();
+    // Ends it at once: its link stays behind, leading nowhere.
+    void kill();
+    ChildProcess& process() { return *process_; }
+
+private:
+    const TestFolder& folder_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+// A record file as bytes: its CR LF lines decoded from GBK, and whether it is
+// made of whole lines only (every byte before a CR LF, none left over).
+struct RecordFile {
+    std::vector<std::string> lines;
+    bool wholeLines = true;
+    bool readable = false;
+};
+RecordFile readRecordFile(const fs::path& file);
+
+// Whether the record line is the one a shown frame gives: compass25's frame
+// record line up to its time stamp, compass20's log line after its counter.
+bool recordMatchesShown(Program program, const std::string& line,
+                        const std::map<std::string, std::string>& shown);
+bool wellFormedRecord(Program program, const std::string& line);
+
+bool goodFrame(Program program, const ByteBuffer& bytes);
+
+} // namespace compass::faults

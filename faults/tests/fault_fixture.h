@@ -1,0 +1,101 @@
+#pragma once
+
+#include "console_run.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace compass::faults {
+
+inline constexpr const char* kRecordWriteFailed = "记录文件写入失败";
+inline constexpr const char* kPortNotFound = "串口不存在";
+inline constexpr const char* kOpenPort = "打开串口";
+inline constexpr const char* kClosePort = "关闭串口";
+
+// 38400 baud and the highest rate the settle rule follows safely: a pause of
+// about 5 ms after every frame.
+inline std::vector<std::string> fullRate(Program p) {
+    return {"--baud", "38400", "--fps", p == Program::Compass25 ? "85" : "95"};
+}
+
+// The technician's clicks: the rate, the record switch where there is one,
+// then the port.
+inline void startStreaming(Console& console) {
+    console.chooseBaud("38400");
+    if (const std::string record = facts(console.program()).recordButton; !record.empty()) {
+        console.click(record);
+    }
+    console.click("Command25");
+    ASSERT_EQ(console.caption("Command25"), kClosePort);
+}
+
+// The shown labels after each read that held a good frame, in order.
+inline std::vector<const std::map<std::string, std::string>*> goodFramesShown(const Console& c) {
+    std::vector<const std::map<std::string, std::string>*> shown;
+    for (const Read& read : c.reads()) {
+        if (read.shown && goodFrame(c.program(), read.bytes)) {
+            shown.push_back(&*read.shown);
+        }
+    }
+    return shown;
+}
+
+// How often the label turned to `text` over the reads: a failure reported once
+// turns it once and leaves it there.
+inline int timesTurnedTo(const Console& c, const std::string& label, const std::string& text) {
+    int turns = 0;
+    bool showing = false;
+    for (const Read& read : c.reads()) {
+        if (!read.shown) {
+            continue;
+        }
+        const auto it = read.shown->find(label);
+        const bool now = it != read.shown->end() && it->second == text;
+        turns += now && !showing ? 1 : 0;
+        showing = now;
+    }
+    return turns;
+}
+
+// Frames shown after the first one that showed the label with `text`.
+inline int framesShownAfter(const Console& c, const std::string& label, const std::string& text) {
+    int after = -1;
+    for (const Read& read : c.reads()) {
+        if (!read.shown) {
+            continue;
+        }
+        const auto it = read.shown->find(label);
+        if (after < 0 && it != read.shown->end() && it->second == text) {
+            after = 0;
+        } else if (after >= 0 && goodFrame(c.program(), read.bytes)) {
+            ++after;
+        }
+    }
+    return std::max(after, 0);
+}
+
+// Every line of the file is whole, and line k is the record of the k-th good
+// frame the window showed.
+inline void expectRecordOfShownFrames(const Console& c, const RecordFile& record) {
+    EXPECT_TRUE(record.wholeLines);
+    const auto shown = goodFramesShown(c);
+    ASSERT_LE(record.lines.size(), shown.size());
+    for (std::size_t k = 0; k < record.lines.size(); ++k) {
+        EXPECT_TRUE(recordMatchesShown(c.program(), record.lines[k], *shown[k]))
+            << "line " << k + 1 << ": " << record.lines[k];
+    }
+}
+
+inline void PrintTo(Program p, std::ostream* out) {
+    *out << (p == Program::Compass25 ? "compass25" : "compass20");
+}
+
+class EachConsole : public ::testing::TestWithParam<Program> {};
+
+inline std::string programName(const ::testing::TestParamInfo<Program>& info) {
+    return info.param == Program::Compass25 ? "compass25" : "compass20";
+}
+
+} // namespace compass::faults
