@@ -15,7 +15,8 @@ class ChebyshevSolver : public CompensationSolver {
 public:
     static constexpr int kDegree = 12;
     static constexpr int kCoefficientsPerReading = kDegree + 1;
-    static constexpr std::string_view kVersion = "Chebyshev LSQ 1.0, X/Y degree 12";
+    // Short enough for Label23: Chebyshev degree 12, version 1.0.
+    static constexpr std::string_view kVersion = "Cheb12 1.0";
 
     SolveStatus solve(std::int32_t resultsWanted, SolverMatrix& coefficientMatrix,
                       std::string& solverVersion, const std::filesystem::path& calibrationFile,
