@@ -20,10 +20,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 
 namespace {
+
+using namespace compass;
 
 struct Settings {
     double seconds = 60;
@@ -47,6 +51,47 @@ long countLines(const std::filesystem::path& file) {
     }
     return lines;
 }
+
+// The real port, with a tally of the reads that were not one frame long, by
+// their length: 40 and more are frames run together, less than 20 a frame cut.
+class TallyingLink : public SerialLink {
+public:
+    explicit TallyingLink(SerialLink& port) : port_(port) {}
+
+    OpenResult open(std::int16_t portNumber) override { return port_.open(portNumber); }
+    void close() override { port_.close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+    void setSettings(const std::string& settings) override { port_.setSettings(settings); }
+    std::string settings() const override { return port_.settings(); }
+    void setLostHandler(std::function<void()> handler) override {
+        port_.setLostHandler(std::move(handler));
+    }
+    std::string deviceName(std::int16_t portNumber) const override {
+        return port_.deviceName(portNumber);
+    }
+    std::int16_t available() override { return port_.available(); }
+    ByteBuffer takeAll() override {
+        ByteBuffer bytes = port_.takeAll();
+        if (bytes.size() != static_cast<std::size_t>(kLegacyFrameLength)) {
+            ++wrongReads_[bytes.size()];
+        }
+        return bytes;
+    }
+    bool write(const ByteBuffer& bytes) override { return port_.write(bytes); }
+
+    std::string wrongReads() const {
+        std::string text;
+        for (const auto& [length, count] : wrongReads_) {
+            text += (text.empty() ? "" : ", ") + std::to_string(count) + " of " +
+                    std::to_string(length) + " bytes";
+        }
+        return text.empty() ? "none" : text;
+    }
+
+private:
+    SerialLink& port_;
+    std::map<std::size_t, long> wrongReads_;
+};
 
 int usage() {
     std::fprintf(stderr, "usage: compass20-soak [--seconds S] [--baud B] [--fps F] [--sim PATH]\n");
@@ -101,7 +146,8 @@ int main(int argc, char** argv) {
     }
 
     const std::filesystem::path rootPath(root.path().toStdString());
-    SerialPort port{PortResolver(ports.path().toStdString())};
+    SerialPort realPort{PortResolver(ports.path().toStdString())};
+    TallyingLink port(realPort);
     Form1 form(port, Console20Folders{rootPath, rootPath / "Program Files"});
     form.start(localNow());
     form.show();
@@ -149,6 +195,7 @@ int main(int argc, char** argv) {
                 "%llu log lines not written\n",
                 static_cast<unsigned long long>(counts.wrongLength),
                 static_cast<unsigned long long>(counts.logFailures));
+    std::printf("wrong reads          %s\n", port.wrongReads().c_str());
     std::printf("CPU time             %.2f s, %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
     std::printf("peak memory          %.1f MB\n", static_cast<double>(after.ru_maxrss) / 1024.0);
     return 0;
