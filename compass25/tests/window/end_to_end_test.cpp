@@ -1,0 +1,130 @@
+// The real window against compass-sim over a pseudo-terminal.
+#include "console_common/text_file.h"
+#include "form1.h"
+#include "link/serial_port.h"
+#include "window_helpers.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace compass::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString simPath = QString::fromUtf8(COMPASS_SIM_PATH);
+        ASSERT_FALSE(simPath.isEmpty()) << "compass-sim was not built";
+        sim.setProcessChannelMode(QProcess::MergedChannels);
+        sim.start(simPath, {"--port", "1", "--fps", "20", "--ports-folder", ports.path()});
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(portsFolder() / "com1"); }, 5000))
+            << "the simulator did not link its line";
+    }
+    void TearDown() override {
+        form.reset();
+        console.reset();
+        port.reset();
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+
+    fs::path portsFolder() const { return ports.path().toStdString(); }
+    fs::path driveC() const { return root.path().toStdString(); }
+    std::string simOutput() {
+        output += QString::fromUtf8(sim.readAll()).toStdString();
+        return output;
+    }
+
+    QTemporaryDir ports;
+    QTemporaryDir root;
+    QProcess sim;
+    std::string output;
+    std::unique_ptr<SerialPort> port;
+    std::unique_ptr<Console25> console;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
+    port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
+    console = std::make_unique<Console25>(*port, driveC(),
+                                          [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
+    form = std::make_unique<Form1>(*console);
+    Form1& w = *form;
+    w.start();
+    w.show();
+
+    // Open the port through its button.
+    buttonByText(w, "打开串口")->click();
+    ASSERT_EQ(w.findChild<QPushButton*>("Command25")->text().toStdString(), "关闭串口")
+        << labelText(w, "Label23");
+
+    // The readouts follow the turning module.
+    std::set<std::string> headings;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            headings.insert(labelText(w, "Label1"));
+            return headings.size() >= 4;
+        },
+        5000))
+        << "headings seen: " << headings.size();
+    EXPECT_TRUE(labelText(w, "Label25").starts_with("当前地址: 1")) << labelText(w, "Label25");
+    EXPECT_FALSE(labelText(w, "Label3").empty());
+    EXPECT_FALSE(labelText(w, "Label5").empty());
+    EXPECT_FALSE(labelText(w, "Label8").empty());
+
+    // The hard-iron calibration from start to result.
+    buttonByText(w, "开始硬磁标定")->click();
+    EXPECT_EQ(labelText(w, "Label21"), "硬磁数据采集.....");
+    ASSERT_TRUE(waitUntil(
+        [&] { return simOutput().find("ok HardIronCalStart") != std::string::npos; }, 3000))
+        << simOutput();
+    buttonByText(w, "结束硬磁标定")->click();
+    ASSERT_TRUE(waitUntil([&] { return labelText(w, "Label21") == "硬磁标定完成!"; }, 3000))
+        << labelText(w, "Label21");
+    EXPECT_NE(simOutput().find("AA AA 04 01 D1 D4 | ok HardIronCalEnd"), std::string::npos)
+        << simOutput();
+
+    // Recording on: the lines arrive in the frame record.
+    buttonByText(w, "停止保存数据")->click();
+    const fs::path record = driveC() / "QM7160记录数据.txt";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto lines = readLines(record);
+            return lines && lines->size() >= 5;
+        },
+        5000));
+    const auto lines = readLines(record);
+    ASSERT_TRUE(lines);
+    for (const std::string& line : *lines) {
+        EXPECT_TRUE(line.starts_with("指向")) << line;
+        EXPECT_NE(line.find("  X轴角度:"), std::string::npos) << line;
+        EXPECT_TRUE(line.ends_with("  时间:12-05-03 14:07:09")) << line;
+    }
+    EXPECT_EQ(console->counts().wrongLength, 0u);
+    EXPECT_EQ(console->counts().checksumError, 0u);
+
+    // Keep the data-record file and leave through "结  束".
+    buttonByText(w, "开始保存数据")->click();
+    bool finished = false;
+    QObject::connect(&w, &Form1::exitFinished, [&](const ExitReport& report) {
+        finished = true;
+        EXPECT_TRUE(report.factoryRecord.ok());
+        EXPECT_TRUE(report.archive.ok()) << report.archive.error();
+    });
+    buttonByText(w, "结  束")->click();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(fs::exists(driveC() / "罗盘数据记录 2012-5-3 14.07.txt"));
+    EXPECT_FALSE(fs::exists(driveC() / "罗盘数据记录.txt"));
+    EXPECT_EQ(fs::file_size(driveC() / "出厂记录.txt"), 2u);
+}
+
+} // namespace
+} // namespace compass::testing
