@@ -1,6 +1,7 @@
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
+#include "end_signals.h"
 #include "form1.h"
 #include "link/serial_port.h"
 
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv) {
     using namespace compass;
+    // Before Qt starts a thread, so that no thread takes the end signals.
+    const bool signalsBlocked = EndSignals::blockInThisThread();
     QApplication app(argc, argv);
     app.setApplicationName("compass20");
     app.setDesktopFileName("compass20");
@@ -23,6 +26,12 @@ int main(int argc, char** argv) {
     SerialPort port;
     Form1 window(port, folders);
     window.start(localNow());
+    // A desktop that shuts the program, or Ctrl+C in a terminal, closes the
+    // window like its close box.
+    const EndSignals endSignals([&window] { window.close(); });
+    if (!signalsBlocked || !endSignals.watching()) {
+        std::fprintf(stderr, "compass20: the end signals are not watched\n");
+    }
     window.show();
     return app.exec();
 }

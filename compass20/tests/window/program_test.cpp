@@ -1,0 +1,68 @@
+// The program itself, as a desktop runs it and ends it.
+
+#include "console_common/data_record_file.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace compass {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Program {
+public:
+    explicit Program(const QString& root) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("COMPASS_ROOT", root);
+        environment.insert("COMPASS_PORTS", root + "/ports");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(COMPASS20_PATH, {});
+    }
+    ~Program() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+};
+
+bool waitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 1500 && !done(); ++i) {
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+// The system shuts the window with a signal; the exit runs as for the close box.
+TEST(Compass20Program, AnEndSignalRunsTheExit) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir root;
+        const fs::path record =
+            fs::path(root.path().toStdString()) / fs::u8path(DataRecordFile::kFileName);
+        Program program(root.path());
+        ASSERT_TRUE(program.process().waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(record); }));
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.process().processId()), signal), 0);
+        ASSERT_TRUE(program.process().waitForFinished(15000));
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0);
+        EXPECT_FALSE(fs::exists(record)); // not kept: deleted by the exit
+    }
+}
+
+} // namespace
+} // namespace compass
