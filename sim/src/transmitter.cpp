@@ -19,7 +19,7 @@ Clock::duration LineTiming::byteTime() const {
 
 Clock::duration LineTiming::pause() const {
     const Clock::duration poll = std::max<Clock::duration>(2ms, 2 * byteTime());
-    return std::max<Clock::duration>(10ms, 3 * poll);
+    return std::max<Clock::duration>(20ms, 4 * poll);
 }
 
 double LineTiming::fpsLimit(int frameLength) const {
@@ -136,7 +136,8 @@ void Transmitter::planFrame(Clock::time_point start) {
     Clock::time_point at = start;
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         if (i > 0) {
-            at += timing_.pause();
+            // The pieces of a fault must reach the console as reads of their own.
+            at += 2 * timing_.pause();
         }
         for (std::uint8_t byte : bursts[i]) {
             queue_.emplace_back(at, byte);

@@ -48,10 +48,10 @@ TEST(LineTiming, PausesLongEnoughForTheConsolesPoll) {
         Clock::duration pause;
     };
     const Case cases[] = {
-        {9600, 1'041'667ns, 10ms},
-        {1200, 8'333'334ns, 50'000'004ns},
-        {38400, 260'417ns, 10ms},
-        {2400, 4'166'667ns, 25'000'002ns},
+        {9600, 1'041'667ns, 20ms},
+        {1200, 8'333'334ns, 66'666'672ns},
+        {38400, 260'417ns, 20ms},
+        {2400, 4'166'667ns, 33'333'336ns},
     };
     for (const Case& c : cases) {
         const LineTiming timing{c.baud};
@@ -60,6 +60,7 @@ TEST(LineTiming, PausesLongEnoughForTheConsolesPoll) {
     }
     EXPECT_GT(LineTiming{9600}.fpsLimit(25), 20) << "Rate5 fits a 9600 baud line";
     EXPECT_LT(LineTiming{1200}.fpsLimit(25), 4);
+    EXPECT_GT(LineTiming{1200}.fpsLimit(25), 3.5);
 }
 
 TEST(Transmitter, PacesBytesAndFramesAtTheRate) {
@@ -124,7 +125,9 @@ TEST(Transmitter, FaultsShapeTheBursts) {
         for (std::size_t i = 0; i < bursts.size(); ++i) {
             const ByteBuffer& bytes = bursts[i].bytes;
             if (i > 0) {
-                EXPECT_GE(bursts[i].start - bursts[i - 1].end - timing.byteTime(), timing.pause());
+                const bool piece = c.fault == FrameFault::Split || c.fault == FrameFault::Noise;
+                EXPECT_GE(bursts[i].start - bursts[i - 1].end - timing.byteTime(),
+                          piece ? 2 * timing.pause() : timing.pause());
             }
             switch (c.fault) {
             case FrameFault::BadChecksum:

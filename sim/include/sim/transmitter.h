@@ -18,8 +18,9 @@ struct LineTiming {
     int baud = 9600;
 
     Clock::duration byteTime() const;
-    // The pause the module leaves between bursts: enough for a console that
-    // polls at two byte times (at least 2 ms) to see the buffer settle.
+    // The pause the module leaves between frames: enough for a console that
+    // polls at two byte times (at least 2 ms) to see the buffer settle, with
+    // room for a late timer. The pieces of a damaged frame lie twice as far apart.
     Clock::duration pause() const;
     // The most frames a second the line carries, each followed by the pause.
     double fpsLimit(int frameLength) const;
