@@ -92,6 +92,23 @@ inline void PrintTo(Program p, std::ostream* out) {
     *out << (p == Program::Compass25 ? "compass25" : "compass20");
 }
 
+// Every line of the file is whole and the record of a frame the window
+// showed, in the order it showed them; frames may have gone unrecorded.
+inline void expectRecordOfSomeShownFrames(const Console& c, const RecordFile& record) {
+    EXPECT_TRUE(record.wholeLines);
+    const auto shown = goodFramesShown(c);
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < record.lines.size(); ++k) {
+        while (next < shown.size() &&
+               !recordMatchesShown(c.program(), record.lines[k], *shown[next])) {
+            ++next;
+        }
+        ASSERT_LT(next, shown.size())
+            << "line " << k + 1 << " is no shown frame: " << record.lines[k];
+        ++next;
+    }
+}
+
 class EachConsole : public ::testing::TestWithParam<Program> {};
 
 inline std::string programName(const ::testing::TestParamInfo<Program>& info) {

@@ -52,6 +52,7 @@ TEST_P(EachConsole, DiskFullInMidRun) {
 
 // The drive-C folder goes away while frames arrive and a file stands in its
 // place: no later write can succeed, and the lines in the folder stay whole.
+// Once the folder is back, recording goes on and the failure text goes away.
 TEST_P(EachConsole, DriveCFolderReplacedByAFile) {
     const Program program = GetParam();
     TestFolder folder;
@@ -72,6 +73,14 @@ TEST_P(EachConsole, DriveCFolderReplacedByAFile) {
     const RecordFile written = readRecordFile(moved / facts(program).recordFile);
     EXPECT_GE(written.lines.size(), 20U);
     expectRecordOfShownFrames(console, written);
+
+    fs::remove(folder.driveC());
+    fs::rename(moved, folder.driveC());
+    ASSERT_TRUE(console.pumpUntil([&] { return console.label(label).empty(); }, 20s));
+    ASSERT_TRUE(console.waitForFrames(20));
+    const RecordFile resumed = readRecordFile(folder.driveC() / facts(program).recordFile);
+    EXPECT_GE(resumed.lines.size(), written.lines.size() + 10);
+    expectRecordOfSomeShownFrames(console, resumed);
 }
 
 // The drive-C stand-in cannot be made at all: a file holds its name.
