@@ -152,6 +152,11 @@ int main(int argc, char** argv) {
         std::filesystem::path(root.path().toStdString()) / "QM7160记录数据.txt";
     std::printf("run                  %.1f s at %d baud, simulator asked for %.1f frames/s\n",
                 elapsed, s.baud, s.fps);
+    for (const QString& line : simOutput.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith("compass-sim:")) {
+            std::printf("                     %s\n", qPrintable(line));
+        }
+    }
     const QRegularExpressionMatch sent =
         QRegularExpression(R"((\d+) frames? sent)").match(simOutput);
     std::printf("frames sent          %s\n",
