@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer run;
     run.start();
-    QTimer::singleShot(static_cast<int>(s.seconds * 1000), Qt::PreciseTimer, &app, &QApplication::quit);
+    QTimer::singleShot(static_cast<int>(s.seconds * 1000), Qt::PreciseTimer, &app,
+                       &QApplication::quit);
     app.exec();
     const double elapsed = static_cast<double>(run.elapsed()) / 1000.0;
     rusage after{};
