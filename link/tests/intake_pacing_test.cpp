@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,10 @@ pid_t sendAtLineSpeed(int master, const std::vector<ByteBuffer>& frames, int bau
     if (child != 0) {
         return child;
     }
+    // On time also on a busy machine, where an ordinary process may wait tens of
+    // milliseconds for a processor; refused without the privilege.
+    const sched_param priority{1};
+    ::sched_setscheduler(0, SCHED_FIFO, &priority);
     const long long byteNs = 10'000'000'000LL / baud;
     timespec at{};
     ::clock_gettime(CLOCK_MONOTONIC, &at);

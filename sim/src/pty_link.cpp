@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -76,13 +77,31 @@ std::variant<std::unique_ptr<PtyLink>, std::string> PtyLink::create(const fs::pa
     if (error) {
         return "cannot make the ports folder " + portsFolder.string() + ": " + error.message();
     }
-    const fs::path link = portsFolder / ("com" + std::to_string(port));
+    const std::string linkName = "com" + std::to_string(port);
+    const fs::path link = portsFolder / linkName;
+
+    // Each simulator holds a lock beside its link; the lock goes with the
+    // process, however it ends, so a link whose lock is free was left by one
+    // that was killed, even when its pseudo-terminal's number has been reused.
+    const fs::path lockPath = portsFolder / ("." + linkName + ".lock");
+    const bool leftBySimulator = fs::exists(lockPath, error);
+    line->lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (line->lock_ < 0) {
+        return systemError("cannot make " + lockPath.string());
+    }
+    if (::flock(line->lock_, LOCK_EX | LOCK_NB) != 0) {
+        return link.string() + " belongs to another compass-sim; choose another --port";
+    }
+    line->lockPath_ = lockPath;
+
     if (fs::is_symlink(fs::symlink_status(link, error))) {
-        // A link left by a simulator that did not end cleanly may go; one that
-        // leads to a device is someone's port.
-        if (fs::exists(link, error)) {
-            return link.string() + " is taken (it leads to " +
-                   fs::read_symlink(link, error).string() + "); choose another --port";
+        // A link that leads to a device someone else made is that one's port.
+        const fs::path target = fs::read_symlink(link, error);
+        const bool stale =
+            leftBySimulator || !fs::exists(link, error) || target == fs::path(line->device_);
+        if (!stale) {
+            return link.string() + " is taken (it leads to " + target.string() +
+                   "); choose another --port";
         }
         fs::remove(link, error);
     } else if (fs::exists(fs::symlink_status(link, error))) {
@@ -112,6 +131,13 @@ PtyLink::~PtyLink() {
         if (fs::read_symlink(link_, error) == fs::path(device_) && !error) {
             fs::remove(link_, error);
         }
+    }
+    if (lock_ >= 0) {
+        if (!lockPath_.empty()) {
+            std::error_code error;
+            fs::remove(lockPath_, error);
+        }
+        ::close(lock_);
     }
     if (master_ >= 0) {
         ::close(master_);

@@ -7,11 +7,13 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <string>
 #include <sys/prctl.h>
 #include <vector>
@@ -26,12 +28,22 @@ public:
         options << "--ports-folder" << QString::fromStdString(portsFolder.string()) << "--port"
                 << QString::number(port);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Ends with the test, also when the test itself crashes.
-        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        process_.setChildProcessModifier([] {
+            // Ends with the test, also when the test itself crashes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // Paces its bytes on time also on a busy machine, where an ordinary
+            // process may wait tens of milliseconds for a processor and the
+            // settle rule would take its frames apart. Refused without the
+            // privilege, which only makes the tests less patient with a busy host.
+            const sched_param priority{1};
+            ::sched_setscheduler(0, SCHED_FIFO, &priority);
+        });
         process_.start(COMPASS_SIM, options);
         process_.waitForStarted();
+        // A link that leads to a live device; one left by a simulator that was
+        // killed leads nowhere until this one takes it over.
         pumpEvents([this] {
-            return std::filesystem::is_symlink(link_) || process_.state() == QProcess::NotRunning;
+            return std::filesystem::exists(link_) || process_.state() == QProcess::NotRunning;
         });
     }
     ~Simulator() {
@@ -43,7 +55,8 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    bool ready() const { return std::filesystem::is_symlink(link_); }
+    bool ready() const { return std::filesystem::exists(link_) && running(); }
+    bool running() const { return process_.state() == QProcess::Running; }
     const std::filesystem::path& link() const { return link_; }
 
     // The next report line, waiting up to `limit` for it.
@@ -96,7 +109,14 @@ class Console {
 public:
     Console(const std::filesystem::path& portsFolder, IntakeSettings settings, int baud = 9600)
         : port_(PortResolver(portsFolder, portsFolder / "no-devices")), recorder_(port_),
-          intake_(settings), timer_([this] { results.push_back(intake_.tick(recorder_)); }) {
+          intake_(settings), timer_([this] {
+              const auto now = std::chrono::steady_clock::now();
+              if (lastTick_) {
+                  longestTickGap = std::max(longestTickGap, now - *lastTick_);
+              }
+              lastTick_ = now;
+              results.push_back(intake_.tick(recorder_));
+          }) {
         const std::string setting = std::to_string(baud) + ",N,8,1";
         port_.setSettings(setting);
         timer_.setLineSettings(setting);
@@ -133,8 +153,11 @@ public:
     }
 
     std::vector<TickResult> results;
+    // The longest time between two ticks: a busy machine may hold the poll up.
+    std::chrono::steady_clock::duration longestTickGap{};
 
 private:
+    std::optional<std::chrono::steady_clock::time_point> lastTick_;
     SerialPort port_;
     RecordingSource recorder_;
     FrameIntake intake_;

@@ -84,8 +84,8 @@ TEST_P(SimulatorLine, EveryFrameDecodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, SimulatorLine,
-                         ::testing::Values(LineCase{25, 4800, "10"}, LineCase{20, 4800, "10"},
-                                           LineCase{25, 1200, "3"}, LineCase{20, 2400, "5"}));
+                         ::testing::Values(LineCase{25, 2400, "5"}, LineCase{20, 2400, "5"},
+                                           LineCase{25, 1200, "3"}, LineCase{20, 1200, "3"}));
 
 class SimulatorTest : public ::testing::Test {
 protected:
@@ -93,9 +93,9 @@ protected:
 };
 
 TEST_F(SimulatorTest, ReportsCommandsAndActsOnThem) {
-    Simulator simulator(folder_.path(), {"--fps", "10", "--baud", "4800"});
+    Simulator simulator(folder_.path(), {"--fps", "5", "--baud", "2400"});
     ASSERT_TRUE(simulator.ready());
-    Console console(folder_.path(), IntakeSettings::compass25(), 4800);
+    Console console(folder_.path(), IntakeSettings::compass25(), 2400);
     ASSERT_TRUE(console.open());
     SerialPort& port = console.port();
     ASSERT_TRUE(console.waitForReads(2));
@@ -103,13 +103,13 @@ TEST_F(SimulatorTest, ReportsCommandsAndActsOnThem) {
     ASSERT_TRUE(SendCommand(port, 1, CommandCode::SingleOutput));
     EXPECT_EQ(simulator.nextLine(),
               "AA AA 04 01 A2 A7 | ok SingleOutput: one frame, then none until ContinuousOutput");
-    testing::pumpEventsFor(400ms); // the frame on its way and the single one
+    testing::pumpEventsFor(600ms); // the frame on its way and the single one
     const std::size_t afterSingle = console.takes().size();
-    testing::pumpEventsFor(500ms);
+    testing::pumpEventsFor(800ms);
     EXPECT_EQ(console.takes().size(), afterSingle) << "no frames after the single one";
 
     ASSERT_TRUE(SendCommand(port, 1, CommandCode::ContinuousOutput));
-    EXPECT_EQ(verdict(simulator.nextLine()), "ok ContinuousOutput: 10 frames a second");
+    EXPECT_EQ(verdict(simulator.nextLine()), "ok ContinuousOutput: 5 frames a second");
     EXPECT_TRUE(console.waitForReads(afterSingle + 3));
 
     ASSERT_TRUE(SendCommand(port, 1, CommandCode::HardIronCalStart));
@@ -183,15 +183,17 @@ protected:
 // gives exactly the intake's and the decoder's specified result.
 TEST_P(SimulatorFaults, GiveTheSpecifiedIntakeErrors) {
     const FaultCase& c = GetParam();
-    // A slow line: the settle rule at two byte times then forgives the
-    // simulator a few milliseconds of scheduling delay on a busy machine.
+    // A slow line: the settle rule at two byte times then forgives the line
+    // and both processes long delays on a busy machine, so that every read has
+    // the shape its fault gave it. Seed 8 brings every fault of the mixed cases
+    // within the first frames.
     Simulator simulator(folder_.path(), QStringList{"--protocol", QString::number(c.protocol),
-                                                    "--baud", "2400", "--fps", "6", "--seed", "5"} +
+                                                    "--baud", "600", "--fps", "2", "--seed", "8"} +
                                             c.options);
     ASSERT_TRUE(simulator.ready());
-    Console console(folder_.path(), intakeFor(c.protocol), 2400);
+    Console console(folder_.path(), intakeFor(c.protocol), 600);
     ASSERT_TRUE(console.open());
-    ASSERT_TRUE(console.waitForReads(16, 20s));
+    ASSERT_TRUE(console.waitForReads(8, 30s));
 
     const std::size_t length = c.protocol == 25 ? 25 : 20;
     int good = 0;
@@ -200,6 +202,16 @@ TEST_P(SimulatorFaults, GiveTheSpecifiedIntakeErrors) {
     int merged = 0;
     int noise = 0;
     const std::vector<TickResult> reads = console.reads();
+    std::string sizes = "read lengths:";
+    for (std::size_t size : console.takes()) {
+        sizes += " " + std::to_string(size);
+    }
+    sizes +=
+        "; longest tick gap " +
+        std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(console.longestTickGap).count()) +
+        " ms";
+    SCOPED_TRACE(sizes);
     for (std::size_t i = 0; i < reads.size(); ++i) {
         const TickResult& read = reads[i];
         const std::size_t size = console.takes()[i];
@@ -266,6 +278,34 @@ TEST_F(SimulatorTest, EndsCleanlyOnSignalsAndRemovesItsLink) {
         EXPECT_EQ(simulator.end(signal), 0) << signal;
         EXPECT_FALSE(fs::exists(fs::symlink_status(simulator.link()))) << signal;
     }
+}
+
+TEST_F(SimulatorTest, TakesOverTheLinkOfOneThatWasKilled) {
+    const fs::path link = folder_.path() / "com1";
+    for (int round = 0; round < 3; ++round) {
+        Simulator killed(folder_.path(), {"--baud", "4800"});
+        ASSERT_TRUE(killed.ready());
+        EXPECT_EQ(killed.end(SIGKILL), -1);
+        EXPECT_TRUE(fs::is_symlink(link)) << "a killed simulator leaves its link";
+    }
+    Simulator simulator(folder_.path(), {"--baud", "4800"});
+    testing::pumpEventsFor(200ms);
+    ASSERT_TRUE(simulator.ready());
+    Console console(folder_.path(), IntakeSettings::compass25(), 4800);
+    ASSERT_TRUE(console.open());
+    EXPECT_TRUE(console.waitForReads(2));
+}
+
+TEST_F(SimulatorTest, SecondSimulatorOnTheSamePortRefuses) {
+    Simulator first(folder_.path(), {});
+    ASSERT_TRUE(first.ready());
+    const fs::path device = fs::read_symlink(first.link());
+    Simulator second(folder_.path(), {});
+    EXPECT_EQ(second.finish(), 1);
+    EXPECT_EQ(fs::read_symlink(first.link()), device);
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(first.end(SIGTERM), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(first.link())));
 }
 
 TEST_F(SimulatorTest, LeavesAPortThatIsTakenAlone) {

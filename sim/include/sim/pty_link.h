@@ -35,8 +35,10 @@ private:
     PtyLink() = default;
 
     int master_ = -1;
+    int lock_ = -1;
     std::string device_;
     std::filesystem::path link_;
+    std::filesystem::path lockPath_;
 };
 
 // The termios speed constant of a standard rate.
