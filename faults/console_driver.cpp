@@ -12,8 +12,8 @@
 //   label <name>         answer "label <name>\t<text>" as the widget shows it
 //   caption <name>       answer "caption <name>\t<text>" of a push button
 //   events               answer "events <n>": socket notifications so far
-//   counts               answer "counts <frames> <wrong length> <bad checksum>": the
-//                        reads the intake took, by kind
+//   counts               answer "counts <frames> <wrong length> <bad checksum> <bytes>":
+//                        the reads the intake took, by kind, and all bytes they held
 //   close                close the window as its close box does
 // Reports on stdout:
 //   ready                the window is up
@@ -76,6 +76,7 @@ public:
         long long frames = 0;
         long long wrongLength = 0;
         long long badChecksum = 0;
+        long long bytes = 0;
     };
 
     WatchedLink(std::size_t frameLength, bool quiet, std::function<void()> afterTake)
@@ -101,6 +102,7 @@ public:
     }
     ByteBuffer takeAll() override {
         ByteBuffer bytes = port_.takeAll();
+        counts_.bytes += static_cast<long long>(bytes.size());
         if (bytes.size() != frameLength_) {
             ++counts_.wrongLength;
         } else if (frameLength_ == 25 && compass::xor8(std::span(bytes).first(24)) != bytes[24]) {
@@ -275,7 +277,7 @@ int main(int argc, char** argv) {
             } else if (verb == "counts") {
                 const auto& c = link.counts();
                 report("counts " + std::to_string(c.frames) + " " + std::to_string(c.wrongLength) +
-                       " " + std::to_string(c.badChecksum));
+                       " " + std::to_string(c.badChecksum) + " " + std::to_string(c.bytes));
             } else if (verb == "close") {
                 window.close();
             } else {

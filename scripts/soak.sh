@@ -115,8 +115,13 @@ for p in 25 20; do
     kill -INT "$(cat "$dir/sim.pid")"
     wait "$(cat "$dir/sim.pid")" 2>/dev/null || true
     sleep 1
-    read -r frames wrong bad <<<"$(ask "$p" counts "counts ")"
+    read -r frames wrong bad bytes <<<"$(ask "$p" counts "counts ")"
     sent=$(grep -oE '[0-9]+ frames? sent' "$dir/sim.err" | grep -oE '^[0-9]+' | tail -1 || true)
+    if [ -z "$sent" ]; then
+        # Every byte the simulator sent reached the port; a frame cut off at
+        # the start or the end counts as a part.
+        sent="$(awk -v b="$bytes" -v n="$p" 'BEGIN { printf "%.1f", b / n }')*"
+    fi
     if [ "$p" = 25 ]; then
         record="$dir/C/QM7160记录数据.txt"
     else
@@ -129,6 +134,7 @@ for p in 25 20; do
     printf "$row" "compass$p" "$seconds" "${rate:-?}/s" "${sent:-?}" "$frames" "$written" \
         "$((wrong + bad))" "$cpu1" "$cpu" "${mem0[$p]}" "$mem1" "$peak"
 done
-echo "rate: the simulator's frame rate; sent: frames it sent; taken: whole frames the intake"
-echo "took; written: record lines; errors: reads of the wrong length or with a bad checksum;"
-echo "CPU s: the console's whole run; CPU %: of one core after a ${warmup} s warm-up; $(nproc) cores."
+echo "rate: the simulator's frame rate; sent: frames it sent (*: where it does not count them,"
+echo "the bytes the port received, in frames); taken: whole frames the intake took; written:"
+echo "record lines; errors: reads of the wrong length or with a bad checksum; CPU s: the"
+echo "console's whole run; CPU %: of one core after a ${warmup} s warm-up; $(nproc) cores."

@@ -74,7 +74,8 @@ public:
     std::string label(const std::string& name);
     std::string caption(const std::string& name); // of a push button
     long long socketEvents();
-    // The reads the intake took: whole frames, wrong lengths, bad checksums.
+    // The reads the intake took: whole frames, wrong lengths, bad checksums,
+    // and the bytes of them all.
     std::vector<long long> counts();
 
     // Takes in what the console reports for a while; its output pipe must never
