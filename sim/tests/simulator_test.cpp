@@ -215,13 +215,13 @@ TEST_P(SimulatorFaults, GiveTheSpecifiedIntakeErrors) {
     // The reads must line up as whole faults: a split frame is two pieces that
     // make one frame, and a noise burst directly follows its frame.
     bool afterFrame = false;
-    std::optional<std::size_t> firstPiece;
+    std::size_t firstPiece = 0; // length of a split frame's first piece; 0: none pending
     for (std::size_t i = 0; i < reads.size(); ++i) {
         const TickResult& read = reads[i];
         const std::size_t size = console.takes()[i];
         if (read.kind == TickResult::Kind::Accepted) {
             ASSERT_EQ(size, length);
-            EXPECT_FALSE(firstPiece) << "read " << i << ": a piece without its other half";
+            EXPECT_EQ(firstPiece, 0u) << "read " << i << ": a piece without its other half";
             if (c.protocol == 20 || decode25(read.frame)) {
                 ++good;
             } else {
@@ -232,9 +232,9 @@ TEST_P(SimulatorFaults, GiveTheSpecifiedIntakeErrors) {
         }
         ASSERT_EQ(read.kind, TickResult::Kind::WrongLength);
         EXPECT_EQ(read.errorText, c.protocol == 25 ? "数据接收错误" : "");
-        if (firstPiece) {
-            EXPECT_EQ(*firstPiece + size, length) << "read " << i << ": the second piece";
-            firstPiece.reset();
+        if (firstPiece != 0) {
+            EXPECT_EQ(firstPiece + size, length) << "read " << i << ": the second piece";
+            firstPiece = 0;
             ++split;
         } else if (size == 2 * length) {
             ++merged;
