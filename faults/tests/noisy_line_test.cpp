@@ -76,6 +76,9 @@ TEST_P(EachConsole, NoisyLine) {
         }
         last = shown;
     }
+    RecordProperty("goodReads", good);
+    RecordProperty("wrongLengthReads", wrongLength);
+    RecordProperty("badChecksumReads", badChecksum);
     SCOPED_TRACE(std::to_string(good) + " good reads, " + std::to_string(wrongLength) +
                  " of a wrong length, " + std::to_string(badChecksum) + " with a bad checksum");
     // The faults did reach the window, and most frames came through.
