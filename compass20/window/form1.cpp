@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "console_widgets/banner_label.h"
+#include "console_widgets/controls.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
@@ -23,30 +24,6 @@ namespace {
 using compass20::ControlKind;
 using compass20::FormControl;
 
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void setBackground(QWidget& widget, const QColor& colour) {
-    widget.setAutoFillBackground(true);
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, colour);
-    widget.setPalette(palette);
-}
-
-void setFace(QPushButton& button, const QColor& colour) {
-    QPalette palette = button.palette();
-    palette.setColor(QPalette::Button, colour);
-    button.setPalette(palette);
-}
-
-void setIfChanged(QLabel& label, const std::string& text) {
-    const QString shown = QString::fromStdString(text);
-    if (label.text() != shown) {
-        label.setText(shown);
-    }
-}
-
 const LegacyButton* findButton(std::string_view name) {
     for (const LegacyButton& button : legacyButtons()) {
         if (button.name == name) {
@@ -56,27 +33,20 @@ const LegacyButton* findButton(std::string_view name) {
     return nullptr;
 }
 
-QColor lampColour(ActivityLamp lamp) {
-    return lamp == ActivityLamp::Red ? QColor(255, 0, 0)
-                                     : systemColour(SystemColour::ActiveCaption);
-}
-
 } // namespace
 
 Form1::Form1(SerialLink& link, Console20Folders folders, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      link_(link), console_(link, std::move(folders)), timer3_([this] { onTimer3(); }) {
+      link_(link), console_(link, std::move(folders)), timer3_([this] { onTimer3(); }),
+      repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
     setObjectName("Form1");
-    setWindowTitle(qs(console_.caption()));
+    setWindowTitle(toQString(console_.caption()));
     setFixedSize(unitsToPixels(compass20::kForm1Width), unitsToPixels(compass20::kForm1Height));
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     setFont(designFont(kSongTi, 9));
     build();
-
-    refreshTimer_.setSingleShot(true);
-    connect(&refreshTimer_, &QTimer::timeout, this, [this] { refresh(); });
 
     timer120_.setInterval(100);
     connect(&timer120_, &QTimer::timeout, this, [this] { onTimer120(); });
@@ -102,21 +72,21 @@ void Form1::build() {
         switch (control.kind) {
         case ControlKind::CommandButton:
         case ControlKind::Button: {
-            auto* button = new QPushButton(qs(control.text), this);
+            auto* button = new QPushButton(toQString(control.text), this);
             if (control.face) {
-                setFace(*button, designColour(*control.face));
+                setButtonFace(*button, designColour(*control.face));
             }
             if (control.largerFont) {
                 button->setFont(designFont(kSongTi, 10.5));
             }
             if (control.kind == ControlKind::CommandButton) {
                 if (const LegacyButton* legacy = findButton(control.name)) {
-                    button->setText(qs(legacy->caption));
-                    button->setToolTip(qs(legacy->tooltip));
+                    button->setText(toQString(legacy->caption));
+                    button->setToolTip(toQString(legacy->tooltip));
                     button->setEnabled(legacy->enabled);
                     connect(button, &QPushButton::clicked, this, [this, legacy] {
                         console_.press(*legacy);
-                        refresh();
+                        repaint_.drawNow();
                     });
                 }
             } else if (control.name == "Command26") {
@@ -131,7 +101,7 @@ void Form1::build() {
         }
         case ControlKind::CaptionLabel:
         case ControlKind::PortCaption: {
-            auto* label = new QLabel(qs(control.text), this);
+            auto* label = new QLabel(toQString(control.text), this);
             label->setFont(control.kind == ControlKind::CaptionLabel
                                ? designFont(kSongTi, 14.25)
                                : designFont(kKaiTi, 12, true));
@@ -157,21 +127,21 @@ void Form1::build() {
             break;
         }
         case ControlKind::TextBox:
-            text2_ = new QLineEdit(qs(control.text), this);
+            text2_ = new QLineEdit(toQString(control.text), this);
             widget = text2_;
             break;
         case ControlKind::ComboBox: {
             combo1_ = new QComboBox(this);
             combo1_->setEditable(true);
             for (std::string_view rate : compass20::kBaudRates) {
-                combo1_->addItem(qs(rate));
+                combo1_->addItem(toQString(rate));
             }
-            combo1_->setCurrentText(qs(control.text));
+            combo1_->setCurrentText(toQString(control.text));
             widget = combo1_;
             break;
         }
         }
-        widget->setObjectName(qs(control.name));
+        widget->setObjectName(toQString(control.name));
         widget->setGeometry(place);
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (control.name == "Label1") {
@@ -206,7 +176,7 @@ void Form1::connectPortRow() {
     connect(text2_, &QLineEdit::textChanged, this, [this](const QString& text) {
         console_.portNumberChanged();
         text2_->setToolTip(QString::fromStdString(console_.portNumberTooltip(text.toStdString())));
-        refresh();
+        repaint_.drawNow();
     });
     // Change and Click of Combo1: a typed rate applies on the keystroke that
     // completes it, a chosen one at once.
@@ -221,33 +191,21 @@ void Form1::connectPortRow() {
         // A failed open may have left a tooltip of the device's name.
         text2_->setToolTip(
             QString::fromStdString(console_.portNumberTooltip(text2_->text().toStdString())));
-        refresh();
+        repaint_.drawNow();
     });
 }
 
 void Form1::start(const LocalDateTime& now) {
     console_.start(now);
     timer3_.setLineSettings(link_.settings());
-    refresh();
+    repaint_.drawNow();
     timer3_.start();
     timer120_.start();
 }
 
 void Form1::onTimer3() {
     console_.tick();
-    refreshSoon();
-}
-
-void Form1::refreshSoon() {
-    if (console_.revision() == shownRevision_ || refreshTimer_.isActive()) {
-        return;
-    }
-    const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : kFrameRefreshMs;
-    if (since >= kFrameRefreshMs) {
-        refresh();
-        return;
-    }
-    refreshTimer_.start(static_cast<int>(kFrameRefreshMs - since));
+    repaint_.drawSoon();
 }
 
 void Form1::onTimer120() {
@@ -255,36 +213,24 @@ void Form1::onTimer120() {
     label120_->apply(console_.banner());
 }
 
-void Form1::refresh() {
-    if (console_.revision() == shownRevision_) {
-        return;
-    }
-    shownRevision_ = console_.revision();
-    sinceRefresh_.restart();
-    refreshTimer_.stop();
-    const QString caption = qs(console_.caption());
+void Form1::draw() {
+    const QString caption = toQString(console_.caption());
     if (windowTitle() != caption) {
         setWindowTitle(caption);
     }
     picture1_->apply(console_.dial());
-    setIfChanged(*label1_, console_.dial().headingLine);
-    setIfChanged(*label2_, console_.label2());
-    setIfChanged(*label3_, console_.label3());
-    setIfChanged(*label4_, console_.label4());
-    setIfChanged(*label5_, console_.label5());
-    setIfChanged(*label6_, console_.label6());
-    setIfChanged(*label7_, console_.label7());
-    setIfChanged(*label8_, console_.label8());
-    setIfChanged(*label22_, console_.label22());
+    showText(*label1_, console_.dial().headingLine);
+    showText(*label2_, console_.label2());
+    showText(*label3_, console_.label3());
+    showText(*label4_, console_.label4());
+    showText(*label5_, console_.label5());
+    showText(*label6_, console_.label6());
+    showText(*label7_, console_.label7());
+    showText(*label8_, console_.label8());
+    showText(*label22_, console_.label22());
     label22_->setToolTip(QString::fromStdString(console_.label22Tooltip()));
-    if (const QColor lamp = lampColour(console_.lamp());
-        label16_->palette().color(QPalette::Window) != lamp) {
-        setBackground(*label16_, lamp);
-    }
-    const QString portCaption = QString::fromStdString(console_.portCaption());
-    if (command25_->text() != portCaption) {
-        command25_->setText(portCaption);
-    }
+    showActivityLamp(*label16_, console_.lamp() == ActivityLamp::Red);
+    showText(*command25_, console_.portCaption());
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -298,7 +244,7 @@ void Form1::runExit() {
     }
     timer3_.stop();
     timer120_.stop();
-    refreshTimer_.stop();
+    repaint_.stop();
     const IoStatus status = console_.exit();
     if (!status) {
         // The window is going away; this is the last place to say so.

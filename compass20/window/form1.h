@@ -1,12 +1,11 @@
 #pragma once
 
 #include "compass20/console20.h"
+#include "console_widgets/repaint_throttle.h"
 #include "link/poll_timer.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
-#include <cstdint>
 #include <vector>
 
 class QComboBox;
@@ -41,20 +40,14 @@ private:
     void onTimer3();
     void onTimer120();
     void runExit();
-    // Draws the console's state when it has changed since the last time.
-    void refresh();
-    // The same for frames: at most once every kFrameRefreshMs, so that a fast
-    // module does not spend the window's time on repainting.
-    void refreshSoon();
+    // Draws the console's state; through repaint_, only when it has changed.
+    void draw();
 
     SerialLink& link_;
     Console20 console_;
     PollTimer timer3_;
     QTimer timer120_;
-    QTimer refreshTimer_;
-    QElapsedTimer sinceRefresh_;
-    static constexpr qint64 kFrameRefreshMs = 40;
-    std::uint64_t shownRevision_ = ~std::uint64_t{0};
+    RepaintThrottle repaint_;
 
     DialWidget* picture1_ = nullptr;
     BannerLabel* label120_ = nullptr;

@@ -3,6 +3,7 @@
 #include "compass25/command_buttons.h"
 #include "compass25/form1_layout.h"
 #include "console_widgets/banner_label.h"
+#include "console_widgets/controls.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
@@ -65,24 +66,6 @@ private:
 
 namespace {
 
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void setBackground(QWidget& widget, const QColor& colour) {
-    widget.setAutoFillBackground(true);
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, colour);
-    widget.setPalette(palette);
-}
-
-void setText(QLabel& label, const std::string& text) {
-    const QString q = QString::fromStdString(text);
-    if (label.text() != q) {
-        label.setText(q);
-    }
-}
-
 // Factory mode shows every control the form keeps hidden but Label24, which
 // only the soft-iron result shows.
 bool isFactoryControl(std::string_view name) {
@@ -94,8 +77,9 @@ bool isFactoryControl(std::string_view name) {
 Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     : QWidget(parent), console_(console), timer3_([this] {
           console_.pollTick();
-          refreshSoon();
-      }) {
+          repaint_.drawSoon();
+      }),
+      repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
     setObjectName("Form1");
     // Fixed single border, no maximize button, no title text.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -105,13 +89,10 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
 
-    refreshTimer_.setSingleShot(true);
-    connect(&refreshTimer_, &QTimer::timeout, this, &Form1::refresh);
-
     timer120_.setInterval(100);
     connect(&timer120_, &QTimer::timeout, this, [this] {
         console_.bannerTick();
-        refresh();
+        repaint_.drawNow();
     });
 }
 
@@ -137,11 +118,9 @@ void Form1::build(bool factoryControls) {
                 tooltip = command->tooltip;
                 visible = command->visible || factoryControls;
             }
-            auto* button = new QPushButton(qs(caption), this);
+            auto* button = new QPushButton(toQString(caption), this);
             if (c.face) {
-                QPalette palette = button->palette();
-                palette.setColor(QPalette::Button, designColour(*c.face));
-                button->setPalette(palette);
+                setButtonFace(*button, designColour(*c.face));
             }
             button->setFocusPolicy(Qt::TabFocus);
             connectButton(button, c.name);
@@ -152,7 +131,7 @@ void Form1::build(bool factoryControls) {
             }
             widget = button;
             if (!tooltip.empty()) {
-                widget->setToolTip(qs(tooltip));
+                widget->setToolTip(toQString(tooltip));
             }
             break;
         }
@@ -161,7 +140,7 @@ void Form1::build(bool factoryControls) {
         case ControlKind::StatusLabel:
         case ControlKind::BorderedLabel:
         case ControlKind::ActivityLamp: {
-            auto* label = new QLabel(qs(c.text), this);
+            auto* label = new QLabel(toQString(c.text), this);
             if (c.kind == ControlKind::CaptionLabel || c.kind == ControlKind::ValueLabel) {
                 label->setFont(large);
             }
@@ -178,13 +157,13 @@ void Form1::build(bool factoryControls) {
             labels_.emplace(std::string(c.name), label);
             widget = label;
             if (!c.tooltip.empty()) {
-                widget->setToolTip(qs(c.tooltip));
+                widget->setToolTip(toQString(c.tooltip));
             }
             break;
         }
         case ControlKind::TextBox: {
-            auto* box = new QLineEdit(qs(c.text), this);
-            box->setAccessibleName(qs(c.name));
+            auto* box = new QLineEdit(toQString(c.text), this);
+            box->setAccessibleName(toQString(c.name));
             const std::string name(c.name);
             connect(box, &QLineEdit::textChanged, this, [this, name](const QString& text) {
                 const std::string utf8 = text.toStdString();
@@ -196,7 +175,7 @@ void Form1::build(bool factoryControls) {
                 } else {
                     console_.rangeTextChanged(name, utf8);
                 }
-                refresh();
+                repaint_.drawNow();
             });
             if (c.name == "Text2") {
                 text2_ = box;
@@ -209,10 +188,10 @@ void Form1::build(bool factoryControls) {
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             for (std::string_view rate : kBaudRates) {
-                combo->addItem(qs(rate));
+                combo->addItem(toQString(rate));
             }
-            combo->setEditText(qs(c.text));
-            combo->setAccessibleName(qs(c.name));
+            combo->setEditText(toQString(c.text));
+            combo->setAccessibleName(toQString(c.name));
             connect(combo, &QComboBox::editTextChanged, this, &Form1::onComboText);
             connect(combo, &QComboBox::textActivated, this, &Form1::onComboText);
             widget = combo;
@@ -223,7 +202,7 @@ void Form1::build(bool factoryControls) {
             widget = shape3_;
             break;
         }
-        widget->setObjectName(qs(c.name));
+        widget->setObjectName(toQString(c.name));
         widget->setGeometry(rect);
         widget->setEnabled(c.enabled);
         widget->setVisible(visible);
@@ -263,7 +242,7 @@ void Form1::connectButton(QPushButton* button, std::string_view name) {
             emit exitFinished(report);
             return;
         }
-        refresh();
+        repaint_.drawNow();
     });
 }
 
@@ -277,7 +256,7 @@ void Form1::start() {
     timer3_.setLineSettings(console_.lineSettings());
     timer3_.start();
     timer120_.start();
-    refresh();
+    repaint_.drawNow();
 }
 
 QLabel* Form1::label(const char* name) const {
@@ -285,53 +264,27 @@ QLabel* Form1::label(const char* name) const {
     return it == labels_.end() ? nullptr : it->second;
 }
 
-void Form1::refreshSoon() {
-    if (console_.revision() == shownRevision_ || refreshTimer_.isActive()) {
-        return;
-    }
-    const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : kFrameRefreshMs;
-    if (since >= kFrameRefreshMs) {
-        refresh();
-        return;
-    }
-    refreshTimer_.start(static_cast<int>(kFrameRefreshMs - since));
-}
-
-void Form1::refresh() {
-    if (console_.revision() == shownRevision_) {
-        return;
-    }
-    shownRevision_ = console_.revision();
-    sinceRefresh_.restart();
-    refreshTimer_.stop();
-
+void Form1::draw() {
     picture1_->apply(console_.dial());
     label120_->apply(console_.banner());
-    setText(*label("Label1"), console_.dial().headingLine);
-    setText(*label("Label2"), console_.label2());
-    setText(*label("Label3"), console_.label3());
-    setText(*label("Label4"), console_.label4());
-    setText(*label("Label5"), console_.label5());
-    setText(*label("Label6"), console_.label6());
-    setText(*label("Label7"), console_.label7());
-    setText(*label("Label8"), console_.label8());
-    setText(*label("Label21"), console_.label21());
-    setText(*label("Label23"), console_.label23());
+    showText(*label("Label1"), console_.dial().headingLine);
+    showText(*label("Label2"), console_.label2());
+    showText(*label("Label3"), console_.label3());
+    showText(*label("Label4"), console_.label4());
+    showText(*label("Label5"), console_.label5());
+    showText(*label("Label6"), console_.label6());
+    showText(*label("Label7"), console_.label7());
+    showText(*label("Label8"), console_.label8());
+    showText(*label("Label21"), console_.label21());
+    showText(*label("Label23"), console_.label23());
     label("Label23")->setToolTip(QString::fromStdString(console_.label23Tooltip()));
-    setText(*label("Label24"), console_.label24());
+    showText(*label("Label24"), console_.label24());
     label("Label24")->setVisible(console_.label24Visible());
-    setText(*label("Label25"), console_.label25());
+    showText(*label("Label25"), console_.label25());
 
-    const QColor lamp = console_.activityLampRed() ? designColour(0x000000FF)
-                                                   : systemColour(SystemColour::ActiveCaption);
-    if (label16_->palette().color(QPalette::Window) != lamp) {
-        setBackground(*label16_, lamp);
-    }
+    showActivityLamp(*label16_, console_.activityLampRed());
     shape3_->setLamp(console_.portLamp());
-    const QString caption = QString::fromStdString(console_.portCaption());
-    if (command25_->text() != caption) {
-        command25_->setText(caption);
-    }
+    showText(*command25_, console_.portCaption());
     command9_->setEnabled(console_.command9Enabled());
 }
 

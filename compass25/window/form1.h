@@ -1,12 +1,11 @@
 #pragma once
 
 #include "compass25/console25.h"
+#include "console_widgets/repaint_throttle.h"
 #include "link/poll_timer.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
-#include <cstdint>
 #include <map>
 #include <string>
 
@@ -38,14 +37,6 @@ public:
     Console25& console() { return console_; }
     const PollTimer& pollTimer() const { return timer3_; }
 
-    // Draws what changed since the last call.
-    void refresh();
-    // The same for what the frames changed, at most every kFrameRefreshMs: the
-    // eye follows no faster, and a module can send 85 frames a second.
-    void refreshSoon();
-
-    static constexpr int kFrameRefreshMs = 40;
-
 signals:
     // After the exit sequence of "结  束": the program is to end now.
     void exitFinished(const compass::ExitReport& report);
@@ -55,13 +46,13 @@ private:
     void connectButton(QPushButton* button, std::string_view name);
     void onComboText(const QString& text);
     QLabel* label(const char* name) const;
+    // Draws the console's state; through repaint_, only when it has changed.
+    void draw();
 
     Console25& console_;
     PollTimer timer3_;
     QTimer timer120_;
-    QTimer refreshTimer_;
-    QElapsedTimer sinceRefresh_;
-    std::uint64_t shownRevision_ = ~std::uint64_t{0};
+    RepaintThrottle repaint_;
 
     DialWidget* picture1_ = nullptr;
     BannerLabel* label120_ = nullptr;

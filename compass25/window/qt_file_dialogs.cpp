@@ -1,15 +1,13 @@
 #include "qt_file_dialogs.h"
 
+#include "console_widgets/controls.h"
+
 #include <QFileDialog>
 #include <QString>
 
 namespace compass {
 
 namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::optional<std::filesystem::path> chosen(const QString& file) {
     if (file.isEmpty()) {
@@ -23,15 +21,15 @@ std::optional<std::filesystem::path> chosen(const QString& file) {
 // Neither dialog asks about an existing file: a capture file is appended to.
 std::optional<std::filesystem::path> QtFileDialogs::chooseSaveFile(std::string_view title,
                                                                    std::string_view filter) {
-    return chosen(QFileDialog::getSaveFileName(parent_, qs(title), QString(),
-                                               qs(qtNameFilter(filter)), nullptr,
+    return chosen(QFileDialog::getSaveFileName(parent_, toQString(title), QString(),
+                                               toQString(qtNameFilter(filter)), nullptr,
                                                QFileDialog::DontConfirmOverwrite));
 }
 
 std::optional<std::filesystem::path> QtFileDialogs::chooseOpenFile(std::string_view title,
                                                                    std::string_view filter) {
-    return chosen(
-        QFileDialog::getOpenFileName(parent_, qs(title), QString(), qs(qtNameFilter(filter))));
+    return chosen(QFileDialog::getOpenFileName(parent_, toQString(title), QString(),
+                                               toQString(qtNameFilter(filter))));
 }
 
 } // namespace compass

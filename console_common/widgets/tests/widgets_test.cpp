@@ -3,13 +3,17 @@
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
+#include "console_widgets/repaint_throttle.h"
 #include "console_widgets/system_colours.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace compass {
@@ -112,6 +116,35 @@ TEST(BannerLabel, FollowsTheBannerState) {
     banner.tick();
     label.apply(banner);
     EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+TEST(RepaintThrottle, DrawsEachRevisionOnce) {
+    std::uint64_t revision = 1;
+    int draws = 0;
+    RepaintThrottle repaint([&] { return revision; }, [&] { ++draws; });
+
+    repaint.drawNow();
+    repaint.drawNow();
+    repaint.drawSoon();
+    EXPECT_EQ(draws, 1);
+
+    // However often the frames ask, a new revision is drawn once, now or
+    // when its interval is over.
+    ++revision;
+    for (int i = 0; i < 5; ++i) {
+        repaint.drawSoon();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (draws < 2 && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    repaint.drawSoon();
+    EXPECT_EQ(draws, 2);
+
+    ++revision;
+    repaint.drawNow();
+    EXPECT_EQ(draws, 3);
 }
 
 } // namespace
