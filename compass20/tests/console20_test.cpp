@@ -1,4 +1,5 @@
 #include "compass20/console20.h"
+#include "drive_c_folder.h"
 #include "fake_link.h"
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -78,25 +78,6 @@ std::vector<std::string> crlfLines(const std::string& bytes) {
     return lines;
 }
 
-class TempRoot {
-public:
-    TempRoot() {
-        std::random_device seed;
-        path_ = fs::temp_directory_path() / ("console20-" + std::to_string(seed()));
-        fs::create_directories(path_ / "Program Files");
-    }
-    ~TempRoot() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path programFiles() const { return path_ / "Program Files"; }
-    fs::path record() const { return path_ / fs::u8path(DataRecordFile::kFileName); }
-
-private:
-    fs::path path_;
-};
-
 class Console20Test : public ::testing::Test {
 protected:
     Console20Test() : console(link, Console20Folders{root.path(), root.programFiles()}) {}
@@ -127,7 +108,7 @@ protected:
         throw std::runtime_error("no button " + std::string(name));
     }
 
-    TempRoot root;
+    testing::DriveCFolder root;
     FakeLink link;
     Console20 console;
 };
@@ -396,7 +377,7 @@ TEST(Console20Caption, ComesFromTheCaptionFileOrKeepsTheDesignText) {
     };
     for (const CaptionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TempRoot root;
+        testing::DriveCFolder root;
         if (c.fileBytes) {
             std::ofstream(root.programFiles() / "compass.txt", std::ios::binary) << *c.fileBytes;
         }
@@ -410,7 +391,7 @@ TEST(Console20Caption, ComesFromTheCaptionFileOrKeepsTheDesignText) {
 }
 
 TEST(Console20Caption, AMissingProgramFilesFolderKeepsTheDesignText) {
-    TempRoot root;
+    testing::DriveCFolder root;
     fs::remove_all(root.programFiles());
     FakeLink link;
     Console20 console(link, Console20Folders{root.path(), root.programFiles()});

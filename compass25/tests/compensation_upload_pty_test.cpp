@@ -6,6 +6,7 @@
 #include "link/serial_port.h"
 #include "protocol25/command_frames.h"
 #include "solver/solver_registry.h"
+#include "test_folder.h"
 
 #include <QCoreApplication>
 #include <array>
@@ -103,17 +104,9 @@ protected:
         if (QCoreApplication::instance() == nullptr) {
             app_ = std::make_unique<QCoreApplication>(argc_, argv_);
         }
-        std::string pattern = (fs::temp_directory_path() / "upload-pty-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        ports_ = pattern;
-        fs::create_symlink(far_.slave(), ports_ / "com1");
-        port_ = std::make_unique<SerialPort>(PortResolver(ports_));
+        fs::create_symlink(far_.slave(), ports_.path() / "com1");
+        port_ = std::make_unique<SerialPort>(PortResolver(ports_.path()));
         ASSERT_TRUE(port_->open(1).ok());
-    }
-    void TearDown() override {
-        port_.reset();
-        std::error_code ignored;
-        fs::remove_all(ports_, ignored);
     }
 
     void useSolver(bool succeed) {
@@ -132,7 +125,7 @@ protected:
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QCoreApplication> app_;
     FarEnd far_;
-    fs::path ports_;
+    testing::TestFolder ports_;
     std::unique_ptr<SerialPort> port_;
     OneAnswerDialogs dialogs_;
     CompensationSolverRegistry solvers_;

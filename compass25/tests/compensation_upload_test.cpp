@@ -1,6 +1,7 @@
 #include "compass25/compensation_upload.h"
 #include "console_common/text_file.h"
 #include "solver/solver_registry.h"
+#include "test_folder.h"
 
 #include <bit>
 #include <cstdlib>
@@ -16,26 +17,6 @@ namespace compass {
 namespace {
 
 namespace fs = std::filesystem;
-
-class UploadTempFolder {
-public:
-    UploadTempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "upload-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~UploadTempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    UploadTempFolder(const UploadTempFolder&) = delete;
-    UploadTempFolder& operator=(const UploadTempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::string bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -105,7 +86,7 @@ TelemetryReading frameWith(std::uint16_t captureX, std::uint16_t captureY) {
 
 class CaptureSample : public ::testing::Test {
 protected:
-    UploadTempFolder folder;
+    testing::TestFolder folder;
     fs::path file = folder.path() / "角度标定.txt";
     RecordingPort port;
     ScriptedDialogs dialogs;
@@ -323,7 +304,7 @@ std::uint32_t wireWordAt(const ByteBuffer& frame, std::size_t at) {
 
 class UploadCompensation : public ::testing::Test {
 protected:
-    UploadTempFolder folder;
+    testing::TestFolder folder;
     fs::path file = folder.path() / "calibration.txt";
     RecordingPort port;
     ScriptedDialogs dialogs;

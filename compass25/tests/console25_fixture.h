@@ -5,13 +5,13 @@
 #include "console_common/text_file.h"
 #include "fake_link.h"
 #include "telemetry_frames.h"
+#include "test_folder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 
 namespace compass::testing {
@@ -21,16 +21,10 @@ namespace compass::testing {
 class Console25Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device seed;
-        root = std::filesystem::temp_directory_path() /
-               ("compass25-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(root);
         console = std::make_unique<Console25>(link, root, [this] { return now; });
         console->start();
         link.forceOpen(true);
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
-
     void frame(const ByteBuffer& bytes) {
         ASSERT_EQ(bytes.size(), 25u);
         console->handleFrame(std::span<const std::uint8_t, 25>(bytes.data(), 25));
@@ -49,7 +43,8 @@ protected:
     std::filesystem::path factoryRecord() const { return root / "出厂记录.txt"; }
     std::filesystem::path dataRecord() const { return root / "罗盘数据记录.txt"; }
 
-    std::filesystem::path root;
+    TestFolder folder;
+    const std::filesystem::path root = folder.path();
     LocalDateTime now{2012, 5, 3, 14, 7, 9};
     FakeLink link;
     std::unique_ptr<Console25> console;

@@ -1,6 +1,6 @@
 #include "console_common/data_record_file.h"
 #include "console_common/text_file.h"
-#include "temp_folder.h"
+#include "test_folder.h"
 
 #include <ctime>
 #include <fcntl.h>
@@ -50,7 +50,7 @@ protected:
     }
     std::filesystem::path at(const std::string& name) const { return folder.path() / name; }
 
-    test::TempFolder folder;
+    testing::TestFolder folder;
     std::filesystem::path plain = folder.path() / "罗盘数据记录.txt";
 };
 

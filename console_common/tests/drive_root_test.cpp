@@ -1,5 +1,5 @@
 #include "console_common/drive_root.h"
-#include "temp_folder.h"
+#include "test_folder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -22,7 +22,7 @@ protected:
         restore("HOME", savedHome_);
     }
 
-    test::TempFolder folder;
+    testing::TestFolder folder;
 
 private:
     static std::optional<std::string> read(const char* name) {

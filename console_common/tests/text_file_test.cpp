@@ -1,5 +1,5 @@
 #include "console_common/text_file.h"
-#include "temp_folder.h"
+#include "test_folder.h"
 
 #include <QStringEncoder>
 #include <csignal>
@@ -53,7 +53,7 @@ TEST(GbkTest, RejectsWhatHasNoGbkForm) {
 
 class TextFileTest : public ::testing::Test {
 protected:
-    test::TempFolder folder;
+    testing::TestFolder folder;
     std::filesystem::path file = folder.path() / "记录.txt";
 };
 

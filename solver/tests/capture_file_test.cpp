@@ -1,5 +1,5 @@
 #include "solver/capture_file.h"
-#include "temp_folder.h"
+#include "test_folder.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ struct GoodFile {
 class CaptureFileGood : public ::testing::TestWithParam<GoodFile> {};
 
 TEST_P(CaptureFileGood, ReadsEveryLine) {
-    const testing::TempFolder folder;
+    const testing::TestFolder folder;
     const auto file = folder.write("capture.txt", GetParam().bytes);
     std::vector<CaptureSample> samples;
     const SolveStatus status = readCaptureFile(file, samples);
@@ -52,7 +52,7 @@ struct BadFile {
 class CaptureFileBad : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(CaptureFileBad, NamesTheFirstBadLine) {
-    const testing::TempFolder folder;
+    const testing::TestFolder folder;
     const auto file = folder.write("capture.txt", GetParam().bytes);
     std::vector<CaptureSample> samples;
     const SolveStatus status = readCaptureFile(file, samples);
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& entry) { return std::string(entry.param.name); });
 
 TEST(CaptureFile, MissingFileFails) {
-    const testing::TempFolder folder;
+    const testing::TestFolder folder;
     std::vector<CaptureSample> samples;
     const SolveStatus status = readCaptureFile(folder.path() / "absent.txt", samples);
     EXPECT_FALSE(status.ok());

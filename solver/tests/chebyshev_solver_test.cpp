@@ -1,6 +1,6 @@
 #include "solver/chebyshev_solver.h"
 #include "solver/solver_registry.h"
-#include "temp_folder.h"
+#include "test_folder.h"
 
 #include <array>
 #include <cmath>
@@ -62,7 +62,7 @@ class ChebyshevSolverFit : public ::testing::TestWithParam<Range> {};
 
 TEST_P(ChebyshevSolverFit, RecoversTheCoefficientsOfASyntheticCapture) {
     const Range& r = GetParam();
-    const testing::TempFolder folder;
+    const testing::TestFolder folder;
     const auto file =
         folder.write("capture.txt", syntheticCapture(r.start, r.finish, r.step, r.lines));
 
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, ChebyshevSolverFit,
                          [](const auto& entry) { return std::string(entry.param.name); });
 
 TEST(ChebyshevSolver, OneResultWantedFillsTheMatrixOnly) {
-    const testing::TempFolder folder;
+    const testing::TestFolder folder;
     const auto file = folder.write("capture.txt", syntheticCapture(-90, 90, 5, 37));
     ChebyshevSolver solver;
     SolverMatrix matrix;
@@ -112,7 +112,7 @@ class ChebyshevSolverFailure : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(ChebyshevSolverFailure, Fails) {
     const Failure& f = GetParam();
-    const testing::TempFolder folder;
+    const testing::TestFolder folder;
     const auto file = folder.write("capture.txt", syntheticCapture(-90, 90, 5, f.lines));
     ChebyshevSolver solver;
     SolverMatrix matrix;
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& entry) { return std::string(entry.param.name); });
 
 TEST(ChebyshevSolver, ABadLineInTheFileFailsTheSolve) {
-    const testing::TempFolder folder;
+    const testing::TestFolder folder;
     std::string bytes = syntheticCapture(-90, 90, 5, 37);
     bytes.insert(bytes.find("\r\n") + 2, "exit\r\n");
     bytes.erase(bytes.rfind("\r\n", bytes.size() - 3) + 2);
@@ -163,7 +163,7 @@ TEST(ChebyshevSolver, ABadLineInTheFileFailsTheSolve) {
 }
 
 TEST(ChebyshevSolver, AMissingFileFailsTheSolve) {
-    const testing::TempFolder folder;
+    const testing::TestFolder folder;
     ChebyshevSolver solver;
     SolverMatrix matrix;
     std::string version;

@@ -2,6 +2,7 @@
 // pseudo-terminal: port button, frames into the window and the data-record
 // file, command bytes out, keep and close.
 
+#include "../drive_c_folder.h"
 #include "console_common/text_file.h"
 #include "form1.h"
 #include "link/serial_port.h"
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -89,25 +89,6 @@ private:
     std::vector<std::string> reports_;
 };
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device seed;
-        path_ = fs::temp_directory_path() / ("compass20-e2e-" + std::to_string(seed()));
-        fs::create_directories(path_ / "root" / "Program Files");
-        fs::create_directories(path_ / "ports");
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path root() const { return path_ / "root"; }
-    fs::path ports() const { return path_ / "ports"; }
-
-private:
-    fs::path path_;
-};
-
 std::vector<std::string> lines(const fs::path& file) {
     return readLines(file).value_or(std::vector<std::string>{});
 }
@@ -116,12 +97,13 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
     if (std::string(COMPASS_SIM_PATH).empty()) {
         GTEST_SKIP() << "compass-sim is not part of this build";
     }
-    TempFolder folder;
-    Simulator sim(folder.ports());
+    testing::DriveCFolder root;
+    testing::TestFolder ports;
+    Simulator sim(ports.path());
     ASSERT_TRUE(sim.ready());
 
-    SerialPort port{PortResolver(folder.ports())};
-    Form1 form(port, Console20Folders{folder.root(), folder.root() / "Program Files"});
+    SerialPort port{PortResolver(ports.path())};
+    Form1 form(port, root.folders());
     form.start(kStart);
     form.show();
     const auto child = [&](const char* name) {
@@ -133,7 +115,7 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
         return static_cast<QLabel*>(child(label))->text().toStdString();
     };
     auto* portButton = static_cast<QPushButton*>(child("Command25"));
-    const fs::path record = folder.root() / fs::u8path(DataRecordFile::kFileName);
+    const fs::path record = root.record();
 
     static_cast<QLineEdit*>(child("Text2"))->setText("7");
     portButton->click();
@@ -188,7 +170,7 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
     static_cast<QPushButton*>(child("Command26"))->click(); // 保存文件
     form.close();
     EXPECT_FALSE(fs::exists(record));
-    const fs::path archive = folder.root() / fs::u8path("罗盘数据记录 2012-5-3 09.05.txt");
+    const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2012-5-3 09.05.txt");
     ASSERT_TRUE(fs::exists(archive));
     const std::vector<std::string> kept = lines(archive);
     EXPECT_GE(kept.size(), before + 3);

@@ -1,3 +1,4 @@
+#include "../drive_c_folder.h"
 #include "../fake_link.h"
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <random>
 #include <set>
 
 namespace compass {
@@ -25,24 +25,6 @@ namespace fs = std::filesystem;
 using testing::FakeLink;
 
 const LocalDateTime kStart{2009, 5, 12, 14, 5, 0};
-
-class TempRoot {
-public:
-    TempRoot() {
-        std::random_device seed;
-        path_ = fs::temp_directory_path() / ("form1-20-" + std::to_string(seed()));
-        fs::create_directories(path_ / "Program Files");
-    }
-    ~TempRoot() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path record() const { return path_ / fs::u8path(DataRecordFile::kFileName); }
-
-private:
-    fs::path path_;
-};
 
 // Runs the event loop until `done` holds; false when it never does.
 bool waitFor(const std::function<bool()>& done, int limitMs = 5000) {
@@ -71,7 +53,7 @@ protected:
     }
     QString text(const char* label) { return find<QLabel>(label)->text(); }
 
-    TempRoot root;
+    testing::DriveCFolder root;
     FakeLink link;
     Form1 form;
 };
