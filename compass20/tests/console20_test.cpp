@@ -90,7 +90,7 @@ protected:
 
     // Hands the bytes to the port and ticks until the intake has taken them.
     void deliver(const ByteBuffer& bytes) {
-        link.receive(bytes);
+        link.feed(bytes);
         for (int i = 0; i < 4 && link.waitingCount() > 0; ++i) {
             console.tick();
         }
@@ -306,11 +306,11 @@ TEST_F(Console20Test, ALineThatCannotBeWrittenIsReportedOnceAndNotCounted) {
     EXPECT_EQ(console.frameCounter(), 1);
 
     // A port failure replaces the text; further failing lines do not bring it back.
-    link.nextOpenFailure = PortFailure::InUse;
+    link.nextOpen = OpenResult{PortFailure::InUse, ""};
     console.portButton("1"); // closes
     console.portButton("1"); // fails
     EXPECT_EQ(console.label22(), "串口被占用");
-    link.nextOpenFailure = PortFailure::None;
+    link.nextOpen = OpenResult{};
     console.portButton("1");
     ASSERT_TRUE(link.isOpen());
     deliver(legacyFrame({0, 0, 0, 0, 0, 9000, 25}));
@@ -350,7 +350,7 @@ TEST(Console20Start, WithoutADriveFolderShowsFramesAndSaysTheRecordIsNotWritten)
     EXPECT_EQ(console.caption(), console20_text::kDesignCaption);
     EXPECT_EQ(console.label22(), "记录文件写入失败");
     console.portButton("1");
-    link.receive(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    link.feed(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
     console.tick();
     console.tick();
     EXPECT_EQ(console.dial().headingText, "45.3");
@@ -442,14 +442,14 @@ TEST_F(Console20Test, EveryButtonWritesItsOneByte) {
         EXPECT_EQ(b.caption, c.caption);
         EXPECT_EQ(b.enabled, c.byte.has_value());
 
-        link.writes.clear();
+        link.written.clear();
         const std::uint64_t revision = console.revision();
         console.press(b);
         if (c.byte) {
-            ASSERT_EQ(link.writes.size(), 1u);
-            EXPECT_EQ(link.writes[0], ByteBuffer{*c.byte});
+            ASSERT_EQ(link.written.size(), 1u);
+            EXPECT_EQ(link.written[0], ByteBuffer{*c.byte});
         } else {
-            EXPECT_TRUE(link.writes.empty());
+            EXPECT_TRUE(link.written.empty());
         }
         EXPECT_EQ(console.revision(), revision); // a button shows nothing
     }
@@ -463,11 +463,11 @@ TEST_F(Console20Test, NothingIsSentAndNothingShownWhileClosed) {
     for (const LegacyButton& b : legacyButtons()) {
         console.press(b);
     }
-    link.receive(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
+    link.feed(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
     console.tick();
     console.tick();
 
-    EXPECT_TRUE(link.writes.empty());
+    EXPECT_TRUE(link.written.empty());
     EXPECT_EQ(console.revision(), revision);
     EXPECT_EQ(console.label8(), "");
     EXPECT_EQ(console.label22(), "");
@@ -477,12 +477,12 @@ TEST_F(Console20Test, NothingIsSentAndNothingShownWhileClosed) {
 
 TEST_F(Console20Test, PortRowShowsFailuresInLabel22UntilAnotherReplacesThem) {
     console.start(kStart);
-    link.nextOpenFailure = PortFailure::NotFound;
+    link.nextOpen = OpenResult{PortFailure::NotFound, ""};
     console.portButton("3");
     EXPECT_EQ(console.label22(), "串口不存在");
     EXPECT_EQ(console.portCaption(), "打开串口");
 
-    link.nextOpenFailure = PortFailure::None;
+    link.nextOpen = OpenResult{};
     console.portButton("3");
     EXPECT_EQ(console.portCaption(), "关闭串口");
     EXPECT_EQ(console.label22(), "串口不存在"); // compass20 keeps it
@@ -492,7 +492,7 @@ TEST_F(Console20Test, PortRowShowsFailuresInLabel22UntilAnotherReplacesThem) {
     console.baudTextChanged("3840");
     EXPECT_EQ(link.settings(), "38400,N,8,1");
 
-    link.nextOpenFailure = PortFailure::InUse;
+    link.nextOpen = OpenResult{PortFailure::InUse, ""};
     console.portNumberChanged();
     EXPECT_EQ(console.portCaption(), "打开串口");
     console.portButton("4");
@@ -525,7 +525,7 @@ TEST_F(Console20Test, ExitWithoutSaveDeletesTheRecordOnce) {
     console.portButton("1");
     EXPECT_FALSE(link.isOpen());
     console.press(button("Command3"));
-    EXPECT_TRUE(link.writes.empty());
+    EXPECT_TRUE(link.written.empty());
 }
 
 TEST_F(Console20Test, SaveFileKeepsTheRunUnderItsStartTime) {

@@ -1,8 +1,8 @@
 #include "../drive_c_folder.h"
-#include "../fake_link.h"
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
+#include "fake_link.h"
 #include "form1.h"
 #include "form1_layout.h"
 
@@ -199,7 +199,7 @@ TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
     frame[16] = 0x11; // 45.25 degrees
     frame[17] = 0xAD;
     frame[18] = 0xFF; // -1
-    link.receive(frame);
+    link.feed(frame);
     ASSERT_TRUE(waitFor([&] { return link.waitingCount() == 0 && !text("Label8").isEmpty(); }));
 
     EXPECT_EQ(text("Label1"), "东北:  45.3");
@@ -212,12 +212,12 @@ TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
 
     find<QPushButton>("Command110")->click();
     find<QPushButton>("Command6")->click(); // disabled: no click reaches it
-    ASSERT_EQ(link.writes.size(), 1u);
-    EXPECT_EQ(link.writes[0], ByteBuffer{0xA2});
+    ASSERT_EQ(link.written.size(), 1u);
+    EXPECT_EQ(link.written[0], ByteBuffer{0xA2});
 }
 
 TEST_F(Form1Test, PortFailureShowsInLabel22) {
-    link.nextOpenFailure = PortFailure::NotFound;
+    link.nextOpen = OpenResult{PortFailure::NotFound, ""};
     find<QPushButton>("Command25")->click();
     EXPECT_EQ(text("Label22"), "串口不存在");
     EXPECT_EQ(find<QPushButton>("Command25")->text(), "打开串口");
