@@ -5,62 +5,20 @@
 #include "link/port_resolver.h"
 #include "link/serial_port.h"
 #include "protocol25/command_frames.h"
+#include "pseudo_terminal.h"
 #include "solver/solver_registry.h"
 #include "test_folder.h"
 
 #include <QCoreApplication>
-#include <array>
 #include <bit>
-#include <cstdlib>
-#include <fcntl.h>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
-#include <poll.h>
-#include <stdexcept>
-#include <stdlib.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace compass {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The module's end of the line.
-class FarEnd {
-public:
-    FarEnd() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        std::array<char, 128> name{};
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-            ::ptsname_r(master_, name.data(), name.size()) != 0) {
-            throw std::runtime_error("cannot make a pseudo-terminal");
-        }
-        slave_ = name.data();
-    }
-    ~FarEnd() { ::close(master_); }
-    FarEnd(const FarEnd&) = delete;
-    FarEnd& operator=(const FarEnd&) = delete;
-
-    const fs::path& slave() const { return slave_; }
-
-    // Everything that has arrived so far. The port hands its bytes to the
-    // driver within the write, so once a handler has returned, what it sent
-    // is all here.
-    ByteBuffer arrived() const {
-        ByteBuffer bytes;
-        std::array<std::uint8_t, 512> chunk{};
-        ssize_t n = 0;
-        while ((n = ::read(master_, chunk.data(), chunk.size())) > 0) {
-            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
-        }
-        return bytes;
-    }
-
-private:
-    int master_ = -1;
-    fs::path slave_;
-};
 
 class OneAnswerDialogs : public FileDialogs {
 public:
@@ -114,6 +72,10 @@ protected:
             return std::make_unique<FixedSolver>(succeed, windowAddress_);
         });
     }
+    // Everything that has arrived so far. The port hands its bytes to the
+    // driver within the write, so once a handler has returned, what it sent
+    // is all here.
+    ByteBuffer arrived() { return far_.receive(std::chrono::milliseconds(0)); }
     FactoryLabels clickUpload(std::optional<fs::path> answer) {
         dialogs_.answer = std::move(answer);
         CompensationUpload upload(*port_, dialogs_, solvers_);
@@ -124,7 +86,7 @@ protected:
     char name_[16] = "upload-pty";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QCoreApplication> app_;
-    FarEnd far_;
+    testing::PseudoTerminal far_;
     testing::TestFolder ports_;
     std::unique_ptr<SerialPort> port_;
     OneAnswerDialogs dialogs_;
@@ -135,7 +97,7 @@ protected:
 TEST_F(UploadOnTheLine, StartCommandThenTheCoefficientFrame) {
     useSolver(true);
     const FactoryLabels labels = clickUpload(fs::path("calibration.txt"));
-    const ByteBuffer bytes = far_.arrived();
+    const ByteBuffer bytes = arrived();
 
     ASSERT_EQ(bytes.size(), 6u + 111u);
     EXPECT_EQ(ByteBuffer(bytes.begin(), bytes.begin() + 6),
@@ -163,14 +125,14 @@ TEST_F(UploadOnTheLine, StartCommandThenTheCoefficientFrame) {
 TEST_F(UploadOnTheLine, ACancelSendsNothing) {
     useSolver(true);
     const FactoryLabels labels = clickUpload(std::nullopt);
-    EXPECT_TRUE(far_.arrived().empty());
+    EXPECT_TRUE(arrived().empty());
     EXPECT_FALSE(labels.label23);
 }
 
 TEST_F(UploadOnTheLine, ASolverFailureSendsNothingAfterTheStart) {
     useSolver(false);
     const FactoryLabels labels = clickUpload(fs::path("calibration.txt"));
-    EXPECT_EQ(far_.arrived(), (ByteBuffer{0xAA, 0xAA, 0x04, 0x05, 0xD3, 0xD2}));
+    EXPECT_EQ(arrived(), (ByteBuffer{0xAA, 0xAA, 0x04, 0x05, 0xD3, 0xD2}));
     EXPECT_FALSE(labels.label23);
 }
 
