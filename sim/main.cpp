@@ -71,7 +71,12 @@ int run(const compass::sim::Options& options) {
         return 1;
     }
 
-    const compass::sim::LineTiming timing{options.baud};
+    std::optional<Clock::duration> pause;
+    if (options.pauseMs) {
+        pause = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(*options.pauseMs));
+    }
+    const compass::sim::LineTiming timing(options.baud, pause);
     const int frameLength = options.protocol == 25 ? 25 : 20;
     const double fpsLimit = timing.fpsLimit(frameLength);
     const double startFps = options.fps.value_or(10.0);
@@ -82,7 +87,8 @@ int run(const compass::sim::Options& options) {
     } else {
         module = std::make_unique<compass::sim::Module20>(startFps, fpsLimit, options.turn);
     }
-    compass::sim::Transmitter transmitter(*module, timing, options.faults, options.seed);
+    compass::sim::Transmitter transmitter(*module, timing, options.faults, options.seed,
+                                          options.pacing);
 
     auto created = compass::sim::PtyLink::create(folder, options.port, options.baud);
     if (auto* problem = std::get_if<std::string>(&created)) {
@@ -93,10 +99,15 @@ int run(const compass::sim::Options& options) {
 
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.3g", module->fps());
+    char pauseText[32];
+    std::snprintf(pauseText, sizeof pauseText, "%.3g",
+                  std::chrono::duration<double, std::milli>(timing.pause()).count());
     note("protocol " + std::to_string(options.protocol) +
          (options.protocol == 25 ? ", address " + std::to_string(options.address) : "") + ", " +
-         std::to_string(options.baud) + " baud, " + rate + " frames a second on " + line->device() +
-         ", linked as " + line->link().string());
+         std::to_string(options.baud) + " baud, " + rate + " frames a second, " +
+         (options.pacing == compass::sim::Pacing::Frame ? "whole frames" : "byte by byte") + ", " +
+         pauseText + " ms between frames on " + line->device() + ", linked as " +
+         line->link().string());
     if (startFps > fpsLimit) {
         std::snprintf(rate, sizeof rate, "%.3g", fpsLimit);
         note(std::string("the line carries no more than ") + rate + " frames a second");
@@ -174,6 +185,7 @@ int run(const compass::sim::Options& options) {
             signalfd_siginfo info{};
             [[maybe_unused]] const ssize_t got = ::read(signals, &info, sizeof info);
             note("ending on signal " + std::to_string(info.ssi_signo));
+            note(compass::sim::sentSummary(transmitter.sent()));
             return 0;
         }
     }

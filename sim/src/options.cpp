@@ -37,6 +37,13 @@ std::string usageText() {
            "  --port N             link the line as comN (1)\n"
            "  --baud B             line speed; bytes are paced at 10 bits each (9600)\n"
            "  --fps F              starting output rate in frames a second (10, as Rate4)\n"
+           "  --pause MS           pause between frames in milliseconds (the larger of 20\n"
+           "                       and four console polls, a poll being the larger of 2 ms\n"
+           "                       and two byte times); the pieces of a damaged frame lie\n"
+           "                       twice as far apart\n"
+           "  --pace byte|frame    byte: each byte at its time on the line, as a module sends\n"
+           "                       them; frame: each frame in one write, then its line time\n"
+           "                       and the pause, which a busy machine cannot cut apart (byte)\n"
            "  --address A          bus address, protocol 25 (1)\n"
            "  --ports-folder DIR   where the link goes (COMPASS_PORTS or ~/.config/compass/ports)\n"
            "  --turn D             degrees a second the bench turns (6)\n"
@@ -45,7 +52,8 @@ std::string usageText() {
            "  --merge S            share of frames sent with the next one and no pause (0)\n"
            "  --noise S            share of frames followed by 1 to 4 random bytes (0)\n"
            "  --seed N             seed of the fault and noise draws (1)\n"
-           "One line per received command goes to standard output.\n";
+           "One line per received command goes to standard output. At the end (SIGINT,\n"
+           "SIGTERM) a line on standard error counts the frames sent whole and the damaged ones.\n";
 }
 
 std::variant<Options, HelpRequested, std::string>
@@ -92,6 +100,23 @@ parseOptions(const std::vector<std::string>& args) {
                  return "frames a second, above 0";
              }
              options.fps = *value;
+             return std::nullopt;
+         }},
+        {"--pause",
+         [&options](const std::string& text) -> std::optional<std::string> {
+             const auto value = realNumber(text);
+             if (!value || *value < 0 || *value > 60000) {
+                 return "milliseconds from 0 to 60000";
+             }
+             options.pauseMs = *value;
+             return std::nullopt;
+         }},
+        {"--pace",
+         [&options](const std::string& text) -> std::optional<std::string> {
+             if (text != "byte" && text != "frame") {
+                 return "byte or frame";
+             }
+             options.pacing = text == "byte" ? Pacing::Byte : Pacing::Frame;
              return std::nullopt;
          }},
         {"--address", whole(address, 0, 255)},

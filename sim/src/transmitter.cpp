@@ -1,6 +1,7 @@
 #include "sim/transmitter.h"
 
 #include <algorithm>
+#include <string>
 
 namespace compass::sim {
 
@@ -18,6 +19,9 @@ Clock::duration LineTiming::byteTime() const {
 }
 
 Clock::duration LineTiming::pause() const {
+    if (pauseBetweenFrames) {
+        return *pauseBetweenFrames;
+    }
     const Clock::duration poll = std::max<Clock::duration>(2ms, 2 * byteTime());
     return std::max<Clock::duration>(20ms, 4 * poll);
 }
@@ -27,8 +31,20 @@ double LineTiming::fpsLimit(int frameLength) const {
     return 1.0 / std::chrono::duration<double>(frame).count();
 }
 
-Transmitter::Transmitter(Module& module, LineTiming timing, Faults faults, std::uint32_t seed)
-    : module_(module), timing_(timing), shares_(faults), random_(seed) {}
+std::string sentSummary(const SentCounts& counts) {
+    const auto count = [](long n, const char* one, const char* many) {
+        return std::to_string(n) + (n == 1 ? one : many);
+    };
+    return count(counts.whole, " frame sent, ", " frames sent, ") +
+           std::to_string(counts.damaged()) + " damaged (" + std::to_string(counts.badChecksum) +
+           " with a bad checksum, " + std::to_string(counts.split) + " split, " +
+           std::to_string(counts.merged) + " run together), " +
+           count(counts.noiseBursts, " noise burst", " noise bursts");
+}
+
+Transmitter::Transmitter(Module& module, LineTiming timing, Faults faults, std::uint32_t seed,
+                         Pacing pacing)
+    : module_(module), timing_(timing), shares_(faults), random_(seed), pacing_(pacing) {}
 
 void Transmitter::restart(Clock::time_point now) {
     queue_.clear();
@@ -43,7 +59,7 @@ Clock::time_point Transmitter::nextFrameStart() const {
 
 std::optional<Clock::time_point> Transmitter::nextWake() const {
     if (!queue_.empty()) {
-        return queue_.front().first;
+        return queue_.front().at;
     }
     if (module_.wantsFrame()) {
         return nextFrameStart();
@@ -54,9 +70,15 @@ std::optional<Clock::time_point> Transmitter::nextWake() const {
 ByteBuffer Transmitter::due(Clock::time_point now) {
     ByteBuffer bytes;
     while (true) {
-        while (!queue_.empty() && queue_.front().first <= now) {
-            bytes.push_back(queue_.front().second);
-            queue_.pop_front();
+        if (pacing_ == Pacing::Frame) {
+            if (!queue_.empty() && queue_.front().at <= now) {
+                sendPiece(now, bytes);
+                return bytes;
+            }
+        } else {
+            while (!queue_.empty() && queue_.front().at <= now) {
+                send(bytes);
+            }
         }
         if (!queue_.empty() || !module_.wantsFrame()) {
             return bytes;
@@ -67,6 +89,44 @@ ByteBuffer Transmitter::due(Clock::time_point now) {
         }
         planFrame(start);
     }
+}
+
+void Transmitter::send(ByteBuffer& bytes) {
+    const Planned& planned = queue_.front();
+    bytes.push_back(planned.byte);
+    if (planned.completes) {
+        switch (*planned.completes) {
+        case FrameFault::None:
+            ++sent_.whole;
+            break;
+        case FrameFault::BadChecksum:
+            ++sent_.badChecksum;
+            break;
+        case FrameFault::Split:
+            ++sent_.split;
+            break;
+        case FrameFault::Merge:
+            sent_.merged += 2;
+            break;
+        case FrameFault::Noise:
+            ++sent_.noiseBursts;
+            break;
+        }
+    }
+    queue_.pop_front();
+}
+
+void Transmitter::sendPiece(Clock::time_point now, ByteBuffer& bytes) {
+    const Clock::time_point planned = queue_.front().at;
+    while (!queue_.empty() && queue_.front().at == planned) {
+        send(bytes);
+    }
+    // What follows keeps its distance from the moment this piece went.
+    const Clock::duration late = now - planned;
+    for (Planned& rest : queue_) {
+        rest.at += late;
+    }
+    lineFreeAt_ += late;
 }
 
 FrameFault Transmitter::draw() {
@@ -139,10 +199,18 @@ void Transmitter::planFrame(Clock::time_point start) {
             // The pieces of a fault must reach the console as reads of their own.
             at += 2 * timing_.pause();
         }
+        const Clock::time_point pieceStart = at;
         for (std::uint8_t byte : bursts[i]) {
-            queue_.emplace_back(at, byte);
+            queue_.push_back({pacing_ == Pacing::Frame ? pieceStart : at, byte, std::nullopt});
             at += timing_.byteTime();
         }
+        // The first half of a split frame completes nothing; the frame before
+        // a noise burst went out whole.
+        std::optional<FrameFault> completes = fault;
+        if (i + 1 < bursts.size()) {
+            completes = fault == FrameFault::Noise ? std::optional(FrameFault::None) : std::nullopt;
+        }
+        queue_.back().completes = completes;
     }
     lineFreeAt_ = at;
     nextFrameAt_ = start + frames * period;

@@ -18,10 +18,13 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_FALSE(d.fps);
     EXPECT_EQ(d.address, 1);
     EXPECT_FALSE(d.faults.any());
+    EXPECT_FALSE(d.pauseMs);
+    EXPECT_EQ(d.pacing, Pacing::Byte);
 
-    const auto parsed = parseOptions({"--protocol", "20", "--port", "4", "--baud", "1200", "--fps",
-                                      "2.5", "--address", "255", "--ports-folder", "/x/ports",
-                                      "--split", "0.5", "--noise", "0.25", "--seed", "9"});
+    const auto parsed = parseOptions(
+        {"--protocol", "20",  "--port",         "4",        "--baud",  "1200", "--fps",   "2.5",
+         "--address",  "255", "--ports-folder", "/x/ports", "--split", "0.5",  "--noise", "0.25",
+         "--seed",     "9",   "--pause",        "5",        "--pace",  "frame"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& o = std::get<Options>(parsed);
     EXPECT_EQ(o.protocol, 20);
@@ -33,6 +36,10 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(o.faults.split, 0.5);
     EXPECT_EQ(o.faults.noise, 0.25);
     EXPECT_EQ(o.seed, 9u);
+    EXPECT_EQ(o.pauseMs, 5.0);
+    EXPECT_EQ(o.pacing, Pacing::Frame);
+    EXPECT_EQ(std::get<Options>(parseOptions({"--pace", "byte", "--pause", "0"})).pacing,
+              Pacing::Byte);
     EXPECT_TRUE(std::holds_alternative<HelpRequested>(parseOptions({"--help"})));
 }
 
@@ -51,6 +58,9 @@ TEST(Options, RefusesWhatMakesNoSense) {
         {"--colour", "red"},
         {"--protocol", "20", "--bad-checksum", "0.1"},
         {"--ports-folder", ""},
+        {"--pause", "-1"},
+        {"--pause", "5ms"},
+        {"--pace", "line"},
     };
     for (const auto& args : cases) {
         EXPECT_TRUE(std::holds_alternative<std::string>(parseOptions(args))) << args[0];

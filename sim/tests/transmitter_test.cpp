@@ -61,6 +61,10 @@ TEST(LineTiming, PausesLongEnoughForTheConsolesPoll) {
     EXPECT_GT(LineTiming{9600}.fpsLimit(25), 20) << "Rate5 fits a 9600 baud line";
     EXPECT_LT(LineTiming{1200}.fpsLimit(25), 4);
     EXPECT_GT(LineTiming{1200}.fpsLimit(25), 3.5);
+
+    const LineTiming fast{38400, 5ms};
+    EXPECT_EQ(fast.pause(), 5ms);
+    EXPECT_NEAR(fast.fpsLimit(25), 86.9, 0.1) << "25 bytes take 6.5 ms, then the pause";
 }
 
 TEST(Transmitter, PacesBytesAndFramesAtTheRate) {
@@ -89,6 +93,42 @@ TEST(Transmitter, RateBeyondTheLineKeepsThePause) {
     for (std::size_t i = 1; i < bursts.size(); ++i) {
         EXPECT_GE(bursts[i].start - bursts[i - 1].end - timing.byteTime(), timing.pause());
     }
+}
+
+TEST(Transmitter, FramePacingGivesEachFrameAtOnceThenItsLineTimeAndThePause) {
+    const LineTiming timing{1200};
+    Module25 module(1, 20, timing.fpsLimit(25), 6);
+    Transmitter transmitter(module, timing, {}, 1, Pacing::Frame);
+    const auto bursts = listen(transmitter, timing, 3s);
+    ASSERT_GT(bursts.size(), 5u);
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        ASSERT_EQ(bursts[i].bytes.size(), 25u);
+        EXPECT_EQ(bursts[i].end, bursts[i].start) << "one write";
+        if (i > 0) {
+            EXPECT_EQ(bursts[i].start - bursts[i - 1].start,
+                      25 * timing.byteTime() + timing.pause());
+        }
+    }
+    EXPECT_EQ(transmitter.sent().whole, static_cast<long>(bursts.size()));
+}
+
+// A simulator held up by a busy machine sends late; what follows keeps its
+// distance from the moment the late piece went, so pieces never run together.
+TEST(Transmitter, FramePacingKeepsTheGapAfterALateWrite) {
+    const LineTiming timing{9600};
+    Module25 module(1, 20, timing.fpsLimit(25), 6);
+    Transmitter transmitter(module, timing, {0, 1, 0, 0}, 5, Pacing::Frame);
+    const Clock::time_point t0{};
+    transmitter.restart(t0);
+    const Clock::time_point late = *transmitter.nextWake() + 300ms;
+    const ByteBuffer first = transmitter.due(late);
+    ASSERT_GT(first.size(), 6u);
+    ASSERT_LT(first.size(), 19u) << "one piece of the split frame, not both";
+    const Clock::time_point next = *transmitter.nextWake();
+    EXPECT_EQ(next - late,
+              static_cast<long>(first.size()) * timing.byteTime() + 2 * timing.pause());
+    EXPECT_TRUE(transmitter.due(next - 1ms).empty());
+    EXPECT_EQ(first.size() + transmitter.due(next).size(), 25u);
 }
 
 TEST(Transmitter, SingleOutputSendsOneFrame) {
@@ -122,6 +162,17 @@ TEST(Transmitter, FaultsShapeTheBursts) {
         for (FrameFault fault : transmitter.faults()) {
             EXPECT_EQ(fault, c.fault);
         }
+        // Only what went out counts, the last piece included.
+        const SentCounts& sent = transmitter.sent();
+        const bool endsWithPiece = c.fault == FrameFault::Split || c.fault == FrameFault::Noise;
+        const long pieces =
+            endsWithPiece ? static_cast<long>(bursts.size() / 2) : static_cast<long>(bursts.size());
+        EXPECT_EQ(sent.badChecksum, c.fault == FrameFault::BadChecksum ? pieces : 0);
+        EXPECT_EQ(sent.split, c.fault == FrameFault::Split ? pieces : 0);
+        EXPECT_EQ(sent.merged, c.fault == FrameFault::Merge ? 2 * pieces : 0);
+        EXPECT_EQ(sent.noiseBursts, c.fault == FrameFault::Noise ? pieces : 0);
+        EXPECT_EQ(sent.whole,
+                  c.fault == FrameFault::Noise ? static_cast<long>((bursts.size() + 1) / 2) : 0);
         for (std::size_t i = 0; i < bursts.size(); ++i) {
             const ByteBuffer& bytes = bursts[i].bytes;
             if (i > 0) {
@@ -174,6 +225,19 @@ TEST(Transmitter, SharesPickFramesAtRandom) {
     // 400 frames: each share lands well within a quarter of its expectation.
     EXPECT_NEAR(bad, 100, 25);
     EXPECT_NEAR(noise, 100, 25);
+}
+
+TEST(Transmitter, SummaryCountsWholeAndDamagedFrames) {
+    SentCounts counts;
+    counts.whole = 5100;
+    counts.badChecksum = 3;
+    counts.split = 2;
+    counts.merged = 4;
+    counts.noiseBursts = 1;
+    EXPECT_EQ(sentSummary(counts), "5100 frames sent, 9 damaged (3 with a bad checksum, 2 split, "
+                                   "4 run together), 1 noise burst");
+    EXPECT_EQ(sentSummary({}), "0 frames sent, 0 damaged (0 with a bad checksum, 0 split, 0 run "
+                               "together), 0 noise bursts");
 }
 
 } // namespace

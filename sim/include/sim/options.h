@@ -19,11 +19,20 @@ struct Faults {
     bool any() const { return badChecksum + split + merge + noise > 0; }
 };
 
+// How the bytes of a frame go out: one at a time at the line's pace, as a
+// real module sends them, or the whole frame in one write followed by its
+// line time. A loaded machine may hold a byte back by more than the
+// console's poll interval, and the settle rule then takes half a frame; a
+// frame written at once reaches the console whole however late it comes.
+enum class Pacing { Byte, Frame };
+
 struct Options {
     int protocol = 25;
     int port = 1;
     int baud = 9600;
-    std::optional<double> fps; // the starting rate, instead of Rate4's 10 frames a second
+    std::optional<double> fps;     // the starting rate, instead of Rate4's 10 frames a second
+    std::optional<double> pauseMs; // between frames, instead of what the console's poll needs
+    Pacing pacing = Pacing::Byte;
     std::uint8_t address = 1;
     std::filesystem::path portsFolder; // empty: COMPASS_PORTS or ~/.config/compass/ports
     double turn = 6;                   // degrees a second the bench turns at

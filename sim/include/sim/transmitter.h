@@ -9,18 +9,25 @@
 #include <deque>
 #include <optional>
 #include <random>
+#include <string>
 #include <utility>
 
 namespace compass::sim {
 
 // Times on a line of `baud`, 10 bits a byte.
 struct LineTiming {
-    int baud = 9600;
+    // `framePause`: the pause between frames instead of what the console's poll needs.
+    explicit LineTiming(int baudRate, std::optional<Clock::duration> framePause = std::nullopt)
+        : baud(baudRate), pauseBetweenFrames(framePause) {}
+
+    int baud;
+    std::optional<Clock::duration> pauseBetweenFrames;
 
     Clock::duration byteTime() const;
-    // The pause the module leaves between frames: enough for a console that
-    // polls at two byte times (at least 2 ms) to see the buffer settle, with
-    // room for a late timer. The pieces of a damaged frame lie twice as far apart.
+    // The pause the module leaves between frames: by default enough for a
+    // console that polls at two byte times (at least 2 ms) to see the buffer
+    // settle, with room for a late timer. The pieces of a damaged frame lie
+    // twice as far apart.
     Clock::duration pause() const;
     // The most frames a second the line carries, each followed by the pause.
     double fpsLimit(int frameLength) const;
@@ -29,13 +36,34 @@ struct LineTiming {
 // What went out damaged, as the frame's fault.
 enum class FrameFault { None, BadChecksum, Split, Merge, Noise };
 
-// Sends the module's frames at line speed: each byte at its time, a pause
-// between frames, frames at the module's rate, and the faults asked for.
+// What has gone out on the line: frames whose last byte was sent.
+struct SentCounts {
+    long whole = 0; // as the module made them; a frame followed by noise is whole
+    long badChecksum = 0;
+    long split = 0;
+    long merged = 0; // frames, two to each run
+    long noiseBursts = 0;
+
+    long damaged() const { return badChecksum + split + merged; }
+};
+
+// The line the simulator ends with, such as
+// "1200 frames sent, 3 damaged (1 with a bad checksum, 2 split, 0 run together), 0 noise bursts";
+// a benchmark reads the frames sent from it.
+std::string sentSummary(const SentCounts& counts);
+
+// Sends the module's frames at line speed, a pause between frames, frames at
+// the module's rate, and the faults asked for. Byte pacing gives each byte at
+// its time; frame pacing gives each piece (a frame, a half frame, a noise
+// burst) at once, and the next no sooner than its line time and the pause
+// after the piece actually went, however late that was.
 class Transmitter {
 public:
-    Transmitter(Module& module, LineTiming timing, Faults faults, std::uint32_t seed);
+    Transmitter(Module& module, LineTiming timing, Faults faults, std::uint32_t seed,
+                Pacing pacing = Pacing::Byte);
 
-    // The bytes whose time has come by `now`, in order.
+    // The bytes whose time has come by `now`, in order; with frame pacing at
+    // most one piece.
     ByteBuffer due(Clock::time_point now);
     // When due() next has bytes to give; empty while output is stopped.
     std::optional<Clock::time_point> nextWake() const;
@@ -45,20 +73,32 @@ public:
 
     // Faults of the frames planned so far, first to last.
     const std::vector<FrameFault>& faults() const { return history_; }
+    const SentCounts& sent() const { return sent_; }
 
 private:
+    struct Planned {
+        Clock::time_point at;
+        std::uint8_t byte;
+        // On the last byte of a frame's last piece, or of a noise burst: what it completes.
+        std::optional<FrameFault> completes;
+    };
+
     Clock::time_point nextFrameStart() const;
     void planFrame(Clock::time_point start);
     FrameFault draw();
+    void send(ByteBuffer& bytes);
+    void sendPiece(Clock::time_point now, ByteBuffer& bytes);
 
     Module& module_;
     LineTiming timing_;
     Faults shares_;
     std::mt19937 random_;
-    std::deque<std::pair<Clock::time_point, std::uint8_t>> queue_;
+    Pacing pacing_;
+    std::deque<Planned> queue_;
     Clock::time_point nextFrameAt_{};
     Clock::time_point lineFreeAt_{};
     std::vector<FrameFault> history_;
+    SentCounts sent_;
 };
 
 } // namespace compass::sim
