@@ -5,16 +5,14 @@
 #include "fake_link.h"
 #include "form1.h"
 #include "form1_layout.h"
+#include "window_helpers.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -23,21 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeLink;
+using testing::waitUntil;
 
 const LocalDateTime kStart{2009, 5, 12, 14, 5, 0};
-
-// Runs the event loop until `done` holds; false when it never does.
-bool waitFor(const std::function<bool()>& done, int limitMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class Form1Test : public ::testing::Test {
 protected:
@@ -200,7 +186,8 @@ TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
     frame[17] = 0xAD;
     frame[18] = 0xFF; // -1
     link.feed(frame);
-    ASSERT_TRUE(waitFor([&] { return link.waitingCount() == 0 && !text("Label8").isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return link.waitingCount() == 0 && !text("Label8").isEmpty(); }, 5000));
 
     EXPECT_EQ(text("Label1"), "东北:  45.3");
     EXPECT_EQ(text("Label2"), "-0.057");

@@ -1,11 +1,11 @@
 // The program itself, as a desktop runs it and ends it.
 
 #include "console_common/data_record_file.h"
+#include "window_helpers.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -38,13 +38,6 @@ private:
     QProcess process_;
 };
 
-bool waitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1500 && !done(); ++i) {
-        QThread::msleep(10);
-    }
-    return done();
-}
-
 // The system shuts the window with a signal; the exit runs as for the close box.
 TEST(Compass20Program, AnEndSignalRunsTheExit) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
@@ -54,7 +47,7 @@ TEST(Compass20Program, AnEndSignalRunsTheExit) {
             fs::path(root.path().toStdString()) / fs::u8path(DataRecordFile::kFileName);
         Program program(root.path());
         ASSERT_TRUE(program.process().waitForStarted(10000));
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(record); }));
+        ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(record); }, 15000));
 
         ASSERT_EQ(::kill(static_cast<pid_t>(program.process().processId()), signal), 0);
         ASSERT_TRUE(program.process().waitForFinished(15000));

@@ -2,12 +2,11 @@
 #include "console_common/text_file.h"
 #include "form1.h"
 #include "link/serial_port.h"
+#include "simulator_fixture.h"
 #include "window_helpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -17,36 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public WithSimulator {
 protected:
-    void SetUp() override {
-        const QString simPath = QString::fromUtf8(COMPASS_SIM_PATH);
-        ASSERT_FALSE(simPath.isEmpty()) << "compass-sim was not built";
-        sim.setProcessChannelMode(QProcess::MergedChannels);
-        sim.start(simPath, {"--port", "1", "--fps", "20", "--ports-folder", ports.path()});
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(portsFolder() / "com1"); }, 5000))
-            << "the simulator did not link its line";
-    }
-    void TearDown() override {
-        form.reset();
-        console.reset();
-        port.reset();
-        sim.terminate();
-        sim.waitForFinished(5000);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startSimulator({"--fps", "20"})); }
 
-    fs::path portsFolder() const { return ports.path().toStdString(); }
-    fs::path driveC() const { return root.path().toStdString(); }
-    std::string simOutput() {
-        output += QString::fromUtf8(sim.readAll()).toStdString();
-        return output;
-    }
-
-    QTemporaryDir ports;
-    QTemporaryDir root;
-    QProcess sim;
-    std::string output;
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<Console25> console;
     std::unique_ptr<Form1> form;

@@ -8,13 +8,12 @@
 #include "form1.h"
 #include "link/serial_port.h"
 #include "qt_file_dialogs.h"
+#include "simulator_fixture.h"
 #include "solver/chebyshev_solver.h"
 #include "solver/solver_registry.h"
 #include "window_helpers.h"
 
 #include <QLineEdit>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -26,18 +25,10 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kStored = "ok AngleCompWrite: 26 coefficients stored:";
 
-class FactoryEndToEnd : public ::testing::Test {
+class FactoryEndToEnd : public WithSimulator {
 protected:
     void SetUp() override {
-        const QString simPath = QString::fromUtf8(COMPASS_SIM_PATH);
-        ASSERT_FALSE(simPath.isEmpty()) << "compass-sim was not built";
-        sim.setProcessChannelMode(QProcess::MergedChannels);
-        sim.start(simPath,
-                  {"--port", "1", "--fps", "20", "--address", "3", "--ports-folder", ports.path()});
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(portsFolder() / "com1"); }, 5000))
-            << "the simulator did not link its line";
-
+        ASSERT_NO_FATAL_FAILURE(startSimulator({"--fps", "20", "--address", "3"}));
         port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
         upload = std::make_unique<CompensationUpload>(*port, dialogs, solvers);
         hook = std::make_unique<CompensationUploadHook>(*upload);
@@ -48,22 +39,7 @@ protected:
         form->start();
         form->show();
     }
-    void TearDown() override {
-        form.reset();
-        console.reset();
-        hook.reset();
-        upload.reset();
-        port.reset();
-        sim.terminate();
-        sim.waitForFinished(5000);
-    }
 
-    fs::path portsFolder() const { return ports.path().toStdString(); }
-    fs::path driveC() const { return root.path().toStdString(); }
-    std::string simOutput() {
-        output += QString::fromUtf8(sim.readAll()).toStdString();
-        return output;
-    }
     std::size_t linesIn(const fs::path& file) const {
         const auto lines = readLines(file);
         return lines ? lines->size() : 0;
@@ -75,10 +51,6 @@ protected:
         button->click();
     }
 
-    QTemporaryDir ports;
-    QTemporaryDir root;
-    QProcess sim;
-    std::string output;
     QtFileDialogs dialogs;
     CompensationSolverRegistry solvers = builtInSolvers();
     std::unique_ptr<SerialPort> port;

@@ -3,51 +3,20 @@
 #include "compass25/command_buttons.h"
 #include "compass25/form1_layout.h"
 #include "console_widgets/layout_units.h"
-#include "fake_link.h"
 #include "file_dialog_answer.h"
-#include "form1.h"
+#include "form1_fixture.h"
 #include "qt_file_dialogs.h"
 #include "window_helpers.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace compass::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FactoryWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device seed;
-        root = fs::temp_directory_path() / ("compass25-factory-" + std::to_string(seed()));
-        fs::create_directories(root);
-        console = std::make_unique<Console25>(link, root,
-                                              [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
-    }
-    void TearDown() override {
-        form.reset();
-        console.reset();
-        fs::remove_all(root);
-    }
-    Form1& open(bool factory) {
-        form = std::make_unique<Form1>(*console, factory);
-        form->start();
-        form->show();
-        return *form;
-    }
-    QWidget* control(std::string_view name) const {
-        return form->findChild<QWidget*>(QString::fromUtf8(name.data(), name.size()));
-    }
-
-    fs::path root;
-    FakeLink link;
-    std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
-};
+class FactoryWindowTest : public Form1Test {};
 
 TEST_F(FactoryWindowTest, FactoryModeShowsEveryHiddenControlAtItsPlace) {
     open(true);
@@ -101,10 +70,8 @@ TEST_F(FactoryWindowTest, Command9StaysDisabledUntilCommand10) {
 }
 
 TEST(QtFileDialogsTest, SaveDialogAsksNothingAboutAnExistingFile) {
-    std::random_device seed;
-    const fs::path existing =
-        fs::temp_directory_path() / ("capture-" + std::to_string(seed()) + ".txt");
-    { std::ofstream(existing) << "1     X 1 Y 2 \r\n"; }
+    const TestFolder folder;
+    const fs::path existing = folder.write("capture.txt", "1     X 1 Y 2 \r\n");
 
     QtFileDialogs dialogs;
     DialogAnswer answer;
@@ -116,7 +83,6 @@ TEST(QtFileDialogsTest, SaveDialogAsksNothingAboutAnExistingFile) {
     EXPECT_EQ(answer.mode, QFileDialog::AcceptSave);
     EXPECT_FALSE(answer.confirmsOverwrite);
     EXPECT_EQ(chosen, existing);
-    fs::remove(existing);
 }
 
 TEST(QtFileDialogsTest, OpenDialogAndACancel) {

@@ -1,7 +1,6 @@
 #include "compass25/command_buttons.h"
 #include "compass25/form1_layout.h"
-#include "fake_link.h"
-#include "form1.h"
+#include "form1_fixture.h"
 #include "telemetry_frames.h"
 #include "window_helpers.h"
 
@@ -13,7 +12,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <random>
 
 // Readable rectangles in failure messages.
 void PrintTo(const QRect& r, std::ostream* os) {
@@ -29,33 +27,6 @@ namespace fs = std::filesystem;
 int px(int units) {
     return static_cast<int>(std::lround(units / 15.0));
 }
-
-class Form1Test : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device seed;
-        root = fs::temp_directory_path() / ("compass25-form-" + std::to_string(seed()));
-        fs::create_directories(root);
-        console = std::make_unique<Console25>(link, root,
-                                              [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
-    }
-    void TearDown() override {
-        form.reset();
-        console.reset();
-        fs::remove_all(root);
-    }
-    Form1& open(bool factory = false) {
-        form = std::make_unique<Form1>(*console, factory);
-        form->start();
-        form->show();
-        return *form;
-    }
-
-    fs::path root;
-    FakeLink link;
-    std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
-};
 
 TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
     Form1& w = open();

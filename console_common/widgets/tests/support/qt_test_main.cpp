@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+// The main of the window tests: one application in the consoles' own look.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // The window tests never need a screen; the build lists them without one.
