@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     }
 
     SerialPort port;
-    QtFileDialogs dialogs;
+    QtFileDialogs dialogs(driveC);
     CompensationSolverRegistry solvers = builtInSolvers();
     CompensationUpload upload(port, dialogs, solvers);
     CompensationUploadHook factoryHook(upload);

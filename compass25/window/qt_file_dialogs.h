@@ -2,13 +2,21 @@
 
 #include "compass25/compensation_upload.h"
 
+#include <QString>
+#include <filesystem>
+#include <optional>
+
 class QWidget;
 
 namespace compass {
 
-// The factory procedure's file dialogs on Qt's own dialogs.
+// The factory procedure's file dialogs on Qt's own dialogs. Both open in
+// `startFolder`, the drive-C folder; without one in the home folder, never in
+// whatever folder the program was started from.
 class QtFileDialogs final : public FileDialogs {
 public:
+    explicit QtFileDialogs(std::optional<std::filesystem::path> startFolder);
+
     void setParent(QWidget* parent) { parent_ = parent; }
 
     std::optional<std::filesystem::path> chooseSaveFile(std::string_view title,
@@ -17,6 +25,7 @@ public:
                                                         std::string_view filter) override;
 
 private:
+    QString startFolder_;
     QWidget* parent_ = nullptr;
 };
 

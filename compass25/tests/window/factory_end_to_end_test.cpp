@@ -51,7 +51,7 @@ protected:
         button->click();
     }
 
-    QtFileDialogs dialogs;
+    QtFileDialogs dialogs{driveC()};
     CompensationSolverRegistry solvers = builtInSolvers();
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<CompensationUpload> upload;

@@ -8,8 +8,10 @@
 #include "qt_file_dialogs.h"
 #include "window_helpers.h"
 
+#include <QDir>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace compass::testing {
 namespace {
@@ -73,7 +75,7 @@ TEST(QtFileDialogsTest, SaveDialogAsksNothingAboutAnExistingFile) {
     const TestFolder folder;
     const fs::path existing = folder.write("capture.txt", "1     X 1 Y 2 \r\n");
 
-    QtFileDialogs dialogs;
+    QtFileDialogs dialogs(folder.path());
     DialogAnswer answer;
     answer.answerWith(QString::fromStdString(existing.string()));
     const auto chosen = dialogs.chooseSaveFile("QM7160角度标定文件保存为", "文本文件(*.txt)|*.txt");
@@ -86,7 +88,8 @@ TEST(QtFileDialogsTest, SaveDialogAsksNothingAboutAnExistingFile) {
 }
 
 TEST(QtFileDialogsTest, OpenDialogAndACancel) {
-    QtFileDialogs dialogs;
+    const TestFolder folder;
+    QtFileDialogs dialogs(folder.path());
     DialogAnswer answer;
     answer.answerWith(QString());
     const auto chosen = dialogs.chooseOpenFile("QM7160角度标定文件路径为", "文本文件(*.txt)|*.txt");
@@ -94,6 +97,36 @@ TEST(QtFileDialogsTest, OpenDialogAndACancel) {
     EXPECT_EQ(answer.title, "QM7160角度标定文件路径为");
     EXPECT_EQ(answer.mode, QFileDialog::AcceptOpen);
     EXPECT_FALSE(chosen.has_value());
+}
+
+// The program never works through its current folder, so neither dialog
+// opens there: both open in the drive-C folder, or without one in the home
+// folder.
+TEST(QtFileDialogsTest, BothDialogsOpenInTheDriveCFolder) {
+    const TestFolder driveC;
+    const TestFolder current;
+    struct RestoreCurrent {
+        QString folder = QDir::currentPath();
+        ~RestoreCurrent() { QDir::setCurrent(folder); }
+    } restore;
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(current.path().string())));
+    struct Case {
+        std::optional<fs::path> startFolder;
+        std::string expected;
+    };
+    for (const Case& c : {Case{driveC.path(), driveC.path().string()},
+                          Case{std::nullopt, QDir::homePath().toStdString()}}) {
+        QtFileDialogs dialogs(c.startFolder);
+        DialogAnswer save;
+        save.answerWith(QString());
+        dialogs.chooseSaveFile("QM7160角度标定文件保存为", "文本文件(*.txt)|*.txt");
+        DialogAnswer open;
+        open.answerWith(QString());
+        dialogs.chooseOpenFile("QM7160角度标定文件路径为", "文本文件(*.txt)|*.txt");
+        ASSERT_TRUE(save.seen && open.seen);
+        EXPECT_EQ(save.folder.toStdString(), c.expected);
+        EXPECT_EQ(open.folder.toStdString(), c.expected);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@ namespace compass::testing {
 // Answers the next modal file dialog as a user would, and notes how it asked.
 struct DialogAnswer {
     QString title;
+    QString folder;
     QStringList filters;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
     bool confirmsOverwrite = true;
@@ -30,6 +31,7 @@ struct DialogAnswer {
             }
             seen = true;
             title = dialog->windowTitle();
+            folder = dialog->directory().absolutePath();
             filters = dialog->nameFilters();
             mode = dialog->acceptMode();
             confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
