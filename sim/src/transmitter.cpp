@@ -95,7 +95,7 @@ void Transmitter::send(ByteBuffer& bytes) {
     const Planned& planned = queue_.front();
     bytes.push_back(planned.byte);
     if (planned.completes) {
-        switch (*planned.completes) {
+        switch (planned.fault) {
         case FrameFault::None:
             ++sent_.whole;
             break;
@@ -201,16 +201,15 @@ void Transmitter::planFrame(Clock::time_point start) {
         }
         const Clock::time_point pieceStart = at;
         for (std::uint8_t byte : bursts[i]) {
-            queue_.push_back({pacing_ == Pacing::Frame ? pieceStart : at, byte, std::nullopt});
+            queue_.push_back({pacing_ == Pacing::Frame ? pieceStart : at, byte});
             at += timing_.byteTime();
         }
         // The first half of a split frame completes nothing; the frame before
         // a noise burst went out whole.
-        std::optional<FrameFault> completes = fault;
-        if (i + 1 < bursts.size()) {
-            completes = fault == FrameFault::Noise ? std::optional(FrameFault::None) : std::nullopt;
-        }
-        queue_.back().completes = completes;
+        Planned& last = queue_.back();
+        const bool lastPiece = i + 1 == bursts.size();
+        last.completes = lastPiece || fault == FrameFault::Noise;
+        last.fault = lastPiece ? fault : FrameFault::None;
     }
     lineFreeAt_ = at;
     nextFrameAt_ = start + frames * period;

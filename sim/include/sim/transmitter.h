@@ -79,8 +79,11 @@ private:
     struct Planned {
         Clock::time_point at;
         std::uint8_t byte;
-        // On the last byte of a frame's last piece, or of a noise burst: what it completes.
-        std::optional<FrameFault> completes;
+        // The last byte of a frame's last piece, or of a noise burst, completes
+        // what `fault` says. (Two plain fields: GCC's -O2 takes an optional
+        // enum here for one that may be used uninitialized.)
+        bool completes = false;
+        FrameFault fault = FrameFault::None;
     };
 
     Clock::time_point nextFrameStart() const;
