@@ -28,9 +28,10 @@ sim_options=("$@")
 
 ./scripts/setup.sh
 
-# A build to run, not to check: a new compiler's warning does not stop it.
+# Warnings are errors here as in every build (said outright, so a folder
+# configured otherwise before is set right).
 build=${COMPASS_RUN_BUILD:-build-run}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_WERROR=OFF \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_WERROR=ON \
     -DCOMPASS_BUILD_TESTS=OFF -DCOMPASS_BUILD_BENCHMARKS=OFF >/dev/null
 case "$mode" in
 compass25) targets=(compass25 compass-sim) ;;
