@@ -1,0 +1,41 @@
+# The Qt side of a console, alike for compass20 and compass25: in the folder
+# of console <name>, the window library <name>_window (window/*.cpp on the
+# console's plain C++ library <core>), the program <name> (main.cpp) with its
+# desktop entry and icon, and the window tests <name>_window_tests
+# (tests/window/*_test.cpp), which draw offscreen and find compass-sim
+# through COMPASS_SIM_PATH.
+function(compass_add_console_program name core)
+    file(GLOB window_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/window/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/window/*.h)
+    add_library(${name}_window STATIC ${window_sources})
+    compass_target_defaults(${name}_window)
+    target_include_directories(${name}_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/window)
+    target_link_libraries(${name}_window PUBLIC ${core} console_widgets Qt6::Widgets
+                                                Qt6::SerialPort)
+
+    add_executable(${name} main.cpp)
+    compass_target_defaults(${name})
+    target_link_libraries(${name} PRIVATE ${name}_window)
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${name}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES icons/${name}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+    file(GLOB window_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/*_test.cpp)
+    if(window_tests AND COMPASS_BUILD_TESTS)
+        compass_add_test(${name}_window_tests OWN_MAIN
+                         SOURCES ${window_tests}
+                         LIBS ${name}_window compass_test_support window_test_support
+                         PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+        target_compile_definitions(${name}_window_tests PRIVATE
+            COMPASS_SIM_PATH="$<$<TARGET_EXISTS:compass-sim>:$<TARGET_FILE:compass-sim>>")
+        # compass-sim is made in a folder added after the consoles' folders.
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
+                                  CALL compass_window_tests_need_sim [[${name}_window_tests]])")
+    endif()
+endfunction()
+
+function(compass_window_tests_need_sim tests)
+    if(TARGET compass-sim)
+        add_dependencies(${tests} compass-sim)
+    endif()
+endfunction()
