@@ -5,9 +5,8 @@
 #include "console_widgets/layout_units.h"
 #include "console_widgets/repaint_throttle.h"
 #include "console_widgets/system_colours.h"
+#include "window_helpers.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -134,11 +133,7 @@ TEST(RepaintThrottle, DrawsEachRevisionOnce) {
     for (int i = 0; i < 5; ++i) {
         repaint.drawSoon();
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (draws < 2 && clock.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    testing::waitUntil([&] { return draws == 2; }, 5000);
     repaint.drawSoon();
     EXPECT_EQ(draws, 2);
 
