@@ -23,11 +23,14 @@ namespace compass::testing {
 // compass-sim running in a process of its own, linked into a ports folder.
 class Simulator {
 public:
-    Simulator(const std::filesystem::path& portsFolder, QStringList options, int port = 1)
+    // Its standard error goes to the test's, or with `keepErrors` to errors().
+    Simulator(const std::filesystem::path& portsFolder, QStringList options, int port = 1,
+              bool keepErrors = false)
         : link_(portsFolder / ("com" + std::to_string(port))) {
         options << "--ports-folder" << QString::fromStdString(portsFolder.string()) << "--port"
                 << QString::number(port);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels
+                                                  : QProcess::ForwardedErrorChannel);
         process_.setChildProcessModifier([] {
             // Ends with the test, also when the test itself crashes.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -67,6 +70,12 @@ public:
         return process_.readLine().trimmed().toStdString();
     }
 
+    // What it wrote to standard error so far, when kept.
+    std::string errors() {
+        errors_ += process_.readAllStandardError().toStdString();
+        return errors_;
+    }
+
     // Waits for the simulator to end by itself; its exit code, or -1 after a crash.
     int finish() {
         process_.waitForFinished(10000);
@@ -86,6 +95,7 @@ public:
 private:
     std::filesystem::path link_;
     QProcess process_;
+    std::string errors_;
 };
 
 // The port as the intake reads it, keeping the length of every take.

@@ -55,8 +55,11 @@ protected:
 
 TEST_P(SimulatorLine, EveryFrameDecodes) {
     const LineCase& c = GetParam();
-    Simulator simulator(folder_.path(), {"--protocol", QString::number(c.protocol), "--baud",
-                                         QString::number(c.baud), "--fps", c.fps});
+    // Whole frames in one write: byte pacing (its timing is the transmitter's
+    // tests') lets a busy machine hold a byte back past the settle rule.
+    Simulator simulator(folder_.path(),
+                        {"--protocol", QString::number(c.protocol), "--baud",
+                         QString::number(c.baud), "--fps", c.fps, "--pace", "frame"});
     ASSERT_TRUE(simulator.ready());
     Console console(folder_.path(), intakeFor(c.protocol), c.baud);
     ASSERT_TRUE(console.open());
@@ -93,7 +96,7 @@ protected:
 };
 
 TEST_F(SimulatorTest, ReportsCommandsAndActsOnThem) {
-    Simulator simulator(folder_.path(), {"--fps", "5", "--baud", "2400"});
+    Simulator simulator(folder_.path(), {"--fps", "5", "--baud", "2400", "--pace", "frame"});
     ASSERT_TRUE(simulator.ready());
     Console console(folder_.path(), IntakeSettings::compass25(), 2400);
     ASSERT_TRUE(console.open());
@@ -183,13 +186,14 @@ protected:
 // gives exactly the intake's and the decoder's specified result.
 TEST_P(SimulatorFaults, GiveTheSpecifiedIntakeErrors) {
     const FaultCase& c = GetParam();
-    // A slow line: the settle rule at two byte times then forgives the line
-    // and both processes long delays on a busy machine, so that every read has
-    // the shape its fault gave it. Seed 8 brings every fault of the mixed cases
-    // within the first frames.
-    Simulator simulator(folder_.path(), QStringList{"--protocol", QString::number(c.protocol),
-                                                    "--baud", "600", "--fps", "2", "--seed", "8"} +
-                                            c.options);
+    // Whole frames in one write, and a slow line whose pauses outlast a
+    // console held up by a busy machine, so that every read has the shape its
+    // fault gave it. Seed 8 brings every fault of the mixed cases within the
+    // first frames.
+    Simulator simulator(folder_.path(),
+                        QStringList{"--protocol", QString::number(c.protocol), "--baud", "600",
+                                    "--fps", "2", "--seed", "8", "--pace", "frame"} +
+                            c.options);
     ASSERT_TRUE(simulator.ready());
     Console console(folder_.path(), intakeFor(c.protocol), 600);
     ASSERT_TRUE(console.open());
@@ -280,10 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                   25,
                   {"--bad-checksum", "0.2", "--split", "0.2", "--merge", "0.2", "--noise", "0.2"}},
         FaultCase{"Split20", 20, {"--split", "1"}}, FaultCase{"Merge20", 20, {"--merge", "1"}},
-        // No noise for compass20: its intake keeps the count of a short read
-        // across the idle gap, and a burst as long as the bytes that arrive in
-        // one poll interval then cuts the next frame into pieces of that size.
-        FaultCase{"Mixed20", 20, {"--split", "0.3", "--merge", "0.3"}}),
+        FaultCase{"Noise20", 20, {"--noise", "1"}},
+        FaultCase{"Mixed20", 20, {"--split", "0.25", "--merge", "0.25", "--noise", "0.25"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SimulatorTest, EndsCleanlyOnSignalsAndRemovesItsLink) {
@@ -293,6 +295,39 @@ TEST_F(SimulatorTest, EndsCleanlyOnSignalsAndRemovesItsLink) {
         EXPECT_EQ(simulator.end(signal), 0) << signal;
         EXPECT_FALSE(fs::exists(fs::symlink_status(simulator.link()))) << signal;
     }
+}
+
+// A benchmark reads "frames sent" off the summary; it must count exactly what
+// went out, whole frames apart from damaged ones.
+TEST_F(SimulatorTest, SummaryAtTheEndCountsTheFramesThatWentOut) {
+    Simulator simulator(
+        folder_.path(),
+        {"--baud", "2400", "--fps", "5", "--bad-checksum", "0.3", "--pace", "frame"}, 1, true);
+    ASSERT_TRUE(simulator.ready());
+    Console console(folder_.path(), IntakeSettings::compass25(), 2400);
+    ASSERT_TRUE(console.open());
+    ASSERT_TRUE(console.waitForReads(6));
+    ASSERT_TRUE(SendCommand(console.port(), 1, CommandCode::SingleOutput));
+    ASSERT_TRUE(simulator.nextLine());
+    // The frame on its way and the single one follow; then the line stays quiet.
+    std::size_t reads = 0;
+    do {
+        reads = console.takes().size();
+        testing::pumpEventsFor(600ms);
+    } while (console.takes().size() != reads);
+    EXPECT_EQ(simulator.end(SIGTERM), 0);
+
+    int good = 0;
+    int bad = 0;
+    for (const TickResult& read : console.reads()) {
+        ASSERT_EQ(read.kind, TickResult::Kind::Accepted);
+        ++(decode25(read.frame) ? good : bad);
+    }
+    EXPECT_GT(bad, 0);
+    const std::string summary = "compass-sim: " + std::to_string(good) + " frames sent, " +
+                                std::to_string(bad) + " damaged (" + std::to_string(bad) +
+                                " with a bad checksum, 0 split, 0 run together), 0 noise bursts";
+    EXPECT_NE(simulator.errors().find(summary), std::string::npos) << simulator.errors();
 }
 
 TEST_F(SimulatorTest, TakesOverTheLinkOfOneThatWasKilled) {
