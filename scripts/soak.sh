@@ -36,9 +36,8 @@ tick=$(getconf CLK_TCK)
 cpu_seconds() { # utime + stime of a process
     awk -v t="$tick" '{ printf "%.1f", ($14 + $15) / t }' "/proc/$1/stat"
 }
-rss_mb() { # resident and peak resident memory
-    awk '/^VmRSS/ { r = $2 } /^VmHWM/ { h = $2 } END { printf "%.1f %.1f", r / 1024, h / 1024 }' \
-        "/proc/$1/status"
+rss_mb() { # resident memory
+    awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"
 }
 
 # start <program>: a simulator and a console in a folder of their own.
@@ -95,13 +94,25 @@ ask() {
 start 25
 start 20
 sleep "$warmup"
-declare -A cpu0 mem0
+declare -A cpu0 mem0 peak
 for p in 25 20; do
     pid=$(cat "$work/$p/console.pid")
     cpu0[$p]=$(cpu_seconds "$pid")
-    mem0[$p]=$(rss_mb "$pid" | cut -d' ' -f1)
+    mem0[$p]=$(rss_mb "$pid")
+    peak[$p]=${mem0[$p]}
 done
-sleep "$((seconds - warmup))"
+# The kernel's own peak (VmHWM) is kept lazily and can miss a past high, so
+# the peak is sampled.
+left=$((seconds - warmup))
+while [ "$left" -gt 0 ]; do
+    step=$((left < 10 ? left : 10))
+    sleep "$step"
+    left=$((left - step))
+    for p in 25 20; do
+        now=$(rss_mb "$(cat "$work/$p/console.pid")")
+        peak[$p]=$(awk -v a="${peak[$p]}" -v b="$now" 'BEGIN { print (b > a ? b : a) }')
+    done
+done
 
 row='%-10s %8s %9s %9s %9s %9s %7s %7s %7s %7s %7s %7s\n'
 printf "$row" program seconds rate sent taken written errors "CPU s" "CPU %" "MB at" "MB at" "peak"
@@ -110,7 +121,7 @@ for p in 25 20; do
     dir="$work/$p"
     pid=$(cat "$dir/console.pid")
     cpu1=$(cpu_seconds "$pid")
-    read -r mem1 peak <<<"$(rss_mb "$pid")"
+    mem1=$(rss_mb "$pid")
     # The line goes quiet before anything is counted.
     kill -INT "$(cat "$dir/sim.pid")"
     wait "$(cat "$dir/sim.pid")" 2>/dev/null || true
@@ -132,7 +143,7 @@ for p in 25 20; do
     cpu=$(awk -v a="${cpu0[$p]}" -v b="$cpu1" -v s="$((seconds - warmup))" \
         'BEGIN { printf "%.2f", 100 * (b - a) / s }')
     printf "$row" "compass$p" "$seconds" "${rate:-?}/s" "${sent:-?}" "$frames" "$written" \
-        "$((wrong + bad))" "$cpu1" "$cpu" "${mem0[$p]}" "$mem1" "$peak"
+        "$((wrong + bad))" "$cpu1" "$cpu" "${mem0[$p]}" "$mem1" "${peak[$p]}"
 done
 echo "rate: the simulator's frame rate; sent: frames it sent (*: where it does not count them,"
 echo "the bytes the port received, in frames); taken: whole frames the intake took; written:"
