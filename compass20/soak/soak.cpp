@@ -32,9 +32,12 @@ using namespace compass;
 struct Settings {
     double seconds = 60;
     int baud = 38400;
-    // 20 bytes take 5.2 ms at 38400 baud; 98 frames a second leave a pause of
-    // 5 ms between frames, what the settle rule needs to tell them apart.
+    // 20 bytes take 5.2 ms at 38400 baud; with a pause of 5 ms between frames,
+    // what the settle rule at a 2 ms poll safely needs, the line carries 98
+    // frames a second.
     double fps = 98;
+    double pauseMs = 5;
+    QString pace = "byte";
     QString sim;
 };
 
@@ -94,7 +97,8 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: compass20-soak [--seconds S] [--baud B] [--fps F] [--sim PATH]\n");
+    std::fprintf(stderr, "usage: compass20-soak [--seconds S] [--baud B] [--fps F] [--pause MS]\n"
+                         "                      [--pace byte|frame] [--sim PATH]\n");
     return 2;
 }
 
@@ -121,6 +125,10 @@ int main(int argc, char** argv) {
             s.baud = value.toInt();
         } else if (name == "--fps") {
             s.fps = value.toDouble();
+        } else if (name == "--pause") {
+            s.pauseMs = value.toDouble();
+        } else if (name == "--pace") {
+            s.pace = value;
         } else if (name == "--sim") {
             s.sim = value;
         } else {
@@ -133,7 +141,8 @@ int main(int argc, char** argv) {
     QProcess sim;
     sim.setProcessChannelMode(QProcess::MergedChannels);
     sim.start(s.sim, {"--protocol", "20", "--port", "1", "--baud", QString::number(s.baud), "--fps",
-                      QString::number(s.fps), "--ports-folder", ports.path()});
+                      QString::number(s.fps), "--pause", QString::number(s.pauseMs), "--pace",
+                      s.pace, "--ports-folder", ports.path()});
     if (!sim.waitForStarted(5000)) {
         std::fprintf(stderr, "soak: cannot start %s\n", qPrintable(s.sim));
         return 1;
@@ -167,12 +176,18 @@ int main(int argc, char** argv) {
     rusage after{};
     double elapsed = 0;
     long linesInFile = 0;
-    QTimer::singleShot(static_cast<int>(s.seconds * 1000), &app, [&] {
+    QTimer::singleShot(static_cast<int>(s.seconds * 1000), Qt::PreciseTimer, &app, [&] {
         elapsed = static_cast<double>(run.elapsed()) / 1000.0;
         getrusage(RUSAGE_SELF, &after);
-        // Counted before the window's exit deletes the data-record file.
-        linesInFile = countLines(*console.dataRecordPath());
-        app.quit();
+        // Through the window's own button the module stops after the frame on
+        // its way and one more; the console takes those before the end, so
+        // that frames sent and accepted compare exactly.
+        form.findChild<QPushButton*>("Command110")->click();
+        QTimer::singleShot(500, &app, [&] {
+            // Counted before the window's exit deletes the data-record file.
+            linesInFile = countLines(*console.dataRecordPath());
+            app.quit();
+        });
     });
     app.exec();
 
@@ -182,8 +197,14 @@ int main(int argc, char** argv) {
 
     const Console20Counts& counts = console.counts();
     const double cpu = cpuSeconds(after) - cpuSeconds(before);
-    std::printf("run                  %.1f s at %d baud, simulator asked for %.1f frames/s\n",
-                elapsed, s.baud, s.fps);
+    std::printf("run                  %.1f s at %d baud, simulator asked for %.1f frames/s, "
+                "%g ms apart, paced by %s\n",
+                elapsed, s.baud, s.fps, s.pauseMs, qPrintable(s.pace));
+    for (const QString& line : simOutput.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith("compass-sim:")) {
+            std::printf("                     %s\n", qPrintable(line));
+        }
+    }
     const QRegularExpressionMatch sent =
         QRegularExpression(R"((\d+) frames? sent)").match(simOutput);
     std::printf("frames sent          %s\n",

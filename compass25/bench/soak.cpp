@@ -31,6 +31,8 @@ struct Settings {
     double seconds = 60;
     int baud = 38400;
     double fps = 85;
+    double pauseMs = 5; // what the settle rule at a 2 ms poll safely needs
+    QString pace = "byte";
     QString sim;
     bool hidden = false; // the window is never shown: the cost of everything but painting
 };
@@ -59,9 +61,9 @@ long countLines(const std::filesystem::path& file) {
 }
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: compass25-soak [--seconds S] [--baud B] [--fps F] [--sim PATH] [--hidden]\n");
+    std::fprintf(stderr, "usage: compass25-soak [--seconds S] [--baud B] [--fps F] [--pause MS] "
+                         "[--pace byte|frame]\n"
+                         "                      [--sim PATH] [--hidden]\n");
     return 2;
 }
 
@@ -92,6 +94,10 @@ int main(int argc, char** argv) {
             s.baud = value.toInt();
         } else if (name == "--fps") {
             s.fps = value.toDouble();
+        } else if (name == "--pause") {
+            s.pauseMs = value.toDouble();
+        } else if (name == "--pace") {
+            s.pace = value;
         } else if (name == "--sim") {
             s.sim = value;
         } else {
@@ -104,7 +110,8 @@ int main(int argc, char** argv) {
     QProcess sim;
     sim.setProcessChannelMode(QProcess::MergedChannels);
     sim.start(s.sim, {"--port", "1", "--baud", QString::number(s.baud), "--fps",
-                      QString::number(s.fps), "--ports-folder", ports.path()});
+                      QString::number(s.fps), "--pause", QString::number(s.pauseMs), "--pace",
+                      s.pace, "--ports-folder", ports.path()});
     if (!sim.waitForStarted(5000)) {
         std::fprintf(stderr, "soak: cannot start %s\n", qPrintable(s.sim));
         return 1;
@@ -136,12 +143,18 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer run;
     run.start();
-    QTimer::singleShot(static_cast<int>(s.seconds * 1000), Qt::PreciseTimer, &app,
-                       &QApplication::quit);
-    app.exec();
-    const double elapsed = static_cast<double>(run.elapsed()) / 1000.0;
+    double elapsed = 0;
     rusage after{};
-    getrusage(RUSAGE_SELF, &after);
+    QTimer::singleShot(static_cast<int>(s.seconds * 1000), Qt::PreciseTimer, &app, [&] {
+        elapsed = static_cast<double>(run.elapsed()) / 1000.0;
+        getrusage(RUSAGE_SELF, &after);
+        // Through the window's own button the module stops after the frame on
+        // its way and one more; the console takes those before the end, so
+        // that frames sent and accepted compare exactly.
+        form.findChild<QPushButton*>("Command110")->click();
+        QTimer::singleShot(500, &app, &QApplication::quit);
+    });
+    app.exec();
 
     sim.terminate();
     sim.waitForFinished(5000);
@@ -151,8 +164,9 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds(after) - cpuSeconds(before);
     const std::filesystem::path record =
         std::filesystem::path(root.path().toStdString()) / "QM7160记录数据.txt";
-    std::printf("run                  %.1f s at %d baud, simulator asked for %.1f frames/s\n",
-                elapsed, s.baud, s.fps);
+    std::printf("run                  %.1f s at %d baud, simulator asked for %.1f frames/s, "
+                "%g ms apart, paced by %s\n",
+                elapsed, s.baud, s.fps, s.pauseMs, qPrintable(s.pace));
     for (const QString& line : simOutput.split('\n', Qt::SkipEmptyParts)) {
         if (line.startsWith("compass-sim:")) {
             std::printf("                     %s\n", qPrintable(line));
