@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The soak: compass25 and compass20 at once, each against its own compass-sim
-# at 38400 baud and the highest frame rate the simulator sends safely, with
-# recording on, for a while. Prints frames sent, taken and written, the
+# at 38400 baud and the highest frame rate the settle rule follows safely (a
+# pause of SOAK_PAUSE_MS, default 5, after every frame), with recording on, for
+# a while. Prints frames sent, taken and written, the
 # console's CPU time and its memory at the start and the end.
 #
 #   scripts/soak.sh [seconds]      (default SOAK_SECONDS, else 1800)
@@ -45,10 +46,9 @@ start() {
     local p=$1 dir="$work/$1"
     mkdir -p "$dir/C" "$dir/ports" "$dir/runtime"
     chmod 700 "$dir/runtime"
-    local fps=85
-    [ "$p" = 20 ] && fps=95
+    # Asked for more than fits, the simulator sends as many as the line carries.
     COMPASS_PORTS="$dir/ports" "$build/sim/compass-sim" --protocol "$p" --port 1 --baud 38400 \
-        --fps "$fps" >"$dir/sim.out" 2>"$dir/sim.err" &
+        --pause "${SOAK_PAUSE_MS:-5}" --fps 1000 >"$dir/sim.out" 2>"$dir/sim.err" &
     echo $! >"$dir/sim.pid"
     pids+=($!)
     for _ in $(seq 100); do

@@ -273,14 +273,15 @@ std::optional<int> Console::close() {
     return process_->waitExit(0ms);
 }
 
-Simulator::Simulator(Program program, const TestFolder& folder, std::vector<std::string> options)
+Simulator::Simulator(Program program, const TestFolder& folder, std::vector<std::string> options,
+                     int port)
     : folder_(folder) {
     std::vector<std::string> arguments{"--protocol", program == Program::Compass25 ? "25" : "20",
-                                       "--port", "1"};
+                                       "--port", std::to_string(port)};
     arguments.insert(arguments.end(), options.begin(), options.end());
     process_ = std::make_unique<ChildProcess>(COMPASS_SIM_PATH, arguments, qtEnvironment(folder),
                                               (folder.path() / "sim.err").string());
-    const fs::path link = folder.ports() / "com1";
+    const fs::path link = folder.ports() / ("com" + std::to_string(port));
     for (int i = 0; i < 1000 && !fs::exists(link); ++i) {
         std::this_thread::sleep_for(10ms);
     }

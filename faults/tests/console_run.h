@@ -104,7 +104,9 @@ private:
 // compass-sim on the test folder's ports.
 class Simulator {
 public:
-    Simulator(Program program, const TestFolder& folder, std::vector<std::string> options = {});
+    // Linked as com<port> in the test folder's ports.
+    Simulator(Program program, const TestFolder& folder, std::vector<std::string> options = {},
+              int port = 1);
     ~Simulator();
 
     // Ends it as Ctrl-C would: it removes its link.

@@ -15,9 +15,9 @@ inline constexpr const char* kOpenPort = "打开串口";
 inline constexpr const char* kClosePort = "关闭串口";
 
 // 38400 baud and the highest rate the settle rule follows safely: a pause of
-// about 5 ms after every frame.
-inline std::vector<std::string> fullRate(Program p) {
-    return {"--baud", "38400", "--fps", p == Program::Compass25 ? "85" : "95"};
+// 5 ms after every frame (the simulator slows the asked rate to what fits).
+inline std::vector<std::string> fullRate(Program) {
+    return {"--baud", "38400", "--pause", "5", "--fps", "1000"};
 }
 
 // The technician's clicks: the rate, the record switch where there is one,

@@ -48,8 +48,8 @@ TEST_P(EachConsole, NoisyLine) {
     Console console(program, folder);
     startStreaming(console);
     console.pump(noisyFor());
-    sim.stop();
-    console.pump(500ms);
+    console.click("Command25"); // the port closes before the line goes
+    console.pump(200ms);
 
     int good = 0, wrongLength = 0, badChecksum = 0;
     std::optional<std::map<std::string, std::string>> last;

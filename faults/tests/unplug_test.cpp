@@ -18,9 +18,13 @@ class UnplugTest : public ::testing::TestWithParam<std::tuple<Program, Unplug>> 
 
 TEST_P(UnplugTest, PortClosesAndOneClickOpensItAgain) {
     const auto [program, unplug] = GetParam();
+    // A port number whose fallback devices (/dev/ttyS199 and the like) no
+    // machine has, so that without the link it names nothing.
+    constexpr int kPort = 200;
     TestFolder folder;
-    auto sim = std::make_unique<Simulator>(program, folder, fullRate(program));
+    auto sim = std::make_unique<Simulator>(program, folder, fullRate(program), kPort);
     Console console(program, folder);
+    console.type("Text2", std::to_string(kPort));
     startStreaming(console);
     ASSERT_TRUE(console.waitForFrames(20)) << console.process().errorOutput();
 
@@ -37,14 +41,16 @@ TEST_P(UnplugTest, PortClosesAndOneClickOpensItAgain) {
     EXPECT_LT(console.socketEvents() - before, 50);
     EXPECT_TRUE(console.process().running());
 
-    // While the module is away, a click finds no port and says so.
-    if (!unplug.cleanly) {
+    // While the module is away, a click finds no port and says so. (A link left
+    // behind may lead to a line another program has opened since, which then
+    // opens, as any named device would.)
+    if (unplug.cleanly) {
         console.click("Command25");
         EXPECT_EQ(console.label(label), kPortNotFound);
         ASSERT_EQ(console.caption("Command25"), kOpenPort);
     }
 
-    sim = std::make_unique<Simulator>(program, folder, fullRate(program));
+    sim = std::make_unique<Simulator>(program, folder, fullRate(program), kPort);
     console.click("Command25");
     EXPECT_EQ(console.caption("Command25"), kClosePort);
     EXPECT_TRUE(console.waitForFrames(20))
