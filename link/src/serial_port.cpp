@@ -2,7 +2,9 @@
 
 #include <QMetaObject>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
@@ -74,12 +76,17 @@ QSerialPort::StopBits qtStopBits(LineSettings::StopBits stopBits) {
     return QSerialPort::OneStop;
 }
 
+// QSerialPort's own buffer: once it holds this much, Qt stops reading the
+// device, and with it waking the event loop, until the next take.
+constexpr qint64 kQtReadBuffer = 1;
+
 } // namespace
 
 SerialPort::SerialPort() : SerialPort(PortResolver(PortResolver::defaultPortsFolder())) {}
 
 SerialPort::SerialPort(PortResolver resolver)
     : resolver_(std::move(resolver)), port_(std::make_unique<QSerialPort>()) {
+    port_->setReadBufferSize(kQtReadBuffer);
     QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
                      [this](QSerialPort::SerialPortError error) { onError(error); });
 }
@@ -121,11 +128,17 @@ OpenResult SerialPort::open(std::int16_t portNumber) {
     lossQueued_ = false;
     openDevice_ = real;
     applySettings();
-    lowLatency_ = requestLowLatency(static_cast<int>(port_->handle()));
+    lowLatency_ = requestLowLatency(descriptor());
+    // A device that goes away leaves its descriptor in an error state (a
+    // hang-up), seen here even while Qt reads nothing.
+    lossWatch_ = std::make_unique<QSocketNotifier>(descriptor(), QSocketNotifier::Exception);
+    QObject::connect(lossWatch_.get(), &QSocketNotifier::activated, lossWatch_.get(),
+                     [this] { reportLoss(); });
     return {};
 }
 
 void SerialPort::close() {
+    lossWatch_.reset(); // before the descriptor it watches goes
     if (port_->isOpen()) {
         port_->close();
     }
@@ -159,8 +172,14 @@ std::int16_t SerialPort::available() {
     if (!port_->isOpen()) {
         return 0;
     }
-    refresh();
-    const qint64 count = std::min<qint64>(port_->bytesAvailable(), INT16_MAX);
+    // What Qt fetched is older than what the driver holds; both count, so the
+    // settle rule sees the line as it is now, however busy the event loop was.
+    int held = 0;
+    if (::ioctl(descriptor(), FIONREAD, &held) != 0) {
+        held = 0;
+        reportLoss();
+    }
+    const qint64 count = std::min<qint64>(port_->bytesAvailable() + held, INT16_MAX);
     return static_cast<std::int16_t>(count);
 }
 
@@ -168,30 +187,63 @@ ByteBuffer SerialPort::takeAll() {
     if (!port_->isOpen()) {
         return {};
     }
-    refresh();
-    const QByteArray bytes = port_->readAll();
-    return ByteBuffer(bytes.begin(), bytes.end());
+    // Qt's byte first; emptying its buffer lets it watch for the next one.
+    const QByteArray fetched = port_->readAll();
+    ByteBuffer bytes(fetched.begin(), fetched.end());
+    readDriver(bytes);
+    return bytes;
+}
+
+void SerialPort::readDriver(ByteBuffer& bytes) {
+    std::array<std::uint8_t, 4096> chunk{};
+    while (true) {
+        const ssize_t n = ::read(descriptor(), chunk.data(), chunk.size());
+        if (n > 0) {
+            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        // All taken: a line set to return at once (VMIN and VTIME 0) reads as
+        // empty, as does one that was hung up, which the count and the watch tell.
+        if (n == 0 || errno == EAGAIN) {
+            return;
+        }
+        reportLoss();
+        return;
+    }
 }
 
 bool SerialPort::write(const ByteBuffer& bytes) {
     if (!port_->isOpen()) {
         return false;
     }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (port_->write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        return false;
+    // Straight to the driver, without waiting for a turn of the event loop;
+    // what it cannot take now Qt sends as soon as it can, after what Qt
+    // still holds from an earlier write.
+    std::size_t done = 0;
+    if (port_->bytesToWrite() == 0) {
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(descriptor(), bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && errno == EAGAIN) {
+                break;
+            } else {
+                return false;
+            }
+        }
     }
-    // Hand the bytes to the driver now rather than on the next turn of the
-    // event loop; this does not wait for them to go out on the line.
-    port_->waitForBytesWritten(0);
-    return true;
+    const auto rest = static_cast<qint64>(bytes.size() - done);
+    return rest == 0 ||
+           port_->write(reinterpret_cast<const char*>(bytes.data() + done), rest) == rest;
 }
 
-void SerialPort::refresh() {
-    // QSerialPort fills its buffer from the event loop, so after a busy spell
-    // its count lags the driver's and the settle rule would take half a frame.
-    // Pull in what the driver holds now; this never waits.
-    port_->waitForReadyRead(0);
+int SerialPort::descriptor() const {
+    return static_cast<int>(port_->handle());
 }
 
 void SerialPort::applySettings() {
@@ -203,16 +255,22 @@ void SerialPort::applySettings() {
 }
 
 void SerialPort::onError(int error) {
-    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError) {
-        return;
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+        reportLoss();
     }
+}
+
+void SerialPort::reportLoss() {
     if (!port_->isOpen() || lossQueued_) {
         return;
     }
-    // QSerialPort keeps reporting a vanished device in a busy loop until the
-    // port is closed. Close from the event loop rather than from inside
-    // QSerialPort's own read handler.
+    // A vanished device keeps reporting itself (QSerialPort's error, the
+    // watch) in a busy loop until the port is closed. Close from the event
+    // loop rather than from inside a tick or QSerialPort's own read handler.
     lossQueued_ = true;
+    if (lossWatch_) {
+        lossWatch_->setEnabled(false);
+    }
     const unsigned session = session_;
     QMetaObject::invokeMethod(
         port_.get(),

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace compass {
@@ -81,8 +82,23 @@ TEST_F(SerialPortTest, OpensReadsWritesAndCloses) {
     EXPECT_FALSE(port.write(command));
 }
 
+// Waits up to two seconds for `done` without running the event loop: what
+// changes meanwhile comes from the driver, not from Qt.
+template <typename Done> bool holdsWithoutEvents(Done done) {
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 // The settle rule compares counts; one that lags the driver (bytes not yet
 // fetched by the event loop) would make a busy window take half a frame.
+// What the event loop fetched and what waits in the driver come out whole
+// and in order.
 TEST_F(SerialPortTest, CountIncludesWhatTheDriverHoldsNow) {
     PseudoTerminal line;
     link(1, line.slave());
@@ -90,14 +106,26 @@ TEST_F(SerialPortTest, CountIncludesWhatTheDriverHoldsNow) {
     ASSERT_TRUE(port.open(1).ok());
     line.send(countingBytes(10));
     ASSERT_TRUE(pumpEvents([&] { return port.available() == 10; }));
+    testing::pumpEventsFor(20ms); // Qt's notifier has its turn
     line.send(countingBytes(15, 10));
-    EXPECT_EQ(port.available(), 25) << "without a turn of the event loop";
+    EXPECT_TRUE(holdsWithoutEvents([&] { return port.available() == 25; }))
+        << "without a turn of the event loop: " << port.available();
     line.send({0xEE});
+    ASSERT_TRUE(holdsWithoutEvents([&] { return port.available() == 26; }));
     EXPECT_EQ(port.takeAll(), [] {
         ByteBuffer all = countingBytes(25);
         all.push_back(0xEE);
         return all;
     }());
+    EXPECT_EQ(port.available(), 0);
+
+    // After a take the next bytes come the same way, as often as frames come.
+    for (const std::uint8_t first : ByteBuffer{0x40, 0x80}) {
+        line.send(countingBytes(25, first));
+        ASSERT_TRUE(pumpEvents([&] { return port.available() == 25; }));
+        testing::pumpEventsFor(20ms);
+        EXPECT_EQ(port.takeAll(), countingBytes(25, first));
+    }
 }
 
 TEST_F(SerialPortTest, ClosedPortAnswersZeroAndRefusesWrites) {

@@ -8,12 +8,21 @@
 #include <memory>
 
 class QSerialPort;
+class QSocketNotifier;
 
 namespace compass {
 
 // The real serial port, on QSerialPort. A port number names a device through
 // the PortResolver; the device is opened by its real path, so that two names
-// of one device share one lock. Reading needs the Qt event loop to run.
+// of one device share one lock.
+//
+// The poll tick asks the driver itself for its count and takes the bytes
+// straight from the descriptor, so QSerialPort is left to fetch only the
+// first byte after each take: its read notifier would otherwise wake the
+// event loop for every byte that comes in. A device that goes away is noticed
+// by a watch on the descriptor's error state, by the driver's refusal to
+// count, or by a failed read, whichever comes first; the loss handler runs
+// from the event loop.
 class SerialPort final : public SerialLink {
 public:
     // Resolves numbers through the default ports folder.
@@ -42,12 +51,15 @@ public:
     bool lowLatency() const { return lowLatency_; }
 
 private:
-    void refresh();
+    int descriptor() const;
+    void readDriver(ByteBuffer& bytes);
     void applySettings();
     void onError(int error);
+    void reportLoss();
 
     PortResolver resolver_;
     std::unique_ptr<QSerialPort> port_;
+    std::unique_ptr<QSocketNotifier> lossWatch_;
     LineSettings settings_;
     std::function<void()> lost_;
     std::filesystem::path openDevice_;
