@@ -138,8 +138,12 @@ int main(int argc, char** argv) {
 
     QTemporaryDir ports;
     QTemporaryDir root;
+    // The simulator writes to a file: pipes would be polled on every turn of
+    // this process's event loop, a cost the program itself does not have.
     QProcess sim;
+    const QString simLog = ports.filePath("compass-sim.log");
     sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.setStandardOutputFile(simLog);
     sim.start(s.sim, {"--protocol", "20", "--port", "1", "--baud", QString::number(s.baud), "--fps",
                       QString::number(s.fps), "--pause", QString::number(s.pauseMs), "--pace",
                       s.pace, "--ports-folder", ports.path()});
@@ -193,7 +197,9 @@ int main(int argc, char** argv) {
 
     sim.terminate();
     sim.waitForFinished(5000);
-    const QString simOutput = QString::fromUtf8(sim.readAll());
+    QFile simFile(simLog);
+    const QString simOutput =
+        simFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(simFile.readAll()) : QString();
 
     const Console20Counts& counts = console.counts();
     const double cpu = cpuSeconds(after) - cpuSeconds(before);
@@ -218,6 +224,10 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(counts.logFailures));
     std::printf("wrong reads          %s\n", port.wrongReads().c_str());
     std::printf("CPU time             %.2f s, %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
+    // Each time the process sleeps and is woken again (a timer, bytes, a
+    // repaint) counts as one voluntary switch.
+    std::printf("wakeups              %.0f a second\n",
+                static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / elapsed);
     std::printf("peak memory          %.1f MB\n", static_cast<double>(after.ru_maxrss) / 1024.0);
     return 0;
 }
