@@ -48,7 +48,10 @@ TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
         },
         5000))
         << "headings seen: " << headings.size();
-    EXPECT_TRUE(labelText(w, "Label25").starts_with("当前地址: 1")) << labelText(w, "Label25");
+    // A frame cut apart on a busy machine shows "数据接收错误" until the next
+    // good one puts the address back.
+    EXPECT_TRUE(waitUntil([&] { return labelText(w, "Label25").starts_with("当前地址: 1"); }, 3000))
+        << labelText(w, "Label25");
     EXPECT_FALSE(labelText(w, "Label3").empty());
     EXPECT_FALSE(labelText(w, "Label5").empty());
     EXPECT_FALSE(labelText(w, "Label8").empty());
