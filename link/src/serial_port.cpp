@@ -77,7 +77,7 @@ QSerialPort::StopBits qtStopBits(LineSettings::StopBits stopBits) {
 }
 
 // QSerialPort's own buffer: once it holds this much, Qt stops reading the
-// device, and with it waking the event loop, until the next take.
+// device, and with it waking the event loop, for as long as it holds it.
 constexpr qint64 kQtReadBuffer = 1;
 
 } // namespace
@@ -89,6 +89,7 @@ SerialPort::SerialPort(PortResolver resolver)
     port_->setReadBufferSize(kQtReadBuffer);
     QObject::connect(port_.get(), &QSerialPort::errorOccurred, port_.get(),
                      [this](QSerialPort::SerialPortError error) { onError(error); });
+    QObject::connect(port_.get(), &QSerialPort::readyRead, port_.get(), [this] { onQtRead(); });
 }
 
 SerialPort::~SerialPort() {
@@ -126,6 +127,8 @@ OpenResult SerialPort::open(std::int16_t portNumber) {
     }
     ++session_;
     lossQueued_ = false;
+    received_.clear();
+    qtByteTaken_ = false;
     openDevice_ = real;
     applySettings();
     lowLatency_ = requestLowLatency(descriptor());
@@ -143,6 +146,8 @@ void SerialPort::close() {
         port_->close();
     }
     openDevice_.clear();
+    received_.clear();
+    qtByteTaken_ = false;
 }
 
 bool SerialPort::isOpen() const {
@@ -172,46 +177,50 @@ std::int16_t SerialPort::available() {
     if (!port_->isOpen()) {
         return 0;
     }
-    // What Qt fetched is older than what the driver holds; both count, so the
-    // settle rule sees the line as it is now, however busy the event loop was.
-    int held = 0;
-    if (::ioctl(descriptor(), FIONREAD, &held) != 0) {
-        held = 0;
-        reportLoss();
-    }
-    const qint64 count = std::min<qint64>(port_->bytesAvailable() + held, INT16_MAX);
-    return static_cast<std::int16_t>(count);
+    fetch();
+    return static_cast<std::int16_t>(std::min<std::size_t>(received_.size(), INT16_MAX));
 }
 
 ByteBuffer SerialPort::takeAll() {
     if (!port_->isOpen()) {
         return {};
     }
-    // Qt's byte first; emptying its buffer lets it watch for the next one.
-    const QByteArray fetched = port_->readAll();
-    ByteBuffer bytes(fetched.begin(), fetched.end());
-    readDriver(bytes);
-    return bytes;
+    fetch();
+    return std::exchange(received_, {});
 }
 
-void SerialPort::readDriver(ByteBuffer& bytes) {
+void SerialPort::fetch() {
+    // Reading the driver dry also brings in what it still had on its way (the
+    // kernel's receive work), so the count is the line's as it is now,
+    // however busy the event loop was.
     std::array<std::uint8_t, 4096> chunk{};
     while (true) {
         const ssize_t n = ::read(descriptor(), chunk.data(), chunk.size());
         if (n > 0) {
-            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+            received_.insert(received_.end(), chunk.begin(), chunk.begin() + n);
             continue;
         }
         if (n < 0 && errno == EINTR) {
             continue;
         }
         // All taken: a line set to return at once (VMIN and VTIME 0) reads as
-        // empty, as does one that was hung up, which the count and the watch tell.
+        // empty, as does one that was hung up, which the watch tells.
         if (n == 0 || errno == EAGAIN) {
             return;
         }
         reportLoss();
         return;
+    }
+}
+
+void SerialPort::onQtRead() {
+    // Qt read the oldest byte the driver held into its own buffer, which is
+    // full with it. The byte stays there, so Qt reads nothing more while the
+    // port is open; a copy joins the bytes received so far, in its place.
+    char byte = 0;
+    if (!qtByteTaken_ && port_->peek(&byte, 1) == 1) {
+        received_.push_back(static_cast<std::uint8_t>(byte));
+        qtByteTaken_ = true;
     }
 }
 

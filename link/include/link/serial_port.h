@@ -16,13 +16,12 @@ namespace compass {
 // the PortResolver; the device is opened by its real path, so that two names
 // of one device share one lock.
 //
-// The poll tick asks the driver itself for its count and takes the bytes
-// straight from the descriptor, so QSerialPort is left to fetch only the
-// first byte after each take: its read notifier would otherwise wake the
-// event loop for every byte that comes in. A device that goes away is noticed
-// by a watch on the descriptor's error state, by the driver's refusal to
-// count, or by a failed read, whichever comes first; the loss handler runs
-// from the event loop.
+// The poll tick reads the descriptor itself: QSerialPort's read notifier
+// would otherwise wake the event loop for every byte that comes in. Qt is
+// given a one-byte buffer, fills it with the first byte after the open and
+// then reads no more. A device that goes away is noticed by a watch on the
+// descriptor's error state or by a failed read; the loss handler runs from
+// the event loop.
 class SerialPort final : public SerialLink {
 public:
     // Resolves numbers through the default ports folder.
@@ -52,7 +51,8 @@ public:
 
 private:
     int descriptor() const;
-    void readDriver(ByteBuffer& bytes);
+    void fetch();
+    void onQtRead();
     void applySettings();
     void onError(int error);
     void reportLoss();
@@ -60,6 +60,8 @@ private:
     PortResolver resolver_;
     std::unique_ptr<QSerialPort> port_;
     std::unique_ptr<QSocketNotifier> lossWatch_;
+    ByteBuffer received_;      // read from the descriptor, not yet taken
+    bool qtByteTaken_ = false; // Qt's one byte of this open is in received_
     LineSettings settings_;
     std::function<void()> lost_;
     std::filesystem::path openDevice_;
