@@ -103,7 +103,8 @@ std::variant<std::unique_ptr<PtyLink>, std::string> PtyLink::create(const fs::pa
             return link.string() + " is taken (it leads to " + target.string() +
                    "); choose another --port";
         }
-        fs::remove(link, error);
+        // Left in place: the rename below replaces it in one step, so the
+        // name never goes missing for a console that looks meanwhile.
     } else if (fs::exists(fs::symlink_status(link, error))) {
         return link.string() + " is taken; choose another --port";
     }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,14 +24,11 @@ namespace compass::testing {
 // compass-sim running in a process of its own, linked into a ports folder.
 class Simulator {
 public:
-    // Its standard error goes to the test's, or with `keepErrors` to errors().
-    Simulator(const std::filesystem::path& portsFolder, QStringList options, int port = 1,
-              bool keepErrors = false)
+    // Its standard error is kept for errors() and goes to the test's at the end.
+    Simulator(const std::filesystem::path& portsFolder, QStringList options, int port = 1)
         : link_(portsFolder / ("com" + std::to_string(port))) {
         options << "--ports-folder" << QString::fromStdString(portsFolder.string()) << "--port"
                 << QString::number(port);
-        process_.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels
-                                                  : QProcess::ForwardedErrorChannel);
         process_.setChildProcessModifier([] {
             // Ends with the test, also when the test itself crashes.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -43,22 +41,21 @@ public:
         });
         process_.start(COMPASS_SIM, options);
         process_.waitForStarted();
-        // A link that leads to a live device; one left by a simulator that was
-        // killed leads nowhere until this one takes it over.
-        pumpEvents([this] {
-            return std::filesystem::exists(link_) || process_.state() == QProcess::NotRunning;
-        });
+        // Its first note names the line once it is linked: a link left by one
+        // that was killed may meanwhile lead to another program's device.
+        pumpEvents([this] { return linked() || process_.state() == QProcess::NotRunning; });
     }
     ~Simulator() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
             process_.waitForFinished();
         }
+        std::fputs(errors().c_str(), stderr);
     }
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    bool ready() const { return std::filesystem::exists(link_) && running(); }
+    bool ready() { return linked() && std::filesystem::exists(link_) && running(); }
     bool running() const { return process_.state() == QProcess::Running; }
     const std::filesystem::path& link() const { return link_; }
 
@@ -93,6 +90,8 @@ public:
     }
 
 private:
+    bool linked() { return errors().find(", linked as ") != std::string::npos; }
+
     std::filesystem::path link_;
     QProcess process_;
     std::string errors_;

@@ -300,9 +300,8 @@ TEST_F(SimulatorTest, EndsCleanlyOnSignalsAndRemovesItsLink) {
 // A benchmark reads "frames sent" off the summary; it must count exactly what
 // went out, whole frames apart from damaged ones.
 TEST_F(SimulatorTest, SummaryAtTheEndCountsTheFramesThatWentOut) {
-    Simulator simulator(
-        folder_.path(),
-        {"--baud", "2400", "--fps", "5", "--bad-checksum", "0.3", "--pace", "frame"}, 1, true);
+    Simulator simulator(folder_.path(), {"--baud", "2400", "--fps", "5", "--bad-checksum", "0.3",
+                                         "--pace", "frame"});
     ASSERT_TRUE(simulator.ready());
     Console console(folder_.path(), IntakeSettings::compass25(), 2400);
     ASSERT_TRUE(console.open());
