@@ -12,8 +12,10 @@
 //   label <name>         answer "label <name>\t<text>" as the widget shows it
 //   caption <name>       answer "caption <name>\t<text>" of a push button
 //   events               answer "events <n>": socket notifications so far
-//   counts               answer "counts <frames> <wrong length> <bad checksum> <bytes>":
-//                        the reads the intake took, by kind, and all bytes they held
+//   counts               answer "counts <frames> <wrong length> <bad checksum> <bytes>
+//                        <short> <long>": the reads the intake took, by kind, all
+//                        the bytes they held, and the wrong lengths shorter and
+//                        longer than a frame
 //   close                close the window as its close box does
 // Reports on stdout:
 //   ready                the window is up
@@ -77,6 +79,8 @@ public:
         long long wrongLength = 0;
         long long badChecksum = 0;
         long long bytes = 0;
+        long long shortReads = 0; // a frame cut apart, or noise
+        long long longReads = 0;  // frames run together
     };
 
     WatchedLink(std::size_t frameLength, bool quiet, std::function<void()> afterTake)
@@ -105,6 +109,7 @@ public:
         counts_.bytes += static_cast<long long>(bytes.size());
         if (bytes.size() != frameLength_) {
             ++counts_.wrongLength;
+            ++(bytes.size() < frameLength_ ? counts_.shortReads : counts_.longReads);
         } else if (frameLength_ == 25 && compass::xor8(std::span(bytes).first(24)) != bytes[24]) {
             ++counts_.badChecksum;
         } else {
@@ -277,7 +282,8 @@ int main(int argc, char** argv) {
             } else if (verb == "counts") {
                 const auto& c = link.counts();
                 report("counts " + std::to_string(c.frames) + " " + std::to_string(c.wrongLength) +
-                       " " + std::to_string(c.badChecksum) + " " + std::to_string(c.bytes));
+                       " " + std::to_string(c.badChecksum) + " " + std::to_string(c.bytes) + " " +
+                       std::to_string(c.shortReads) + " " + std::to_string(c.longReads));
             } else if (verb == "close") {
                 window.close();
             } else {

@@ -114,9 +114,9 @@ while [ "$left" -gt 0 ]; do
     done
 done
 
-row='%-10s %8s %9s %9s %9s %9s %7s %7s %7s %7s %7s %7s\n'
-printf "$row" program seconds rate sent taken written errors "CPU s" "CPU %" "MB at" "MB at" "peak"
-printf "$row" "" "" "" "" "" "" "" "" "" start end MB
+row='%-10s %8s %9s %9s %9s %9s %7s %7s %7s %7s %7s %7s %7s %7s\n'
+printf "$row" program seconds rate sent taken written short long "bad" "CPU s" "CPU %" "MB at" "MB at" "peak"
+printf "$row" "" "" "" "" "" "" reads reads sum "" "" start end MB
 for p in 25 20; do
     dir="$work/$p"
     pid=$(cat "$dir/console.pid")
@@ -126,7 +126,7 @@ for p in 25 20; do
     kill -INT "$(cat "$dir/sim.pid")"
     wait "$(cat "$dir/sim.pid")" 2>/dev/null || true
     sleep 1
-    read -r frames wrong bad bytes <<<"$(ask "$p" counts "counts ")"
+    read -r frames wrong bad bytes short long <<<"$(ask "$p" counts "counts ")"
     sent=$(grep -oE '[0-9]+ frames? sent' "$dir/sim.err" | grep -oE '^[0-9]+' | tail -1 || true)
     if [ -z "$sent" ]; then
         # Every byte the simulator sent reached the port; a frame cut off at
@@ -143,9 +143,10 @@ for p in 25 20; do
     cpu=$(awk -v a="${cpu0[$p]}" -v b="$cpu1" -v s="$((seconds - warmup))" \
         'BEGIN { printf "%.2f", 100 * (b - a) / s }')
     printf "$row" "compass$p" "$seconds" "${rate:-?}/s" "${sent:-?}" "$frames" "$written" \
-        "$((wrong + bad))" "$cpu1" "$cpu" "${mem0[$p]}" "$mem1" "${peak[$p]}"
+        "$short" "$long" "$bad" "$cpu1" "$cpu" "${mem0[$p]}" "$mem1" "${peak[$p]}"
 done
 echo "rate: the simulator's frame rate; sent: frames it sent (*: where it does not count them,"
 echo "the bytes the port received, in frames); taken: whole frames the intake took; written:"
-echo "record lines; errors: reads of the wrong length or with a bad checksum; CPU s: the"
-echo "console's whole run; CPU %: of one core after a ${warmup} s warm-up; $(nproc) cores."
+echo "record lines; short/long reads: reads shorter or longer than a frame (a frame cut apart,"
+echo "frames run together); bad sum: whole frames with a bad checksum; CPU s: the console's"
+echo "whole run; CPU %: of one core after a ${warmup} s warm-up; $(nproc) cores."

@@ -279,15 +279,28 @@ Simulator::Simulator(Program program, const TestFolder& folder, std::vector<std:
     std::vector<std::string> arguments{"--protocol", program == Program::Compass25 ? "25" : "20",
                                        "--port", std::to_string(port)};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    process_ = std::make_unique<ChildProcess>(COMPASS_SIM_PATH, arguments, qtEnvironment(folder),
-                                              (folder.path() / "sim.err").string());
+    const std::string errorFile = (folder.path() / "sim.err").string();
     const fs::path link = folder.ports() / ("com" + std::to_string(port));
-    for (int i = 0; i < 1000 && !fs::exists(link); ++i) {
+    // The simulator notes its line once the link is in place; earlier
+    // simulators of the test wrote to the same file.
+    const std::string linked = "linked as " + link.string();
+    const auto notes = [&] {
+        std::ifstream in(errorFile);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        std::size_t count = 0;
+        for (auto at = text.find(linked); at != std::string::npos; at = text.find(linked, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    const std::size_t before = notes();
+    process_ = std::make_unique<ChildProcess>(COMPASS_SIM_PATH, arguments, qtEnvironment(folder),
+                                              errorFile);
+    for (int i = 0; i < 1000 && notes() == before && process_->running(); ++i) {
         std::this_thread::sleep_for(10ms);
     }
-    // A simulator that finds the name taken says so and ends.
-    std::this_thread::sleep_for(200ms);
-    if (!fs::exists(link) || !process_->running()) {
+    if (notes() == before || !process_->running() || !fs::exists(link)) {
         throw std::runtime_error("compass-sim is not on " + link.string() + ": " +
                                  process_->errorOutput());
     }
