@@ -35,20 +35,13 @@ function(compass_add_benchmark name)
 endfunction()
 
 # A folder's library: every src/*.cpp of the folder, headers under include/.
-# Folders still without sources give an interface library of headers.
 function(compass_add_library name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
-    if(sources)
-        add_library(${name} STATIC ${sources})
-        compass_target_defaults(${name})
-        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-        target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-    else()
-        add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
-        target_link_libraries(${name} INTERFACE ${ARG_LIBS})
-    endif()
+    add_library(${name} STATIC ${sources})
+    compass_target_defaults(${name})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
 # One test executable per folder from its tests/*_test.cpp.

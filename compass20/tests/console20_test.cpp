@@ -100,10 +100,8 @@ protected:
     std::vector<std::string> recordLines() const { return crlfLines(readBytes(root.record())); }
 
     const LegacyButton& button(std::string_view name) const {
-        for (const LegacyButton& b : legacyButtons()) {
-            if (b.name == name) {
-                return b;
-            }
+        if (const LegacyButton* b = findLegacyButton(name)) {
+            return *b;
         }
         throw std::runtime_error("no button " + std::string(name));
     }

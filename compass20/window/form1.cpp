@@ -7,6 +7,7 @@
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
 #include "form1_layout.h"
+#include "link/line_settings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -23,15 +24,6 @@ namespace {
 
 using compass20::ControlKind;
 using compass20::FormControl;
-
-const LegacyButton* findButton(std::string_view name) {
-    for (const LegacyButton& button : legacyButtons()) {
-        if (button.name == name) {
-            return &button;
-        }
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -80,7 +72,7 @@ void Form1::build() {
                 button->setFont(designFont(kSongTi, 10.5));
             }
             if (control.kind == ControlKind::CommandButton) {
-                if (const LegacyButton* legacy = findButton(control.name)) {
+                if (const LegacyButton* legacy = findLegacyButton(control.name)) {
                     button->setText(toQString(legacy->caption));
                     button->setToolTip(toQString(legacy->tooltip));
                     button->setEnabled(legacy->enabled);
@@ -133,7 +125,7 @@ void Form1::build() {
         case ControlKind::ComboBox: {
             combo1_ = new QComboBox(this);
             combo1_->setEditable(true);
-            for (std::string_view rate : compass20::kBaudRates) {
+            for (std::string_view rate : kBaudRates) {
                 combo1_->addItem(toQString(rate));
             }
             combo1_->setCurrentText(toQString(control.text));

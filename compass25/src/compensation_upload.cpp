@@ -1,5 +1,6 @@
 #include "compass25/compensation_upload.h"
 
+#include "compass25/console25_texts.h"
 #include "console_common/number_parse.h"
 #include "console_common/number_text.h"
 #include "console_common/text_file.h"
@@ -12,6 +13,8 @@
 #include <limits>
 
 namespace compass {
+
+namespace text = console25_text;
 
 namespace {
 
@@ -62,8 +65,7 @@ CompensationUpload::CompensationUpload(PortWriter& port, FileDialogs& dialogs,
     : port_(port), dialogs_(dialogs), solvers_(solvers) {}
 
 void CompensationUpload::chooseCaptureFile() {
-    const auto chosen =
-        dialogs_.chooseSaveFile(factory_text::kSaveDialogTitle, factory_text::kCaptureFileFilter);
+    const auto chosen = dialogs_.chooseSaveFile(text::kSaveDialogTitle, text::kCaptureFileFilter);
     if (!chosen) {
         return;
     }
@@ -91,10 +93,10 @@ FactoryLabels CompensationUpload::captureSample(const TelemetryReading& reading)
         return labels;
     };
     if (!captureCounter_ || chosenFile_.empty()) {
-        return report(factory_text::kNoCaptureFile);
+        return report(text::kNoCaptureFile);
     }
     if (!appendLine(chosenFile_, captureLine(*captureCounter_, reading))) {
-        return report(factory_text::kWriteFailed);
+        return report(text::kRecordWriteFailed);
     }
     captureCounter_ = nextCaptureCounter(*captureCounter_);
     captureRequested_ = false;
@@ -110,8 +112,7 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
                                                      std::string_view finishText,
                                                      std::string_view stepText) {
     FactoryLabels labels;
-    const auto chosen =
-        dialogs_.chooseOpenFile(factory_text::kOpenDialogTitle, factory_text::kCaptureFileFilter);
+    const auto chosen = dialogs_.chooseOpenFile(text::kOpenDialogTitle, text::kCaptureFileFilter);
     if (!chosen) {
         return labels;
     }
@@ -154,7 +155,7 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
     if (!port_.write(encodeCoefficientFrame(address, coefficients))) {
         return labels;
     }
-    labels.label23 = std::string(factory_text::kSolverVersion) + solverVersion;
+    labels.label23 = std::string(text::kSolverVersion) + solverVersion;
     return labels;
 }
 

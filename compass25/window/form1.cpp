@@ -1,13 +1,14 @@
 #include "form1.h"
 
 #include "compass25/command_buttons.h"
-#include "compass25/form1_layout.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
+#include "form1_layout.h"
+#include "link/line_settings.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,32 +1,13 @@
 #include "protocol25/telemetry.h"
 
 #include "console_common/bytes.h"
+#include "protocol25/wire_fields.h"
 
 namespace compass {
 
 namespace {
 
 using Frame = std::span<const std::uint8_t, kTelemetryFrameLength>;
-
-std::uint16_t unsigned16(Frame frame, int at) {
-    return static_cast<std::uint16_t>(frame[at] * 256 + frame[at + 1]);
-}
-
-int signed16(Frame frame, int at) {
-    const int hi = frame[at];
-    const int value = hi * 256 + frame[at + 1];
-    return hi >= 128 ? value - 65536 : value;
-}
-
-// 3141.59 is the module's own rounding of 1000 pi; the raw value counts
-// thousandths of a radian.
-double tiltDegrees(int raw) {
-    return raw / 3141.59 * 180.0;
-}
-
-double fieldValue(int raw) {
-    return raw / 65536.0 * 5.0;
-}
 
 // raw / 10 to the nearest integer, an exact half to the even neighbour, done on
 // integers so no tie depends on a binary fraction.
@@ -59,7 +40,7 @@ std::optional<TelemetryReading> decode(Frame frame) {
     reading.fieldZ = fieldValue(signed16(frame, 17));
     reading.headingTenths = roundedTenths(unsigned16(frame, 21));
     reading.heading = reading.headingTenths / 10.0;
-    reading.temperature = frame[23] >= 128 ? frame[23] - 256 : frame[23];
+    reading.temperature = signed8(frame[23]);
     return reading;
 }
 

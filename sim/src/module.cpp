@@ -319,11 +319,7 @@ std::vector<std::string> Module20::receive(std::span<const std::uint8_t> bytes,
     std::vector<std::string> lines;
     for (const std::uint8_t& byte : bytes) {
         const std::span<const std::uint8_t> one(&byte, 1);
-        const auto buttons = legacyButtons();
-        const bool known = std::any_of(buttons.begin(), buttons.end(), [byte](const auto& b) {
-            return static_cast<std::uint8_t>(b.code) == byte;
-        });
-        if (!known) {
+        if (!isLegacyCommand(byte)) {
             lines.push_back(line(one, "rejected: no command has this code"));
             continue;
         }

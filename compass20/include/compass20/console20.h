@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compass20/command_buttons.h"
+#include "compass20/console20_texts.h"
 #include "compass20/legacy_protocol.h"
 #include "console_common/data_record_file.h"
 #include "console_common/heading_dial.h"
@@ -17,14 +19,6 @@
 #include <string_view>
 
 namespace compass {
-
-// The texts of the compass20 window that its state writes.
-namespace console20_text {
-inline constexpr std::string_view kDesignCaption = "新TRX-5120电子罗盘校准输出软件2.1";
-inline constexpr std::string_view kCaptionFile = "compass.txt";
-// Shown in Label22, beside the port row, when a log line cannot be written.
-inline constexpr std::string_view kLogWriteFailed = "记录文件写入失败";
-} // namespace console20_text
 
 // Where the console keeps its files: the stand-in for drive C: and its
 // "Program Files" folder. An empty one cannot be used.

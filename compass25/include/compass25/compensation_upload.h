@@ -13,17 +13,6 @@ namespace compass {
 
 class CompensationSolverRegistry;
 
-// The texts of the factory procedure.
-namespace factory_text {
-inline constexpr std::string_view kSaveDialogTitle = "QM7160角度标定文件保存为";
-inline constexpr std::string_view kOpenDialogTitle = "QM7160角度标定文件路径为";
-// Description and pattern pairs, separated by "|".
-inline constexpr std::string_view kCaptureFileFilter = "文本文件(*.txt)|*.txt";
-inline constexpr std::string_view kNoCaptureFile = "请先选择标定文件";
-inline constexpr std::string_view kWriteFailed = "记录文件写入失败";
-inline constexpr std::string_view kSolverVersion = "精度控件版本号:";
-} // namespace factory_text
-
 // The capture line without its CR LF: the 6-character counter, "X", the raw
 // X value with a space before and after it, "Y", the raw Y value likewise:
 // «1     X 1234 Y 5678 ».
@@ -39,7 +28,7 @@ std::string qtNameFilter(std::string_view filter);
 
 // The file dialogs of the factory procedure, so that tests can answer them
 // with a chosen path or a cancel. `filter` is in the "description|pattern"
-// form of factory_text::kCaptureFileFilter. Neither dialog asks anything
+// form of console25_text::kCaptureFileFilter. Neither dialog asks anything
 // about an existing file.
 class FileDialogs {
 public:

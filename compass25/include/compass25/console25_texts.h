@@ -1,11 +1,13 @@
 #pragma once
 
+#include "console_common/shared_texts.h"
+
 #include <string_view>
 
 namespace compass::console25_text {
 
 // The texts the compass25 window writes while it runs. The design texts of
-// its controls are in form1_layout.cpp and command_buttons.cpp.
+// its controls are in the window layout and command_buttons.cpp.
 inline constexpr std::string_view kAddressDesign = "当前地址";
 inline constexpr std::string_view kAddressPrefix = "当前地址: ";
 inline constexpr std::string_view kChecksumError = "数据校验错误";
@@ -20,8 +22,15 @@ inline constexpr std::string_view kTooFewSamples = "采集数据不够,无法计
 inline constexpr std::string_view kSampleCount = "采样数据帧数:";
 inline constexpr std::string_view kScore = "  标定分数:";
 
-// Shown once on Label21 when a record file cannot be written.
-inline constexpr std::string_view kRecordWriteFailed = "记录文件写入失败";
+inline constexpr std::string_view kRecordWriteFailed = shared_text::kRecordWriteFailed;
+
+// The factory procedure.
+inline constexpr std::string_view kSaveDialogTitle = "QM7160角度标定文件保存为";
+inline constexpr std::string_view kOpenDialogTitle = "QM7160角度标定文件路径为";
+// Description and pattern pairs, separated by "|".
+inline constexpr std::string_view kCaptureFileFilter = "文本文件(*.txt)|*.txt";
+inline constexpr std::string_view kNoCaptureFile = "请先选择标定文件";
+inline constexpr std::string_view kSolverVersion = "精度控件版本号:";
 
 inline constexpr std::string_view kFrameRecordFile = "QM7160记录数据.txt";
 inline constexpr std::string_view kFactoryRecordFile = "出厂记录.txt";

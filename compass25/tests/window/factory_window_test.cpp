@@ -1,10 +1,10 @@
 // Factory mode of the window and the Qt file dialogs of the factory procedure.
 
 #include "compass25/command_buttons.h"
-#include "compass25/form1_layout.h"
 #include "console_widgets/layout_units.h"
 #include "file_dialog_answer.h"
 #include "form1_fixture.h"
+#include "form1_layout.h"
 #include "qt_file_dialogs.h"
 #include "window_helpers.h"
 

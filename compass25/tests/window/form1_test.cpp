@@ -1,6 +1,6 @@
 #include "compass25/command_buttons.h"
-#include "compass25/form1_layout.h"
 #include "form1_fixture.h"
+#include "form1_layout.h"
 #include "telemetry_frames.h"
 #include "window_helpers.h"
 

@@ -18,6 +18,9 @@ struct LineSettings {
     friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
+// The rates the baud list of the port row offers.
+inline constexpr std::string_view kBaudRates[] = {"1200", "2400", "4800", "9600", "19200", "38400"};
+
 // Empty when the text is not a setting of that form.
 std::optional<LineSettings> parseLineSettings(std::string_view text);
 std::string formatLineSettings(const LineSettings& settings);

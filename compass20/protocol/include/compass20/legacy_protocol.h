@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
-#include <vector>
 
 namespace compass {
 
@@ -26,16 +24,7 @@ struct LegacyReading {
 // Every 20 bytes decode; there is no checksum.
 LegacyReading decodeLegacyFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame);
 
-// One command button of the compass20 window.
-struct LegacyButton {
-    std::string_view name;    // the control's name, "Command1"
-    std::string_view caption; // "速度1"
-    std::string_view tooltip; // empty when none
-    CommandCode code;
-    bool enabled;             // the disabled ones stay so for the whole run
-    bool restartsPoll;        // Command110, Command111, Command21 re-enable Timer3
-};
-
-std::span<const LegacyButton> legacyButtons();
+// Whether the module takes the byte as a command; it ignores any other.
+bool isLegacyCommand(std::uint8_t byte);
 
 } // namespace compass

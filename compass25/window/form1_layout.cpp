@@ -1,4 +1,4 @@
-#include "compass25/form1_layout.h"
+#include "form1_layout.h"
 
 #include <array>
 

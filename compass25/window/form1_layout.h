@@ -41,6 +41,4 @@ inline constexpr int kForm1Height = 8670;
 // letters and the banner Label120, which the shared drawing layer places.
 std::span<const FormControl> form1Controls();
 
-inline constexpr std::string_view kBaudRates[] = {"1200", "2400", "4800", "9600", "19200", "38400"};
-
 } // namespace compass

@@ -27,15 +27,7 @@ function(compass_add_console_program name core)
                          LIBS ${name}_window compass_test_support window_test_support
                          PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
         target_compile_definitions(${name}_window_tests PRIVATE
-            COMPASS_SIM_PATH="$<$<TARGET_EXISTS:compass-sim>:$<TARGET_FILE:compass-sim>>")
-        # compass-sim is made in a folder added after the consoles' folders.
-        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
-                                  CALL compass_window_tests_need_sim [[${name}_window_tests]])")
-    endif()
-endfunction()
-
-function(compass_window_tests_need_sim tests)
-    if(TARGET compass-sim)
-        add_dependencies(${tests} compass-sim)
+                                   COMPASS_SIM_PATH="$<TARGET_FILE:compass-sim>")
+        add_dependencies(${name}_window_tests compass-sim)
     endif()
 endfunction()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace compass {
+
+// The fields both module protocols share: big-endian 16-bit words, two's
+// complement where signed, and the scaling of tilts and fields.
+
+inline std::uint16_t unsigned16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] * 256 + bytes[at + 1]);
+}
+
+inline int signed16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    const int value = unsigned16(bytes, at);
+    return value >= 32768 ? value - 65536 : value;
+}
+
+inline int signed8(std::uint8_t byte) {
+    return byte >= 128 ? byte - 256 : byte;
+}
+
+// 3141.59 is the module's own rounding of 1000 pi; the raw value counts
+// thousandths of a radian.
+inline double tiltDegrees(int raw) {
+    return raw / 3141.59 * 180.0;
+}
+
+// 65536 counts to 5 units.
+inline double fieldValue(int raw) {
+    return raw / 65536.0 * 5.0;
+}
+
+} // namespace compass
