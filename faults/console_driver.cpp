@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     WatchedLink link(COMPASS_DRIVER_PROGRAM, quiet, reportShown);
 
 #if COMPASS_DRIVER_PROGRAM == 25
-    const compass::Clock clock = [fixedDate] {
+    const compass::LocalTimeSource clock = [fixedDate] {
         return fixedDate ? *fixedDate : compass::localNow();
     };
     compass::Console25 console(link, compass::driveCFolder(), clock);

@@ -29,8 +29,8 @@ std::optional<std::uint8_t> addressFromText(std::string_view text3) {
 
 } // namespace
 
-Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driveC, Clock clock,
-                     FactoryHook* factory)
+Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driveC,
+                     LocalTimeSource clock, FactoryHook* factory)
     : link_(link), driveC_(std::move(driveC)), clock_(std::move(clock)),
       factory_(factory ? *factory : noFactory_), intake_(IntakeSettings::compass25()),
       panel_(link, PortPanelVariant::Compass25),

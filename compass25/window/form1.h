@@ -34,9 +34,6 @@ public:
     // Runs the start-up steps and starts both timers.
     void start();
 
-    Console25& console() { return console_; }
-    const PollTimer& pollTimer() const { return timer3_; }
-
 signals:
     // After the exit sequence of "结  束": the program is to end now.
     void exitFinished(const compass::ExitReport& report);

@@ -24,7 +24,7 @@ std::uint16_t captureCounts(std::int16_t field) {
 
 } // namespace
 
-ByteBuffer encodeTelemetryFrame(const BenchReading& reading, std::uint8_t address,
+ByteBuffer encodeTelemetryFrame(const TurntableReading& reading, std::uint8_t address,
                                 const FrameStatus& status) {
     ByteBuffer frame(kTelemetryFrameLength, 0);
     frame[1] = status.code;
@@ -47,7 +47,7 @@ ByteBuffer encodeTelemetryFrame(const BenchReading& reading, std::uint8_t addres
     return frame;
 }
 
-ByteBuffer encodeLegacyFrame(const BenchReading& reading) {
+ByteBuffer encodeLegacyFrame(const TurntableReading& reading) {
     ByteBuffer frame(20, 0);
     putSigned16(frame, 6, reading.tiltX);
     putSigned16(frame, 8, reading.tiltY);

@@ -214,7 +214,7 @@ TEST(Module25Frames, EveryFrameDecodesAndTheBenchSweepsEverySector) {
         EXPECT_NEAR(reading->fieldZ, 0.40, 1e-3);
         EXPECT_GE(reading->temperature, 24);
         EXPECT_LE(reading->temperature, 26);
-        EXPECT_NE(reading->headingTenths, previous) << "the bench keeps turning";
+        EXPECT_NE(reading->headingTenths, previous) << "the turntable keeps turning";
         previous = reading->headingTenths;
         sectors.insert(classifyHeading(reading->headingTenths));
         if (reading->headingTenths % 900 == 0) {

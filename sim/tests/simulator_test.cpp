@@ -83,7 +83,7 @@ TEST_P(SimulatorLine, EveryFrameDecodes) {
         }
     }
     EXPECT_TRUE(std::adjacent_find(headings.begin(), headings.end()) == headings.end())
-        << "the bench turns from frame to frame";
+        << "the turntable turns from frame to frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, SimulatorLine,

@@ -21,8 +21,6 @@
 
 namespace compass {
 
-using Clock = std::function<LocalDateTime()>;
-
 // How the last exit through "结  束" went; the program ends either way.
 struct ExitReport {
     IoStatus factoryRecord = IoStatus::success();
@@ -46,7 +44,7 @@ public:
     // `driveC` is the folder that stands in for C:\ (empty when there is
     // none: every record write then fails). `factory` may be null. The
     // console hears of a lost device through the link's lost handler.
-    Console25(SerialLink& link, std::optional<std::filesystem::path> driveC, Clock clock,
+    Console25(SerialLink& link, std::optional<std::filesystem::path> driveC, LocalTimeSource clock,
               FactoryHook* factory = nullptr);
     ~Console25();
     Console25(const Console25&) = delete;
@@ -110,8 +108,6 @@ public:
     bool softIronWatch() const { return softIronWatch_; }
     bool hardIronWatch() const { return hardIronWatch_; }
     bool recordFrames() const { return recordFrames_; }
-    bool keepsDataRecord() const { return record_ && record_->keepDataRecord(); }
-    const std::optional<std::filesystem::path>& driveC() const { return driveC_; }
     const Console25Counts& counts() const { return counts_; }
 
     // Goes up whenever anything the window shows changes, so that the window
@@ -131,7 +127,7 @@ private:
 
     SerialLink& link_;
     std::optional<std::filesystem::path> driveC_;
-    Clock clock_;
+    LocalTimeSource clock_;
     NoFactory noFactory_;
     FactoryHook& factory_;
     FrameIntake intake_;

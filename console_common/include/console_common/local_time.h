@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace compass {
 
 // A moment on the local clock, as the consoles stamp and name their files.
@@ -13,5 +15,8 @@ struct LocalDateTime {
 };
 
 LocalDateTime localNow();
+
+// Where a console takes the moment from: localNow, or a fixed one in tests.
+using LocalTimeSource = std::function<LocalDateTime()>;
 
 } // namespace compass

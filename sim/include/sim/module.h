@@ -3,8 +3,8 @@
 #include "console_common/bytes.h"
 #include "protocol25/command_code.h"
 #include "protocol25/command_frames.h"
-#include "sim/bench.h"
 #include "sim/module_frames.h"
+#include "sim/turntable.h"
 
 #include <array>
 #include <chrono>
@@ -32,7 +32,7 @@ public:
     // The line has been quiet for a while: a command left incomplete is given up.
     virtual std::vector<std::string> lineQuiet() { return {}; }
     virtual bool holdsPartialCommand() const { return false; }
-    // The frame for now; the bench moves on by one frame.
+    // The frame for now; the turntable moves on by one frame.
     virtual ByteBuffer nextFrame() = 0;
 
     double fps() const { return fps_; }
@@ -44,7 +44,7 @@ public:
 protected:
     // The rate and output commands both protocols share; empty for any other code.
     std::optional<std::string> outputCommand(CommandCode code);
-    BenchReading nextReading() { return bench_.next(fps_); }
+    TurntableReading nextReading() { return turntable_.next(fps_); }
 
 private:
     std::string rateText(double asked) const;
@@ -53,7 +53,7 @@ private:
     double fpsLimit_;
     bool continuous_ = true;
     bool singlePending_ = false;
-    Bench bench_;
+    Turntable turntable_;
 };
 
 // The addressed module of compass25.

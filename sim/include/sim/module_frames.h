@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console_common/bytes.h"
-#include "sim/bench.h"
+#include "sim/turntable.h"
 
 #include <cstdint>
 
@@ -15,8 +15,8 @@ struct FrameStatus {
 };
 
 // The module's side of the wire: the frames the consoles decode.
-ByteBuffer encodeTelemetryFrame(const BenchReading& reading, std::uint8_t address,
-                                const FrameStatus& status); // 25 bytes
-ByteBuffer encodeLegacyFrame(const BenchReading& reading);  // 20 bytes
+ByteBuffer encodeTelemetryFrame(const TurntableReading& reading, std::uint8_t address,
+                                const FrameStatus& status);    // 25 bytes
+ByteBuffer encodeLegacyFrame(const TurntableReading& reading); // 20 bytes
 
 } // namespace compass::sim

@@ -35,7 +35,7 @@ struct Options {
     Pacing pacing = Pacing::Byte;
     std::uint8_t address = 1;
     std::filesystem::path portsFolder; // empty: COMPASS_PORTS or ~/.config/compass/ports
-    double turn = 6;                   // degrees a second the bench turns at
+    double turn = 6;                   // degrees a second the turntable turns at
     Faults faults;
     std::uint32_t seed = 1;
 };

@@ -21,9 +21,6 @@ public:
     void apply(const DialState& state);
 
     QLineEdit* headingBox() const { return text1_; }
-    // The needle end points as last shown, in layout units.
-    DialPoint needleStart() const { return needleStart_; }
-    DialPoint needleEnd() const { return needleEnd_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,7 +5,7 @@
 namespace compass::sim {
 
 // What the module's sensors read, in the raw units of the wire.
-struct BenchReading {
+struct TurntableReading {
     std::uint16_t headingHundredths = 0; // 0 to 35999
     std::int16_t tiltX = 0;              // thousandths of a radian
     std::int16_t tiltY = 0;
@@ -15,16 +15,16 @@ struct BenchReading {
     std::int8_t temperature = 25;
 };
 
-// A module on a slowly turning bench: the heading sweeps through every sector
+// A module on a slowly turning table: the heading sweeps through every sector
 // and stops on each exact cardinal value, the module rocks a little on both
 // axes, the horizontal field turns with the heading and the temperature drifts.
-class Bench {
+class Turntable {
 public:
-    explicit Bench(double degreesPerSecond);
+    explicit Turntable(double degreesPerSecond);
 
-    // The reading of the next frame at an output rate of `fps`; the bench then
+    // The reading of the next frame at an output rate of `fps`; the turntable then
     // moves on by one frame's time.
-    BenchReading next(double fps);
+    TurntableReading next(double fps);
 
 private:
     double degreesPerSecond_;

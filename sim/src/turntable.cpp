@@ -1,4 +1,4 @@
-#include "sim/bench.h"
+#include "sim/turntable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +21,11 @@ std::int16_t counts(double value) {
 
 } // namespace
 
-Bench::Bench(double degreesPerSecond) : degreesPerSecond_(std::max(0.0, degreesPerSecond)) {}
+Turntable::Turntable(double degreesPerSecond)
+    : degreesPerSecond_(std::max(0.0, degreesPerSecond)) {}
 
-BenchReading Bench::next(double fps) {
-    BenchReading reading;
+TurntableReading Turntable::next(double fps) {
+    TurntableReading reading;
     reading.headingHundredths = static_cast<std::uint16_t>(heading_);
 
     const double turn = 2 * std::numbers::pi;
