@@ -1,6 +1,7 @@
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
+#include "console_widgets/program_start.h"
 #include "end_signals.h"
 #include "form1.h"
 #include "link/serial_port.h"
@@ -10,6 +11,12 @@
 
 int main(int argc, char** argv) {
     using namespace compass;
+    const ProgramDescription program{
+        "compass20", "Console for the older compass modules (20-byte frames).", false};
+    if (const auto commandLine = readCommandLine(program, argc, argv);
+        std::holds_alternative<int>(commandLine)) {
+        return std::get<int>(commandLine);
+    }
     // Before Qt starts a thread, so that no thread takes the end signals.
     const bool signalsBlocked = EndSignals::blockInThisThread();
     QApplication app(argc, argv);
@@ -21,6 +28,11 @@ int main(int argc, char** argv) {
     const Console20Folders folders{driveCFolder(), programFilesFolder()};
     if (!folders.driveC) {
         std::fprintf(stderr, "compass20: no folder for the data-record file; set COMPASS_ROOT\n");
+    }
+    // Held for the program's life; taken before anything in the folder is touched.
+    auto folderLock = lockDriveCFolder(program, folders.driveC);
+    if (const int* status = std::get_if<int>(&folderLock)) {
+        return *status;
     }
 
     SerialPort port;

@@ -5,6 +5,7 @@
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
+#include "console_widgets/program_start.h"
 #include "form1.h"
 #include "link/serial_port.h"
 #include "qt_file_dialogs.h"
@@ -13,22 +14,32 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
-#include <vector>
 
 int main(int argc, char** argv) {
     using namespace compass;
+    const ProgramDescription program{
+        "compass25", "Console for compass modules of the addressed protocol (25-byte frames).",
+        true};
+    const auto commandLine = readCommandLine(program, argc, argv);
+    if (const int* status = std::get_if<int>(&commandLine)) {
+        return *status;
+    }
+    const bool factory = factoryModeRequested(std::get<CommandLine>(commandLine).factory,
+                                              std::getenv("COMPASS_FACTORY"));
+
     QApplication app(argc, argv);
     app.setApplicationName("compass25");
     app.setDesktopFileName("compass25");
     useConsoleStyle(app);
 
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    const bool factory = factoryModeRequested(arguments, std::getenv("COMPASS_FACTORY"));
-
     const std::optional<std::filesystem::path> driveC = driveCFolder();
     if (!driveC) {
         std::fprintf(stderr, "compass25: no folder for the record files; set COMPASS_ROOT\n");
+    }
+    // Held for the program's life; taken before anything in the folder is touched.
+    auto folderLock = lockDriveCFolder(program, driveC);
+    if (const int* status = std::get_if<int>(&folderLock)) {
+        return *status;
     }
 
     SerialPort port;

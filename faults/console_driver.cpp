@@ -31,6 +31,7 @@
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
+#include "console_widgets/program_start.h"
 #include "form1.h"
 #include "link/serial_port.h"
 
@@ -181,6 +182,13 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     compass::useConsoleStyle(app);
+    // The folder as the program holds it, so that a second copy meets it.
+    const compass::ProgramDescription program{
+        COMPASS_DRIVER_PROGRAM == 25 ? "compass25" : "compass20", "", false};
+    const auto folderLock = compass::lockDriveCFolder(program, compass::driveCFolder());
+    if (const int* status = std::get_if<int>(&folderLock)) {
+        return *status;
+    }
     EventCounter events;
     app.installEventFilter(&events);
 

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             joined += line;
         }
         if (input.byte() % 2 == 0 && !content.empty()) {
-            content.resize(content.size() - (crlf ? 2 : 1)); // no line end after the last line
+            content.erase(content.size() - (crlf ? 2 : 1)); // no line end after the last line
         }
         writeCaptionFile(content);
         FUZZ_CHECK(captionShown() == joined);

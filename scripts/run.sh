@@ -12,12 +12,16 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
+usage() {
+    sed -n '2,/^set /p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
+}
+
 mode=compass25
 case "${1:-}" in
 --alone) mode=alone; shift ;;
 --compass20) mode=compass20; shift ;;
 -h | --help)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+    usage
     exit 0
     ;;
 esac
@@ -26,23 +30,21 @@ if [ "${1:-}" = "--" ]; then
 fi
 sim_options=("$@")
 
-./scripts/setup.sh
-
-# Warnings are errors here as in every build (said outright, so a folder
-# configured otherwise before is set right).
-build=${COMPASS_RUN_BUILD:-build-run}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_WERROR=ON \
-    -DCOMPASS_BUILD_TESTS=OFF -DCOMPASS_BUILD_BENCHMARKS=OFF >/dev/null
-case "$mode" in
-compass25) targets=(compass25 compass-sim) ;;
-alone) targets=(compass25) ;;
-compass20) targets=(compass20 compass-sim) ;;
-esac
-cmake --build "$build" -j "${COMPASS_JOBS:-$(nproc)}" --target "${targets[@]}"
-
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "run: no display; start it from a desktop session (or under xvfb-run)" >&2
+    echo "run: no display found. Start it from a desktop session, or on a machine" >&2
+    echo "without one under a virtual screen: xvfb-run -a ./scripts/run.sh" >&2
+    exit 1
 fi
+
+./scripts/setup.sh run
+
+# What `cmake --install` puts in place is built, warnings shown but not
+# fatal: a new compiler's false warning must not keep the programs from a user.
+build=${COMPASS_RUN_BUILD:-build-run}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_WERROR=OFF \
+    -DCOMPASS_BUILD_TESTS=OFF -DCOMPASS_BUILD_BENCHMARKS=OFF >/dev/null
+jobs=$(nproc)
+cmake --build "$build" -j "${COMPASS_JOBS:-$((jobs > 6 ? 6 : jobs))}" --target compass25 compass20 compass-sim
 
 program="$build/compass25/compass25"
 protocol=25
@@ -53,6 +55,17 @@ fi
 
 if [ "$mode" = alone ]; then
     exec "$program"
+fi
+
+# One console at a time works in a drive-C folder. When one already runs
+# there, a second simulator would take port 1 from under it.
+root=${COMPASS_ROOT:-$HOME/compass}
+lock="$root/.compass.lock"
+if [ -e "$lock" ] && ! flock -n "$lock" true 2>/dev/null; then
+    holder=$(head -c 200 "$lock" | head -n 1 || true)
+    echo "run: ${holder:-another console} already works in $root;" >&2
+    echo "set COMPASS_ROOT to a folder of its own to run another one beside it" >&2
+    exit 1
 fi
 
 ports=${COMPASS_PORTS:-$HOME/.config/compass/ports}

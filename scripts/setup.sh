@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the programs need.
-# Safe to run again: apt-get skips what is already installed.
+# Installs the Debian packages the project needs. Safe to run again: what is
+# already installed is skipped.
+#
+#   ./scripts/setup.sh run     what building and running the programs needs
+#   ./scripts/setup.sh         that and everything the tests and fuzzing need
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-serialport-dev libgl1-mesa-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
-    fonts-arphic-uming fonts-arphic-ukai
-    xvfb xauth dbus dbus-x11 x11-apps imagemagick
+# Building and running the programs: the compiler and CMake, Qt with its
+# serial port module, the stand-ins for the design faces, and Qt's own
+# translations (its dialogs and menus in Chinese).
+run_packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-serialport-dev libgl1-mesa-dev libeigen3-dev
+    fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n util-linux
+)
+# The tests, the benchmarks, the fuzz build and the screenshots.
+test_packages=(
+    git libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth dbus dbus-x11 x11-apps imagemagick desktop-file-utils
     clang libclang-rt-14-dev procps
 )
+
+case "${1:-test}" in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,11 +16,21 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-build=${COMPASS_TEST_BUILD:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_SANITIZE=ON
-cmake --build "$build" -j "$(nproc)"
+cores=$(nproc)
+jobs=${COMPASS_JOBS:-$((cores > 6 ? 6 : cores))}
 
-dbus-run-session -- ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+# Warnings are errors here, not in a user's build. The README's Release build
+# is compiled too, since some warnings only its optimiser gives.
+release=${COMPASS_RELEASE_BUILD:-build-release}
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOMPASS_WERROR=ON >/dev/null
+cmake --build "$release" -j "$jobs"
+
+build=${COMPASS_TEST_BUILD:-build-test}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_SANITIZE=ON \
+    -DCOMPASS_WERROR=ON
+cmake --build "$build" -j "$jobs"
+
+dbus-run-session -- ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
 # A brief run of every fuzz target under clang's libFuzzer; scripts/fuzz.sh
 # runs them longer.

@@ -12,7 +12,7 @@
 
 namespace compass::faults {
 
-namespace {
+namespace {} // namespace
 
 std::vector<std::pair<std::string, std::string>> qtEnvironment(const TestFolder& folder) {
     const fs::path runtime = folder.path() / "runtime";
@@ -25,6 +25,8 @@ std::vector<std::pair<std::string, std::string>> qtEnvironment(const TestFolder&
             // report ends it at once.
             {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
 }
+
+namespace {
 
 ByteBuffer fromHex(const std::string& hex) {
     ByteBuffer bytes;

@@ -35,6 +35,15 @@ private:
 
 enum class Program { Compass25, Compass20 };
 
+// What every program of a test runs with: Qt offscreen in a runtime folder of
+// the test's own, the test folder's ports, sanitizer reports that end it.
+std::vector<std::pair<std::string, std::string>> qtEnvironment(const TestFolder& folder);
+
+// The installed program itself, as a desktop starts it.
+inline const char* programPath(Program p) {
+    return p == Program::Compass25 ? COMPASS25_PATH : COMPASS20_PATH;
+}
+
 inline int frameLength(Program p) {
     return p == Program::Compass25 ? 25 : 20;
 }

@@ -1,15 +1,11 @@
 #pragma once
 
-#include <span>
-#include <string_view>
-
 namespace compass {
 
 // Factory mode shows the factory controls that the window otherwise keeps
 // hidden. It is asked for by the command-line option "--factory" or by the
 // environment variable COMPASS_FACTORY=1; `environmentValue` is that
 // variable's value, null when unset.
-bool factoryModeRequested(std::span<const std::string_view> arguments,
-                          const char* environmentValue);
+bool factoryModeRequested(bool optionGiven, const char* environmentValue);
 
 } // namespace compass

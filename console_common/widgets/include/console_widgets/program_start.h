@@ -1,0 +1,37 @@
+#pragma once
+
+#include "console_common/folder_lock.h"
+
+#include <filesystem>
+#include <optional>
+#include <variant>
+
+namespace compass {
+
+// What a console program is, for its command line and its messages.
+struct ProgramDescription {
+    const char* name;    // "compass25"
+    const char* summary; // one line for --help
+    bool factoryOption;  // whether it offers --factory
+};
+
+struct CommandLine {
+    bool factory = false;
+};
+
+// Reads the command line before Qt starts, so that --help and --version need
+// no display. An exit status instead of the options means: end now (0 after
+// --help or --version; 1 after a wrong argument or when no display is found,
+// with the reason and the usage on stderr).
+std::variant<CommandLine, int> readCommandLine(const ProgramDescription& program, int argc,
+                                               char** argv);
+
+// The folder lock of the drive-C folder, once the application exists. When
+// another console holds the folder, says so on stderr and in a message box
+// and gives the exit status 1; no file is touched then. A folder that cannot
+// be locked at all is said on stderr and the program goes on without the lock.
+std::variant<std::optional<FolderLock>, int>
+lockDriveCFolder(const ProgramDescription& program,
+                 const std::optional<std::filesystem::path>& driveC);
+
+} // namespace compass

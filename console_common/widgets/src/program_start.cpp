@@ -1,0 +1,135 @@
+#include "console_widgets/program_start.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QStringList>
+#include <cstdio>
+#include <string>
+
+namespace compass {
+
+namespace {
+
+void print(std::FILE* to, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), to);
+}
+
+// Qt's platform plugins for a screen abort the program when they find none.
+bool displayFound(const QString& platformOption, bool displayOption) {
+    const QString platform =
+        platformOption.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : platformOption;
+    if (!platform.isEmpty() && !platform.startsWith(QStringLiteral("xcb")) &&
+        !platform.startsWith(QStringLiteral("wayland"))) {
+        return true; // offscreen, vnc, a frame buffer: no display server needed
+    }
+    return displayOption || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+std::variant<CommandLine, int> readCommandLine(const ProgramDescription& program, int argc,
+                                               char** argv) {
+    const QString name = QString::fromUtf8(program.name);
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(QStringLiteral(COMPASS_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(program.summary) +
+                                     QStringLiteral("\n\nThe record files go into $COMPASS_ROOT "
+                                                    "(default ~/compass), one console at a "
+                                                    "time per folder."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption factory(
+        QStringLiteral("factory"),
+        QStringLiteral("Factory mode: show the factory controls (also COMPASS_FACTORY=1)."));
+    if (program.factoryOption) {
+        parser.addOption(factory);
+    }
+    // Qt's own options stay Qt's; the application reads them later.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    QCommandLineOption platform(QStringLiteral("platform"), QString(), QStringLiteral("name"));
+    QCommandLineOption display(QStringLiteral("display"), QString(), QStringLiteral("name"));
+    for (QCommandLineOption* qtOption : {&platform, &display}) {
+        qtOption->setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(*qtOption);
+    }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    // No application exists yet to name the program in the usage line.
+    const auto usage = [&] {
+        return parser.helpText().replace(QStringLiteral("<executable_name>"), name);
+    };
+
+    QString problem;
+    if (!parser.parse(arguments)) {
+        problem = parser.errorText();
+    } else if (!parser.positionalArguments().isEmpty()) {
+        problem = QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
+    }
+    if (!problem.isEmpty()) {
+        print(stderr, name + QStringLiteral(": ") + problem + QStringLiteral("\n\n") + usage());
+        return 1;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        print(stdout, usage());
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        print(stdout, name + QStringLiteral(" ") + QCoreApplication::applicationVersion() +
+                          QStringLiteral("\n"));
+        return 0;
+    }
+    if (!displayFound(parser.value(platform), parser.isSet(display))) {
+        print(stderr, name +
+                          QStringLiteral(": no display found (DISPLAY is not set). Start it "
+                                         "from a desktop session, or without one under a "
+                                         "virtual screen: xvfb-run -a ") +
+                          name + QStringLiteral("\n"));
+        return 1;
+    }
+    return CommandLine{program.factoryOption && parser.isSet(factory)};
+}
+
+std::variant<std::optional<FolderLock>, int>
+lockDriveCFolder(const ProgramDescription& program,
+                 const std::optional<std::filesystem::path>& driveC) {
+    if (!driveC) {
+        return std::optional<FolderLock>{};
+    }
+    auto taken = FolderLock::take(*driveC, program.name);
+    if (auto* lock = std::get_if<FolderLock>(&taken)) {
+        return std::optional<FolderLock>(std::move(*lock));
+    }
+    if (const auto* failed = std::get_if<FolderLock::Failed>(&taken)) {
+        std::fprintf(stderr, "%s: %s; going on without the folder lock\n", program.name,
+                     failed->error.c_str());
+        return std::optional<FolderLock>{};
+    }
+    const std::string& holder = std::get<FolderLock::Held>(taken).holder;
+    const std::string who = holder.empty() ? "another console" : holder;
+    const std::string folder = driveC->string();
+    std::fprintf(stderr,
+                 "%s: %s already works in %s, and one folder serves one console at a time. "
+                 "To run another console beside it, give it a folder of its own: "
+                 "COMPASS_ROOT=/path/to/folder %s\n",
+                 program.name, who.c_str(), folder.c_str(), program.name);
+    // A window nobody can see would wait for a click forever.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal")) {
+        QMessageBox::critical(
+            nullptr, QString::fromUtf8(program.name),
+            QString::fromUtf8("文件夹 %1 已由 %2 使用，同一文件夹同时只能运行一个罗盘程序。\n\n"
+                              "要同时运行另一个，请用环境变量 COMPASS_ROOT 为它指定另一个文件夹。")
+                .arg(QString::fromStdString(folder), QString::fromStdString(who)));
+    }
+    return 1;
+}
+
+} // namespace compass
