@@ -1,8 +1,10 @@
 #include "compass20/console20.h"
 
 #include "console_common/number_text.h"
+#include "console_common/safe_file.h"
 #include "console_common/text_file.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace compass {
@@ -66,11 +68,24 @@ void Console20::start(const LocalDateTime& now) {
 }
 
 void Console20::loadCaption() {
-    // Every failure here is silent and keeps the design caption.
+    // Every failure here keeps the design caption. Only one that the caption
+    // file's owner would not guess is told, on stderr: a file too long for the
+    // one line of a title bar.
     if (!folders_.programFiles) {
         return;
     }
-    const auto lines = readLines(*folders_.programFiles / console20_text::kCaptionFile);
+    const std::filesystem::path file = *folders_.programFiles / console20_text::kCaptionFile;
+    std::string bytes;
+    bool tooLong = false;
+    if (IoStatus read = readWithLimit(file, console20_text::kCaptionFileLimit, bytes, &tooLong);
+        !read) {
+        if (tooLong) {
+            std::fprintf(stderr, "compass20: %s; the window keeps its own caption\n",
+                         read.error().c_str());
+        }
+        return;
+    }
+    const auto lines = decodeLines(bytes);
     if (!lines) {
         return;
     }

@@ -137,7 +137,10 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
     SolverMatrix coefficientMatrix;
     std::string solverVersion;
     try {
-        if (!solver->solve(2, coefficientMatrix, solverVersion, chosenFile_, start, finish, step)) {
+        const SolveStatus solved =
+            solver->solve(2, coefficientMatrix, solverVersion, chosenFile_, start, finish, step);
+        if (!solved) {
+            labels.label23Tooltip = solved.error();
             return labels;
         }
     } catch (const std::exception&) {
@@ -156,6 +159,7 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
         return labels;
     }
     labels.label23 = std::string(text::kSolverVersion) + solverVersion;
+    labels.label23Tooltip = std::string();
     return labels;
 }
 

@@ -352,6 +352,9 @@ void Console25::applyFactoryLabels(const FactoryLabels& labels) {
     if (labels.label23) {
         label23_ = *labels.label23;
     }
+    if (labels.label23Tooltip) {
+        label23Tooltip_ = *labels.label23Tooltip;
+    }
     // A capture problem that is over leaves Label21, unless the record files
     // report their own failure there in the same words.
     if (labels.label21Withdrawn && label21_ == *labels.label21Withdrawn &&
@@ -359,7 +362,7 @@ void Console25::applyFactoryLabels(const FactoryLabels& labels) {
         label21_.clear();
         changed();
     }
-    if (labels.label21 || labels.label23) {
+    if (labels.label21 || labels.label23 || labels.label23Tooltip) {
         changed();
     }
 }

@@ -106,13 +106,26 @@ IoStatus DataRecordFile::start(const LocalDateTime& now) {
     keepDataRecord_ = false;
 
     // A leftover with content is the record of a run that never reached its
-    // exit step; it is moved aside before the new run empties the name.
+    // exit step; it is moved aside before the new run empties the name. So is
+    // anything that is no file of this folder alone (a link, a FIFO, a
+    // device, a folder, a second name of another file), without opening it.
+    leftoverInPlace_ = false;
     const std::filesystem::path file = path();
     struct stat info {};
-    if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        if (IoStatus moved = renameToFreeName(file, recoveredStem(info)); !moved) {
-            return IoStatus::failure("上次留下的数据记录文件无法保存，未清空：" + moved.error());
+    if (::lstat(file.c_str(), &info) == 0) {
+        const bool plainEmptyFile =
+            S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_size == 0;
+        if (!plainEmptyFile) {
+            if (IoStatus moved = renameToFreeName(file, recoveredStem(info)); !moved) {
+                // The old lines stay as they are, and this run adds none.
+                leftoverInPlace_ = true;
+                return IoStatus::failure("上次留下的数据记录文件无法移开，本次不写入：" +
+                                         moved.error());
+            }
         }
+    } else if (errno != ENOENT) {
+        return IoStatus::failure("数据记录文件无法读取状态：" + file.string() + "（" +
+                                 std::strerror(errno) + "）");
     }
     return createEmpty(file);
 }
@@ -122,11 +135,17 @@ std::string DataRecordFile::archiveName() const {
 }
 
 IoStatus DataRecordFile::appendLine(std::string_view utf8Line) const {
+    if (leftoverInPlace_) {
+        return IoStatus::failure("数据记录文件是上次留下的，本次不写入：" + path().string());
+    }
     return compass::appendLine(path(), utf8Line);
 }
 
 IoStatus DataRecordFile::archiveOrDelete() const {
     const std::filesystem::path file = path();
+    if (leftoverInPlace_) {
+        return IoStatus::failure("数据记录文件是上次留下的，不改名也不删除：" + file.string());
+    }
     if (!isPresent(file)) {
         return IoStatus::failure("数据记录文件不存在：" + file.string());
     }

@@ -1,5 +1,7 @@
 #include "console_common/text_file.h"
 
+#include "console_common/safe_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -58,29 +60,6 @@ std::string describe(const std::filesystem::path& file) {
     return file.string();
 }
 
-// Closes on every way out, so no descriptor outlives the one write.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    // Closes now and reports whether the kernel accepted the close.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 std::optional<std::string> encodeGbk(std::string_view utf8) {
@@ -98,19 +77,19 @@ IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line
     }
     encoded->append("\r\n");
 
-    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (fd.get() < 0) {
-        return IoStatus::failure("文件无法打开：" + describe(file) + "（" + reason(errno) + "）");
+    SafeFile fd = SafeFile::open(file, SafeFile::Mode::Append);
+    if (!fd.valid()) {
+        return IoStatus::failure(fd.error());
     }
     struct stat before {};
-    if (::fstat(fd.get(), &before) != 0) {
+    if (::fstat(fd.fd(), &before) != 0) {
         return IoStatus::failure("文件无法读取状态：" + describe(file) + "（" + reason(errno) +
                                  "）");
     }
 
     ssize_t written = 0;
     do {
-        written = ::write(fd.get(), encoded->data(), encoded->size());
+        written = ::write(fd.fd(), encoded->data(), encoded->size());
     } while (written < 0 && errno == EINTR);
     const int writeError = errno;
 
@@ -118,8 +97,8 @@ IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line
         // A short write leaves a piece of the line behind; cut it off again so
         // the file holds whole lines only.
         bool cutBack = true;
-        if (written > 0 && S_ISREG(before.st_mode)) {
-            cutBack = ::ftruncate(fd.get(), before.st_size) == 0;
+        if (written > 0) {
+            cutBack = ::ftruncate(fd.fd(), before.st_size) == 0;
         }
         std::string why = written < 0 ? reason(writeError) : "磁盘空间不足或文件过大";
         if (!cutBack) {
@@ -127,21 +106,31 @@ IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line
         }
         return IoStatus::failure("文件写入失败：" + describe(file) + "（" + why + "）");
     }
+    // A second descriptor of the same file outlives the close, so that a close
+    // that reports a lost write can still cut the line back off this file and
+    // no other that has taken its name since.
+    const int keep = ::fcntl(fd.fd(), F_DUPFD_CLOEXEC, 0);
     if (!fd.close()) {
         const int closeError = errno;
         std::string why = reason(closeError);
-        if (S_ISREG(before.st_mode) && ::truncate(file.c_str(), before.st_size) != 0) {
+        if (keep < 0 || ::ftruncate(keep, before.st_size) != 0) {
             why += "，文件末尾可能留有不完整的一行";
         }
+        if (keep >= 0) {
+            ::close(keep);
+        }
         return IoStatus::failure("文件写入失败：" + describe(file) + "（" + why + "）");
+    }
+    if (keep >= 0) {
+        ::close(keep);
     }
     return IoStatus::success();
 }
 
 IoStatus createEmpty(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) {
-        return IoStatus::failure("文件无法建立：" + describe(file) + "（" + reason(errno) + "）");
+    SafeFile fd = SafeFile::open(file, SafeFile::Mode::Create);
+    if (!fd.valid()) {
+        return IoStatus::failure("文件无法建立：" + fd.error());
     }
     if (!fd.close()) {
         return IoStatus::failure("文件无法建立：" + describe(file) + "（" + reason(errno) + "）");
@@ -149,34 +138,23 @@ IoStatus createEmpty(const std::filesystem::path& file) {
     return IoStatus::success();
 }
 
-std::optional<std::vector<std::string>> readLines(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+std::optional<std::vector<std::string>> readLines(const std::filesystem::path& file,
+                                                  std::size_t limit) {
+    std::string bytes;
+    if (!readWithLimit(file, limit, bytes)) {
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    return decodeLines(bytes);
+}
 
+std::optional<std::vector<std::string>> decodeLines(std::string_view bytes) {
     // No GBK trail byte is a CR or LF, so the lines can be cut before decoding.
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
-        const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
-        if (end == std::string::npos) {
+        const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+        if (end == std::string_view::npos) {
             end = bytes.size();
         }
         std::string_view line(bytes.data() + start, end - start);

@@ -5,10 +5,13 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace compass {
 namespace {
@@ -36,7 +39,8 @@ void setModified(const std::filesystem::path& file, int year, int month, int day
     parts.tm_isdst = -1;
     const timespec when{std::mktime(&parts), 0};
     const timespec times[2] = {when, when};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    // A link gets its own moment; what it leads to is left alone.
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 class DataRecordFileTest : public ::testing::Test {
@@ -154,6 +158,98 @@ TEST_F(DataRecordFileTest, SecondRunEmptiesAnEmptyLeftoverAndKeepsEarlierArchive
               (std::set<std::string>{"罗盘数据记录.txt", "罗盘数据记录 2012-5-2 10.00.txt"}));
     EXPECT_EQ(std::filesystem::file_size(plain), 0u);
     EXPECT_EQ(fileBytes(at("罗盘数据记录 2012-5-2 10.00.txt")), "earlier\r\n");
+}
+
+// Whatever stands under the plain name and is not a plain file of this folder
+// alone is moved aside unopened; the run then starts on a new empty file, and
+// whatever the leftover led to stays as it was.
+struct LeftoverCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& plain, const std::filesystem::path& outside)>
+        make;
+};
+
+class LeftoverKindTest : public DataRecordFileTest,
+                         public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(LeftoverKindTest, IsMovedAsideUnopened) {
+    const testing::TestFolder elsewhere;
+    const auto outside = elsewhere.write("other.txt", "outside\r\n");
+    GetParam().make(plain, outside);
+    setModified(plain, 2011, 4, 2, 8, 30);
+
+    DataRecordFile record(folder.path());
+    ASSERT_TRUE(record.start(kStart).ok());
+    ASSERT_TRUE(record.appendLine("1       罗盘指向：").ok());
+
+    const auto recovered = at("罗盘数据记录 恢复 2011-4-2 08.30.txt");
+    EXPECT_EQ(names(), (std::set<std::string>{"罗盘数据记录.txt", recovered.filename().string()}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(plain)));
+    EXPECT_EQ(std::filesystem::hard_link_count(plain), 1U);
+    EXPECT_EQ(fileBytes(outside), "outside\r\n");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "missing.txt"));
+    ASSERT_TRUE(record.archiveOrDelete().ok());
+    EXPECT_EQ(fileBytes(outside), "outside\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LeftoverKindTest,
+    ::testing::Values(
+        LeftoverCase{"SymlinkToAFile",
+                     [](const auto& p, const auto& o) { std::filesystem::create_symlink(o, p); }},
+        LeftoverCase{"DanglingSymlink",
+                     [](const auto& p, const auto& o) {
+                         std::filesystem::create_symlink(o.parent_path() / "missing.txt", p);
+                     }},
+        LeftoverCase{
+            "SymlinkToDevZero",
+            [](const auto& p, const auto&) { std::filesystem::create_symlink("/dev/zero", p); }},
+        LeftoverCase{"HardLink",
+                     [](const auto& p, const auto& o) { std::filesystem::create_hard_link(o, p); }},
+        LeftoverCase{"Fifo",
+                     [](const auto& p, const auto&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        LeftoverCase{"Folder",
+                     [](const auto& p, const auto&) { std::filesystem::create_directory(p); }}),
+    [](const auto& entry) { return std::string(entry.param.name); });
+
+// A folder the user may not change, with a leftover the user may write: the
+// leftover cannot be moved aside, so the run writes nothing into it and does
+// not delete it at exit.
+TEST_F(DataRecordFileTest, LeftoverThatCannotBeMovedIsLeftAlone) {
+    const std::string leftover = "1       old run\r\n";
+    writeBytes(plain, leftover);
+    ASSERT_EQ(::chmod(plain.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+
+    // The superuser may change any folder; the run then goes as nobody.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr gid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(10);
+        }
+        DataRecordFile record(folder.path());
+        const IoStatus started = record.start(kStart);
+        if (started.ok() || started.error().empty()) {
+            ::_exit(11);
+        }
+        if (record.appendLine("2       new run").ok()) {
+            ::_exit(12);
+        }
+        if (record.archiveOrDelete().ok()) {
+            ::_exit(13);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(folder.path().c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10: no nobody, 11: start succeeded, 12: line appended, 13: leftover removed";
+    EXPECT_EQ(fileBytes(plain), leftover);
+    EXPECT_EQ(names(), std::set<std::string>{"罗盘数据记录.txt"});
 }
 
 TEST_F(DataRecordFileTest, MissingFileAtExitIsAFailure) {

@@ -8,8 +8,11 @@
 namespace compass::faults {
 namespace {
 
-TEST_P(EachConsole, RecordFileOnAFullDisk) {
-    const Program program = GetParam();
+// compass25's frame record as a link to /dev/full: the link is not followed,
+// so no write goes anywhere. (compass20's only file is set aside at start when
+// it is a link, and its full disk is the next test's.)
+TEST(RecordFailure, FrameRecordIsALinkToAFullDevice) {
+    const Program program = Program::Compass25;
     TestFolder folder;
     const fs::path record = folder.driveC() / facts(program).recordFile;
     fs::create_symlink("/dev/full", record);

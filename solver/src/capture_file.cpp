@@ -1,12 +1,14 @@
 #include "solver/capture_file.h"
 
+#include "console_common/safe_file.h"
+
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace compass {
 
@@ -115,40 +117,68 @@ LineKind parseCaptureLine(std::string_view s, CaptureSample& sample) {
 
 } // namespace
 
-SolveStatus readCaptureFile(const std::filesystem::path& file,
-                            std::vector<CaptureSample>& samples) {
+SolveStatus readCaptureFile(const std::filesystem::path& file, std::vector<CaptureSample>& samples,
+                            const CaptureFileLimits& limits) {
     samples.clear();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return SolveStatus::failure("无法打开标定文件");
-    }
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return SolveStatus::failure("标定文件读取失败");
+    const auto fail = [&samples](std::string why) {
+        samples.clear();
+        return SolveStatus::failure(std::move(why));
+    };
+    SafeFile in = SafeFile::open(file, SafeFile::Mode::Read);
+    if (!in.valid()) {
+        return fail("无法打开标定文件：" + in.error());
     }
 
-    std::string_view rest = content;
-    int lineNumber = 0;
-    while (!rest.empty()) {
-        ++lineNumber;
-        const std::size_t newline = rest.find('\n');
-        std::string_view line = rest.substr(0, newline);
-        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+    // Read in pieces, so that only the line being cut is held beside the samples.
+    std::string pending;
+    std::size_t total = 0;
+    std::size_t lineNumber = 0;
+    bool ended = false;
+    std::string chunk(65536, '\0');
+    while (!ended) {
+        const ssize_t n = ::read(in.fd(), chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        CaptureSample sample;
-        switch (parseCaptureLine(line, sample)) {
-        case LineKind::Capture:
-            samples.push_back(sample);
-            break;
-        case LineKind::OutOfRange:
-            return SolveStatus::failure("标定文件第 " + std::to_string(lineNumber) +
-                                        " 行的数超出范围");
-        case LineKind::Other:
-            return SolveStatus::failure("标定文件第 " + std::to_string(lineNumber) +
-                                        " 行不是采集数据行");
+        if (n < 0) {
+            return fail("标定文件读取失败");
         }
+        if (n == 0) {
+            ended = true;
+        } else {
+            total += static_cast<std::size_t>(n);
+            if (total > limits.bytes) {
+                return fail("标定文件超过 " + std::to_string(limits.bytes) + " 字节");
+            }
+            pending.append(chunk.data(), static_cast<std::size_t>(n));
+        }
+        std::size_t from = 0;
+        while (from < pending.size()) {
+            const std::size_t newline = pending.find('\n', from);
+            if (newline == std::string::npos && !ended) {
+                break; // the rest of this line comes with the next piece
+            }
+            const std::size_t to = newline == std::string::npos ? pending.size() : newline;
+            std::string_view line(pending.data() + from, to - from);
+            from = newline == std::string::npos ? pending.size() : newline + 1;
+            if (++lineNumber > limits.lines) {
+                return fail("标定文件超过 " + std::to_string(limits.lines) + " 行");
+            }
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+            CaptureSample sample;
+            switch (parseCaptureLine(line, sample)) {
+            case LineKind::Capture:
+                samples.push_back(sample);
+                break;
+            case LineKind::OutOfRange:
+                return fail("标定文件第 " + std::to_string(lineNumber) + " 行的数超出范围");
+            case LineKind::Other:
+                return fail("标定文件第 " + std::to_string(lineNumber) + " 行不是采集数据行");
+            }
+        }
+        pending.erase(0, from);
     }
     return SolveStatus::success();
 }

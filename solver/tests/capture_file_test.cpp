@@ -4,6 +4,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace compass {
@@ -77,12 +78,62 @@ INSTANTIATE_TEST_SUITE_P(
                 "标定文件第 2 行的数超出范围"}),
     [](const auto& entry) { return std::string(entry.param.name); });
 
+// Bounds far above a bench run: past either, the read fails, says which and
+// keeps no samples; up to them it reads as usual.
+struct LimitCase {
+    const char* name;
+    int lines;
+    CaptureFileLimits limits;
+    std::string error; // empty when the file reads
+};
+
+class CaptureFileLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(CaptureFileLimit, StopsAtTheBound) {
+    const testing::TestFolder folder;
+    std::string content;
+    for (int k = 1; k <= GetParam().lines; ++k) {
+        content += std::to_string(k) + " X 1 Y 2\r\n"; // 11 bytes up to line 9, 12 from 10 on
+    }
+    const auto file = folder.write("capture.txt", content);
+    std::vector<CaptureSample> samples;
+    const SolveStatus status = readCaptureFile(file, samples, GetParam().limits);
+    EXPECT_EQ(status.error(), GetParam().error);
+    EXPECT_EQ(samples.size(), status.ok() ? static_cast<std::size_t>(GetParam().lines) : 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, CaptureFileLimit,
+    ::testing::Values(
+        LimitCase{"LinesUpToTheBound", 100, {1 << 20, 100}, ""},
+        LimitCase{"OneLineTooMany", 101, {1 << 20, 100}, "标定文件超过 100 行"},
+        LimitCase{"BytesUpToTheBound", 9, {99, 1000}, ""},
+        LimitCase{"OneByteTooMany", 9, {98, 1000}, "标定文件超过 98 字节"},
+        // Longer than one piece of reading.
+        LimitCase{"ManyPieces", 20000, {1 << 20, 20000}, ""},
+        LimitCase{"BeyondInALaterPiece", 20000, {200000, 20000}, "标定文件超过 200000 字节"}),
+    [](const auto& entry) { return std::string(entry.param.name); });
+
+// A file that never ends, a FIFO and a link are no calibration files.
+TEST(CaptureFile, NoFileThatIsNone) {
+    const testing::TestFolder folder;
+    const auto link = folder.path() / "zero.txt";
+    std::filesystem::create_symlink("/dev/zero", link);
+    const auto fifo = folder.path() / "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const auto& file : {link, fifo, std::filesystem::path("/dev/zero")}) {
+        std::vector<CaptureSample> samples;
+        const SolveStatus status = readCaptureFile(file, samples);
+        EXPECT_TRUE(status.error().starts_with("无法打开标定文件")) << file << status.error();
+    }
+}
+
 TEST(CaptureFile, MissingFileFails) {
     const testing::TestFolder folder;
     std::vector<CaptureSample> samples;
     const SolveStatus status = readCaptureFile(folder.path() / "absent.txt", samples);
     EXPECT_FALSE(status.ok());
-    EXPECT_EQ(status.error(), "无法打开标定文件");
+    EXPECT_TRUE(status.error().starts_with("无法打开标定文件")) << status.error();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "console_common/shared_texts.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace compass::console20_text {
@@ -13,5 +14,7 @@ inline constexpr std::string_view kDesignCaption = "新TRX-5120电子罗盘校�
 inline constexpr std::string_view kLogWriteFailed = shared_text::kRecordWriteFailed;
 
 inline constexpr std::string_view kCaptionFile = "compass.txt";
+// A caption is one line of a title bar; a longer file keeps the design caption.
+inline constexpr std::size_t kCaptionFileLimit = 4096;
 
 } // namespace compass::console20_text

@@ -18,8 +18,11 @@ public:
     explicit DataRecordFile(std::filesystem::path folder);
 
     // Start-up steps: names, startTime then startDate from `now`, keep flag
-    // false, then the empty file. A non-empty leftover of an abnormal end is
-    // first moved to «罗盘数据记录 恢复 <date> <HH.mm>.txt».
+    // false, then the empty file. A non-empty leftover of an abnormal end, or
+    // one that is not a plain file with a single name, is first moved,
+    // unopened, to «罗盘数据记录 恢复 <date> <HH.mm>.txt». A leftover that
+    // cannot be moved stays untouched: the run then writes, renames and
+    // deletes nothing under that name.
     IoStatus start(const LocalDateTime& now);
 
     void keep() { keepDataRecord_ = true; }
@@ -42,6 +45,7 @@ private:
     std::string startDate_;
     std::string startTime_;
     bool keepDataRecord_ = false;
+    bool leftoverInPlace_ = false;
 };
 
 } // namespace compass

@@ -2,6 +2,7 @@
 
 #include "console_common/io_status.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ std::optional<std::string> encodeGbk(std::string_view utf8);
 // GBK to UTF-8; empty when the bytes are not GBK.
 std::optional<std::string> decodeGbk(std::string_view gbk);
 
+// Files are opened as SafeFile opens them: no link followed, no wait, regular
+// files only.
+
 // Appends one line and CR LF, creating the file when missing. The line goes
 // out whole or not at all: a short write is cut back off the file.
 IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line);
@@ -25,7 +29,16 @@ IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line
 // Creates the file empty, or empties an existing one.
 IoStatus createEmpty(const std::filesystem::path& file);
 
-// Every line of a GBK file, decoded, without their line ends (CR LF or LF).
-std::optional<std::vector<std::string>> readLines(const std::filesystem::path& file);
+// Every line of GBK text, decoded, without their line ends (CR LF or LF);
+// empty when the bytes are not GBK.
+std::optional<std::vector<std::string>> decodeLines(std::string_view gbk);
+
+// Far more than any file of these programs holds after a day at the bench.
+inline constexpr std::size_t kTextFileReadLimit = std::size_t{64} << 20;
+
+// Every line of a GBK file of at most `limit` bytes; empty when the file
+// cannot be read, is longer or is not GBK.
+std::optional<std::vector<std::string>> readLines(const std::filesystem::path& file,
+                                                  std::size_t limit = kTextFileReadLimit);
 
 } // namespace compass

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "console_common/io_status.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace compass {
+
+// Every file the consoles read or write is outside input: a name in a shared
+// folder can be a link to anywhere, a FIFO that blocks an open for good, a
+// device that never ends, or a second name of somebody else's file. Such a
+// file is opened without following a link and without waiting, and used only
+// when the open descriptor is a regular file, with a single name when it is
+// written.
+class SafeFile {
+public:
+    enum class Mode {
+        Read,   // read only
+        Append, // append, created when missing
+        Create, // created when missing, emptied when present
+    };
+
+    // On failure the file is not valid() and error() says why; nothing was
+    // written through it, and an existing file was not emptied.
+    static SafeFile open(const std::filesystem::path& file, Mode mode);
+
+    SafeFile(SafeFile&& other) noexcept;
+    SafeFile& operator=(SafeFile&& other) noexcept;
+    SafeFile(const SafeFile&) = delete;
+    SafeFile& operator=(const SafeFile&) = delete;
+    ~SafeFile();
+
+    bool valid() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& error() const { return error_; }
+
+    // Closes now and reports whether the kernel accepted the close.
+    bool close();
+
+private:
+    SafeFile() = default;
+    int fd_ = -1;
+    std::string error_;
+};
+
+// Opens `file` for reading as above and takes all of it, unless it holds more
+// than `limit` bytes: then the read fails, having read no more than limit + 1
+// bytes, and sets `overLimit` when given.
+IoStatus readWithLimit(const std::filesystem::path& file, std::size_t limit, std::string& bytes,
+                       bool* overLimit = nullptr);
+
+} // namespace compass
