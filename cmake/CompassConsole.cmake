@@ -24,7 +24,7 @@ function(compass_add_console_program name core)
     if(window_tests AND COMPASS_BUILD_TESTS)
         compass_add_test(${name}_window_tests OWN_MAIN
                          SOURCES ${window_tests}
-                         LIBS ${name}_window compass_test_support window_test_support
+                         LIBS ${name}_window window_test_support
                          PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
         target_compile_definitions(${name}_window_tests PRIVATE
                                    COMPASS_SIM_PATH="$<TARGET_FILE:compass-sim>")

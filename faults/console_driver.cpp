@@ -33,6 +33,7 @@
 #include "console_widgets/console_style.h"
 #include "console_widgets/program_start.h"
 #include "form1.h"
+#include "link/forwarding_link.h"
 #include "link/serial_port.h"
 
 #include <QApplication>
@@ -73,7 +74,7 @@ std::string hex(const ByteBuffer& bytes) {
 // The real port, watched: every take is reported, and the next count query
 // (the start of the next tick, after the window has drawn the frame) reports
 // what the window shows.
-class WatchedLink : public compass::SerialLink {
+class WatchedLink : public compass::ForwardingLink {
 public:
     struct Counts {
         long long frames = 0;
@@ -84,29 +85,20 @@ public:
         long long longReads = 0;  // frames run together
     };
 
+    // The base only keeps the port's address until the port is made.
     WatchedLink(std::size_t frameLength, bool quiet, std::function<void()> afterTake)
-        : frameLength_(frameLength), quiet_(quiet), afterTake_(std::move(afterTake)) {}
+        : ForwardingLink(port_), frameLength_(frameLength), quiet_(quiet),
+          afterTake_(std::move(afterTake)) {}
 
-    compass::OpenResult open(std::int16_t portNumber) override { return port_.open(portNumber); }
-    void close() override { port_.close(); }
-    bool isOpen() const override { return port_.isOpen(); }
-    void setSettings(const std::string& settings) override { port_.setSettings(settings); }
-    std::string settings() const override { return port_.settings(); }
-    void setLostHandler(std::function<void()> handler) override {
-        port_.setLostHandler(std::move(handler));
-    }
-    std::string deviceName(std::int16_t portNumber) const override {
-        return port_.deviceName(portNumber);
-    }
     std::int16_t available() override {
         if (took_) {
             took_ = false;
             afterTake_();
         }
-        return port_.available();
+        return ForwardingLink::available();
     }
     ByteBuffer takeAll() override {
-        ByteBuffer bytes = port_.takeAll();
+        ByteBuffer bytes = ForwardingLink::takeAll();
         counts_.bytes += static_cast<long long>(bytes.size());
         if (bytes.size() != frameLength_) {
             ++counts_.wrongLength;
@@ -122,8 +114,6 @@ public:
         }
         return bytes;
     }
-    bool write(const ByteBuffer& bytes) override { return port_.write(bytes); }
-
     const Counts& counts() const { return counts_; }
 
 private:

@@ -4,7 +4,7 @@
 #include "compass20/console20.h"
 #include "console_common/text_file.h"
 #include "fuzz_input.h"
-#include "scratch_folder.h"
+#include "test_folder.h"
 
 #include <array>
 #include <filesystem>
@@ -22,7 +22,7 @@ struct Folders {
 };
 
 const Folders& folders() {
-    static const compass::fuzz::ScratchFolder root("caption");
+    static const compass::testing::TestFolder root;
     static const Folders made = [] {
         Folders f{root.path() / "C", root.path() / "C" / "Program Files"};
         fs::create_directories(f.programFiles);

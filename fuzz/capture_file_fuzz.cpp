@@ -3,9 +3,9 @@
 // the reader returns.
 #include "console_common/number_text.h"
 #include "fuzz_input.h"
-#include "scratch_folder.h"
 #include "solver/capture_file.h"
 #include "solver/chebyshev_solver.h"
+#include "test_folder.h"
 
 #include <cmath>
 #include <filesystem>
@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& scratchFile() {
-    static const compass::fuzz::ScratchFolder folder("capture");
+    static const compass::testing::TestFolder folder;
     static const fs::path file = folder.path() / "capture.txt";
     return file;
 }

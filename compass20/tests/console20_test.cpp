@@ -1,6 +1,7 @@
 #include "compass20/console20.h"
 #include "drive_c_folder.h"
 #include "fake_link.h"
+#include "test_folder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -58,10 +59,7 @@ ByteBuffer legacyFrame(const FrameFields& f) {
     return frame;
 }
 
-std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::readBytes;
 
 std::vector<std::string> crlfLines(const std::string& bytes) {
     std::vector<std::string> lines;

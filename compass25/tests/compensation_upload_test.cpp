@@ -18,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::readBytes;
 
 // Answers each dialog from a script: a path, or a cancel.
 class ScriptedDialogs : public FileDialogs {
@@ -140,11 +137,11 @@ TEST_F(CaptureSample, FirstAndTenthLineBytes) {
     EXPECT_FALSE(fs::exists(file)) << "choosing creates nothing";
 
     EXPECT_FALSE(capture(1234, 5678).label21);
-    EXPECT_EQ(bytesOf(file), "1     X 1234 Y 5678 \r\n");
+    EXPECT_EQ(readBytes(file), "1     X 1234 Y 5678 \r\n");
     for (std::uint16_t k = 2; k <= 10; ++k) {
         (void)capture(k == 10 ? 0 : k, k == 10 ? 65535 : k);
     }
-    const std::string bytes = bytesOf(file);
+    const std::string bytes = readBytes(file);
     EXPECT_EQ(bytes.substr(bytes.rfind("\r\n", bytes.size() - 3) + 2), "10    X 0 Y 65535 \r\n");
     EXPECT_EQ(upload.captureCounter(), "11    ");
 }
@@ -155,7 +152,7 @@ TEST_F(CaptureSample, TwoRequestsBeforeAFrameGiveOneLine) {
     upload.requestCapture();
     (void)upload.captureSample(frameWith(11, 12));
     (void)upload.captureSample(frameWith(13, 14));
-    EXPECT_EQ(bytesOf(file), "1     X 11 Y 12 \r\n");
+    EXPECT_EQ(readBytes(file), "1     X 11 Y 12 \r\n");
     EXPECT_FALSE(upload.captureRequested());
 }
 
@@ -167,13 +164,13 @@ TEST_F(CaptureSample, NoRequestNoLine) {
 
 TEST_F(CaptureSample, AnExistingFileIsAppendedToAndTheCountRestarts) {
     ASSERT_TRUE(appendLine(file, "旧的标定数据").ok());
-    const std::string old = bytesOf(file);
+    const std::string old = readBytes(file);
     choose(file);
     (void)capture(1, 2);
     (void)capture(3, 4);
     choose(file); // the same file again: numbering starts at 1 once more
     (void)capture(5, 6);
-    EXPECT_EQ(bytesOf(file), old + "1     X 1 Y 2 \r\n2     X 3 Y 4 \r\n1     X 5 Y 6 \r\n");
+    EXPECT_EQ(readBytes(file), old + "1     X 1 Y 2 \r\n2     X 3 Y 4 \r\n1     X 5 Y 6 \r\n");
 }
 
 TEST_F(CaptureSample, ACancelledChoiceKeepsFileAndCounter) {
@@ -203,7 +200,7 @@ TEST_F(CaptureSample, WithoutACaptureFileTheRequestWaits) {
     const FactoryLabels taken = upload.captureSample(frameWith(3, 4));
     EXPECT_FALSE(taken.label21);
     EXPECT_EQ(taken.label21Withdrawn, "请先选择标定文件");
-    EXPECT_EQ(bytesOf(file), "1     X 3 Y 4 \r\n");
+    EXPECT_EQ(readBytes(file), "1     X 3 Y 4 \r\n");
     EXPECT_FALSE(upload.captureRequested());
     EXPECT_FALSE(capture(5, 6).label21Withdrawn) << "nothing left to withdraw";
 }
@@ -221,7 +218,7 @@ TEST_F(CaptureSample, AnUnwritableFileIsReportedOnceAndTheRequestWaits) {
     const FactoryLabels taken = upload.captureSample(frameWith(5, 6));
     EXPECT_FALSE(taken.label21);
     EXPECT_EQ(taken.label21Withdrawn, "记录文件写入失败");
-    EXPECT_EQ(bytesOf(missingFolder / "capture.txt"), "1     X 5 Y 6 \r\n");
+    EXPECT_EQ(readBytes(missingFolder / "capture.txt"), "1     X 5 Y 6 \r\n");
     EXPECT_FALSE(upload.captureRequested());
 }
 
@@ -232,7 +229,7 @@ TEST_F(CaptureSample, AfterAnUploadCapturesGoToItsFile) {
     dialogs.answers.push_back(other);
     (void)upload.uploadCompensation(1, "-90", "90", "5");
     (void)capture(3, 4);
-    EXPECT_EQ(bytesOf(other), "2     X 3 Y 4 \r\n");
+    EXPECT_EQ(readBytes(other), "2     X 3 Y 4 \r\n");
 }
 
 // ---- the upload -----------------------------------------------------------

@@ -35,10 +35,6 @@ protected:
         console->press(*button);
     }
 
-    static std::string fileBytes(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     std::filesystem::path frameRecord() const { return root / "QM7160记录数据.txt"; }
     std::filesystem::path factoryRecord() const { return root / "出厂记录.txt"; }
     std::filesystem::path dataRecord() const { return root / "罗盘数据记录.txt"; }

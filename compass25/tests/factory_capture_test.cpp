@@ -56,7 +56,7 @@ TEST_F(FactoryConsoleTest, ABadChecksumFrameDoesNotTakeTheCapture) {
     EXPECT_TRUE(upload.captureRequested());
 
     feed(Frame().capture(300, 400).bytes());
-    EXPECT_EQ(fileBytes(*dialogs.file), "1     X 300 Y 400 \r\n");
+    EXPECT_EQ(readBytes(*dialogs.file), "1     X 300 Y 400 \r\n");
     EXPECT_FALSE(upload.captureRequested());
 }
 
@@ -97,7 +97,7 @@ TEST_F(FactoryConsoleTest, AnOverCaptureProblemLeavesARecordFailureShown) {
 
     std::filesystem::create_directory(captureFolder);
     feed(Frame().capture(1, 2).bytes());
-    EXPECT_EQ(fileBytes(*dialogs.file), "1     X 1 Y 2 \r\n");
+    EXPECT_EQ(readBytes(*dialogs.file), "1     X 1 Y 2 \r\n");
     EXPECT_EQ(console->label21(), "记录文件写入失败") << "the frame record still fails";
     std::filesystem::remove_all(captureFolder);
 }

@@ -32,11 +32,11 @@ TEST_F(Console25Test, RecordLineInGbkOnceRecordingIsOn) {
     EXPECT_FALSE(fs::exists(frameRecord()));
 
     frame(kFrame.bytes());
-    EXPECT_EQ(fileBytes(frameRecord()), kRecordLineGbk);
+    EXPECT_EQ(readBytes(frameRecord()), kRecordLineGbk);
 
     now = LocalDateTime{2009, 1, 2, 3, 4, 5};
     frame(Frame().tilts(0, 0).heading(9000).temperature(25).bytes());
-    EXPECT_EQ(fileBytes(frameRecord()),
+    EXPECT_EQ(readBytes(frameRecord()),
               kRecordLineGbk +
                   *encodeGbk("指向东: 90.0  X轴角度:0.000  Y轴角度:0.000  温度:25  "
                              "时间:09-01-02 03:04:05") +
@@ -71,7 +71,7 @@ TEST_F(Console25Test, RecordFailureIsShownOnceAndNothingWrittenIsLost) {
     fs::rename(aside, frameRecord());
     frame(kFrame.bytes());
     EXPECT_EQ(console->label21(), "硬磁数据采集.....");
-    EXPECT_EQ(fileBytes(frameRecord()), kRecordLineGbk + kRecordLineGbk);
+    EXPECT_EQ(readBytes(frameRecord()), kRecordLineGbk + kRecordLineGbk);
 
     fs::rename(frameRecord(), aside);
     fs::create_directory(frameRecord());
@@ -83,7 +83,7 @@ TEST_F(Console25Test, RecordFailureIsShownOnceAndNothingWrittenIsLost) {
     fs::rename(aside, frameRecord());
     frame(kFrame.bytes());
     EXPECT_EQ(console->label21(), "");
-    EXPECT_EQ(fileBytes(frameRecord()), kRecordLineGbk + kRecordLineGbk + kRecordLineGbk);
+    EXPECT_EQ(readBytes(frameRecord()), kRecordLineGbk + kRecordLineGbk + kRecordLineGbk);
 }
 
 TEST(Console25NoFolder, WithoutADriveCFolderFramesStillShow) {
@@ -103,7 +103,7 @@ TEST_F(Console25Test, ExitWritesOneEmptyFactoryLineAndDeletesTheDataRecord) {
     const ExitReport report = console->exit();
     EXPECT_TRUE(report.factoryRecord.ok());
     EXPECT_TRUE(report.archive.ok());
-    EXPECT_EQ(fileBytes(factoryRecord()), *encodeGbk("出厂") + "\r\n\r\n");
+    EXPECT_EQ(readBytes(factoryRecord()), *encodeGbk("出厂") + "\r\n\r\n");
     EXPECT_FALSE(fs::exists(dataRecord()));
 }
 
@@ -114,7 +114,7 @@ TEST_F(Console25Test, Command26KeepsTheDataRecordUnderItsStartTime) {
     EXPECT_TRUE(report.archive.ok());
     EXPECT_FALSE(fs::exists(dataRecord()));
     EXPECT_TRUE(fs::exists(root / "罗盘数据记录 2012-5-3 14.07.txt"));
-    EXPECT_EQ(fileBytes(factoryRecord()), "\r\n");
+    EXPECT_EQ(readBytes(factoryRecord()), "\r\n");
 }
 
 TEST_F(Console25Test, ExitWithAFailingDeleteStillEnds) {
@@ -127,7 +127,7 @@ TEST_F(Console25Test, ExitWithAFailingDeleteStillEnds) {
     EXPECT_TRUE(report.factoryRecord.ok());
     EXPECT_FALSE(report.archive.ok());
     EXPECT_TRUE(fs::exists(dataRecord() / "inside.txt"));
-    EXPECT_EQ(fileBytes(factoryRecord()), "\r\n");
+    EXPECT_EQ(readBytes(factoryRecord()), "\r\n");
 }
 
 TEST_F(Console25Test, ExitWithAFailingFactoryRecordStillArchives) {

@@ -18,10 +18,7 @@ namespace {
 
 const LocalDateTime kStart{2012, 5, 3, 14, 7, 30};
 
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::readBytes;
 
 void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
@@ -124,10 +121,10 @@ TEST_F(DataRecordFileTest, TakenArchiveNameGoesToTheFirstFreeNumber) {
         ASSERT_TRUE(record.archiveOrDelete().ok());
     }
 
-    EXPECT_EQ(fileBytes(at("罗盘数据记录 2012-5-3 14.07.txt")), "first run\r\n");
-    EXPECT_EQ(fileBytes(at("罗盘数据记录 2012-5-3 14.07 (2).txt")), "second run\r\n");
-    EXPECT_EQ(fileBytes(at("罗盘数据记录 2012-5-3 14.07 (3).txt")), "third run\r\n");
-    EXPECT_EQ(fileBytes(at("罗盘数据记录 2012-5-3 14.07 (4).txt")), "fourth run\r\n");
+    EXPECT_EQ(readBytes(at("罗盘数据记录 2012-5-3 14.07.txt")), "first run\r\n");
+    EXPECT_EQ(readBytes(at("罗盘数据记录 2012-5-3 14.07 (2).txt")), "second run\r\n");
+    EXPECT_EQ(readBytes(at("罗盘数据记录 2012-5-3 14.07 (3).txt")), "third run\r\n");
+    EXPECT_EQ(readBytes(at("罗盘数据记录 2012-5-3 14.07 (4).txt")), "fourth run\r\n");
     EXPECT_FALSE(std::filesystem::exists(plain));
 }
 
@@ -142,8 +139,8 @@ TEST_F(DataRecordFileTest, LeftoverWithLinesIsRecoveredBeforeTheNewRun) {
     ASSERT_TRUE(record.start(kStart).ok());
 
     EXPECT_EQ(std::filesystem::file_size(plain), 0u);
-    EXPECT_EQ(fileBytes(recovered), "older recovery\r\n");
-    EXPECT_EQ(fileBytes(at("罗盘数据记录 恢复 2011-4-2 08.30 (2).txt")), leftover);
+    EXPECT_EQ(readBytes(recovered), "older recovery\r\n");
+    EXPECT_EQ(readBytes(at("罗盘数据记录 恢复 2011-4-2 08.30 (2).txt")), leftover);
     EXPECT_EQ(names().size(), 3u);
 }
 
@@ -157,7 +154,7 @@ TEST_F(DataRecordFileTest, SecondRunEmptiesAnEmptyLeftoverAndKeepsEarlierArchive
     EXPECT_EQ(names(),
               (std::set<std::string>{"罗盘数据记录.txt", "罗盘数据记录 2012-5-2 10.00.txt"}));
     EXPECT_EQ(std::filesystem::file_size(plain), 0u);
-    EXPECT_EQ(fileBytes(at("罗盘数据记录 2012-5-2 10.00.txt")), "earlier\r\n");
+    EXPECT_EQ(readBytes(at("罗盘数据记录 2012-5-2 10.00.txt")), "earlier\r\n");
 }
 
 // Whatever stands under the plain name and is not a plain file of this folder

@@ -16,10 +16,7 @@ namespace {
 const std::string kRecordLine =
     "1       罗盘指向：  东北:    45.3俯仰： 57.296横滚： -0.057温度：  25";
 
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::readBytes;
 
 void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
@@ -62,7 +59,7 @@ TEST_F(TextFileTest, AppendsGbkLinesWithCrLf) {
     ASSERT_TRUE(appendLine(file, "").ok());
     ASSERT_TRUE(appendLine(file, "北").ok());
 
-    EXPECT_EQ(fileBytes(file), *encodeGbk(kRecordLine) + "\r\n\r\n\xB1\xB1\r\n");
+    EXPECT_EQ(readBytes(file), *encodeGbk(kRecordLine) + "\r\n\r\n\xB1\xB1\r\n");
     EXPECT_EQ(readLines(file), (std::vector<std::string>{kRecordLine, "", "北"}));
 }
 
@@ -71,7 +68,7 @@ TEST_F(TextFileTest, UnencodableLineWritesNothing) {
     const IoStatus status = appendLine(file, "\xF0\x9F\xA7\xAD");
     EXPECT_FALSE(status.ok());
     EXPECT_FALSE(status.error().empty());
-    EXPECT_EQ(fileBytes(file), "kept\r\n");
+    EXPECT_EQ(readBytes(file), "kept\r\n");
 }
 
 TEST_F(TextFileTest, MissingFolderIsAnError) {
@@ -117,7 +114,7 @@ TEST_P(FileSizeLimitTest, ShortWriteLeavesOnlyWholeLines) {
     ASSERT_EQ(waitpid(child, &wstatus, 0), child);
     ASSERT_TRUE(WIFEXITED(wstatus));
     EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "1: reported success, 2: no error text, 3: no limit";
-    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(readBytes(file), before);
 }
 
 // Room for a few bytes of the line, and for none at all.

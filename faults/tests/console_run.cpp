@@ -105,23 +105,6 @@ std::string at(const std::map<std::string, std::string>& shown, const std::strin
 
 } // namespace
 
-TestFolder::TestFolder() {
-    std::string pattern = (fs::temp_directory_path() / "compass-faults-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("no temporary folder");
-    }
-    path_ = pattern;
-    fs::create_directories(driveC());
-    fs::create_directories(ports());
-}
-
-TestFolder::~TestFolder() {
-    std::error_code ignored;
-    // A test may have left a file where a folder was, or a read-only folder.
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-}
-
 ProgramFacts facts(Program p) {
     if (p == Program::Compass25) {
         return {"QM7160记录数据.txt", "Label21", "Label23", "Command22", "JL_SJ"};
@@ -275,64 +258,32 @@ std::optional<int> Console::close() {
     return process_->waitExit(0ms);
 }
 
+namespace {
+
+std::vector<std::string> simulatorOptions(Program program, std::vector<std::string> options) {
+    options.insert(options.begin(), {"--protocol", program == Program::Compass25 ? "25" : "20"});
+    return options;
+}
+
+} // namespace
+
 Simulator::Simulator(Program program, const TestFolder& folder, std::vector<std::string> options,
                      int port)
-    : folder_(folder) {
-    std::vector<std::string> arguments{"--protocol", program == Program::Compass25 ? "25" : "20",
-                                       "--port", std::to_string(port)};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    const std::string errorFile = (folder.path() / "sim.err").string();
-    const fs::path link = folder.ports() / ("com" + std::to_string(port));
-    // The simulator notes its line once the link is in place; earlier
-    // simulators of the test wrote to the same file.
-    const std::string linked = "linked as " + link.string();
-    const auto notes = [&] {
-        std::ifstream in(errorFile);
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-        std::size_t count = 0;
-        for (auto at = text.find(linked); at != std::string::npos; at = text.find(linked, at + 1)) {
-            ++count;
-        }
-        return count;
-    };
-    const std::size_t before = notes();
-    process_ = std::make_unique<ChildProcess>(COMPASS_SIM_PATH, arguments, qtEnvironment(folder),
-                                              errorFile);
-    for (int i = 0; i < 1000 && notes() == before && process_->running(); ++i) {
-        std::this_thread::sleep_for(10ms);
+    : sim_(COMPASS_SIM_PATH, folder.ports(), simulatorOptions(program, std::move(options)), port,
+           qtEnvironment(folder)) {
+    if (!sim_.ready()) {
+        throw std::runtime_error("compass-sim is not on " + sim_.link().string() + ": " +
+                                 sim_.errors());
     }
-    if (notes() == before || !process_->running() || !fs::exists(link)) {
-        throw std::runtime_error("compass-sim is not on " + link.string() + ": " +
-                                 process_->errorOutput());
-    }
-}
-
-Simulator::~Simulator() {
-    stop();
-}
-
-void Simulator::stop() {
-    process_->signal(SIGTERM);
-    if (!process_->waitExit(10s)) {
-        process_->signal(SIGKILL);
-        process_->waitExit(5s);
-    }
-}
-
-void Simulator::kill() {
-    process_->signal(SIGKILL);
-    process_->waitExit(5s);
 }
 
 RecordFile readRecordFile(const fs::path& file) {
     RecordFile record;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (!std::ifstream(file, std::ios::binary)) {
         return record;
     }
     record.readable = true;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = testing::readBytes(file);
     std::size_t from = 0;
     while (from < bytes.size()) {
         const auto end = bytes.find("\r\n", from);

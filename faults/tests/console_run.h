@@ -2,8 +2,11 @@
 
 #include "child_process.h"
 #include "console_common/bytes.h"
+#include "simulator_process.h"
+#include "test_folder.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,21 +19,20 @@ namespace compass::faults {
 
 namespace fs = std::filesystem;
 
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+
 // A folder of its own for one test: the drive-C stand-in, the ports folder
 // and the programs' error output.
-class TestFolder {
+class TestFolder : public testing::TestFolder {
 public:
-    TestFolder();
-    ~TestFolder();
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
+    TestFolder() {
+        fs::create_directories(driveC());
+        fs::create_directories(ports());
+    }
 
-    const fs::path& path() const { return path_; }
-    fs::path driveC() const { return path_ / "C"; }
-    fs::path ports() const { return path_ / "ports"; }
-
-private:
-    fs::path path_;
+    fs::path driveC() const { return path() / "C"; }
+    fs::path ports() const { return path() / "ports"; }
 };
 
 enum class Program { Compass25, Compass20 };
@@ -116,17 +118,15 @@ public:
     // Linked as com<port> in the test folder's ports.
     Simulator(Program program, const TestFolder& folder, std::vector<std::string> options = {},
               int port = 1);
-    ~Simulator();
 
     // Ends it as Ctrl-C would: it removes its link.
-    void stop();
+    void stop() { sim_.end(SIGTERM); }
     // Ends it at once: its link stays behind, leading nowhere.
-    void kill();
-    ChildProcess& process() { return *process_; }
+    void kill() { sim_.end(SIGKILL); }
+    ChildProcess& process() { return sim_.process(); }
 
 private:
-    const TestFolder& folder_;
-    std::unique_ptr<ChildProcess> process_;
+    testing::SimulatorProcess sim_;
 };
 
 // A record file as bytes: its CR LF lines decoded from GBK, and whether it is

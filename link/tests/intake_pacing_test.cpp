@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "link/frame_intake.h"
 #include "link/poll_timer.h"
 #include "link/serial_port.h"

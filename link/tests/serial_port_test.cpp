@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "link/port_panel.h"
 #include "link/serial_port.h"
 #include "port_holder.h"

@@ -1,100 +1,46 @@
 #pragma once
 
+#include "event_wait.h"
 #include "link/frame_intake.h"
 #include "link/poll_timer.h"
 #include "link/serial_port.h"
 #include "pseudo_terminal.h"
+#include "simulator_process.h"
 
-#include <QProcess>
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sched.h>
 #include <string>
-#include <sys/prctl.h>
 #include <vector>
 
 namespace compass::testing {
 
-// compass-sim running in a process of its own, linked into a ports folder.
-class Simulator {
+// compass-sim as these tests run it: its reports are waited for while Qt's
+// event loop runs the console's reading side.
+class Simulator : public SimulatorProcess {
 public:
-    // Its standard error is kept for errors() and goes to the test's at the end.
-    Simulator(const std::filesystem::path& portsFolder, QStringList options, int port = 1)
-        : link_(portsFolder / ("com" + std::to_string(port))) {
-        options << "--ports-folder" << QString::fromStdString(portsFolder.string()) << "--port"
-                << QString::number(port);
-        process_.setChildProcessModifier([] {
-            // Ends with the test, also when the test itself crashes.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            // Paces its bytes on time also on a busy machine, where an ordinary
-            // process may wait tens of milliseconds for a processor and the
-            // settle rule would take its frames apart. Refused without the
-            // privilege, which only makes the tests less patient with a busy host.
-            const sched_param priority{1};
-            ::sched_setscheduler(0, SCHED_FIFO, &priority);
-        });
-        process_.start(COMPASS_SIM, options);
-        process_.waitForStarted();
-        // Its first note names the line once it is linked: a link left by one
-        // that was killed may meanwhile lead to another program's device.
-        pumpEvents([this] { return linked() || process_.state() == QProcess::NotRunning; });
-    }
-    ~Simulator() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-        std::fputs(errors().c_str(), stderr);
-    }
-    Simulator(const Simulator&) = delete;
-    Simulator& operator=(const Simulator&) = delete;
-
-    bool ready() { return linked() && std::filesystem::exists(link_) && running(); }
-    bool running() const { return process_.state() == QProcess::Running; }
-    const std::filesystem::path& link() const { return link_; }
+    Simulator(const std::filesystem::path& portsFolder, const QStringList& options)
+        : SimulatorProcess(COMPASS_SIM_PATH, portsFolder, strings(options)) {}
 
     // The next report line, waiting up to `limit` for it.
     std::optional<std::string> nextLine(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        if (!pumpEvents([this] { return process_.canReadLine(); }, limit)) {
-            return std::nullopt;
-        }
-        return process_.readLine().trimmed().toStdString();
-    }
-
-    // What it wrote to standard error so far, when kept.
-    std::string errors() {
-        errors_ += process_.readAllStandardError().toStdString();
-        return errors_;
-    }
-
-    // Waits for the simulator to end by itself; its exit code, or -1 after a crash.
-    int finish() {
-        process_.waitForFinished(10000);
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-
-    // Sends the signal, if it still runs, and waits for the end; the exit
-    // code, or -1 after a crash.
-    int end(int signal) {
-        if (process_.state() == QProcess::Running && process_.processId() > 0) {
-            ::kill(static_cast<pid_t>(process_.processId()), signal);
-        }
-        process_.waitForFinished(10000);
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+        std::optional<std::string> line;
+        pumpEvents([&] { return (line = nextReport(std::chrono::milliseconds(0))).has_value(); },
+                   limit);
+        return line;
     }
 
 private:
-    bool linked() { return errors().find(", linked as ") != std::string::npos; }
-
-    std::filesystem::path link_;
-    QProcess process_;
-    std::string errors_;
+    static std::vector<std::string> strings(const QStringList& options) {
+        std::vector<std::string> list;
+        for (const QString& option : options) {
+            list.push_back(option.toStdString());
+        }
+        return list;
+    }
 };
 
 // The port as the intake reads it, keeping the length of every take.

@@ -7,6 +7,7 @@
 #include "form1.h"
 #include "link/serial_port.h"
 #include "simulator_process.h"
+#include "window_helpers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,26 +23,23 @@ namespace compass {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::waitUntil;
+using testing::pumpEvents;
 
 const LocalDateTime kStart{2012, 5, 3, 9, 5, 0};
 
 // A loaded machine can hold the simulator and the window up for a while.
-constexpr int kPatienceMs = 15000;
+constexpr std::chrono::milliseconds kPatience{15000};
 
 std::vector<std::string> lines(const fs::path& file) {
     return readLines(file).value_or(std::vector<std::string>{});
 }
 
 TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
-    if (std::string(COMPASS_SIM_PATH).empty()) {
-        GTEST_SKIP() << "compass-sim is not part of this build";
-    }
     testing::DriveCFolder root;
     testing::TestFolder ports;
-    testing::SimulatorProcess sim(QString::fromUtf8(COMPASS_SIM_PATH), ports.path(), 7,
-                                  {"--protocol", "20", "--fps", "20"});
-    ASSERT_TRUE(sim.ready(kPatienceMs));
+    testing::SimulatorProcess sim(COMPASS_SIM_PATH, ports.path(),
+                                  {"--protocol", "20", "--fps", "20"}, 7);
+    ASSERT_TRUE(sim.ready());
 
     SerialPort port{PortResolver(ports.path())};
     Form1 form(port, root.folders());
@@ -63,7 +61,7 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
     ASSERT_EQ(portButton->text().toStdString(), "关闭串口") << text("Label22");
 
     // Numbered lines grow.
-    ASSERT_TRUE(waitUntil([&] { return lines(record).size() >= 5; }, kPatienceMs));
+    ASSERT_TRUE(pumpEvents([&] { return lines(record).size() >= 5; }, kPatience));
     const std::vector<std::string> first = lines(record);
     for (std::size_t i = 0; i < first.size(); ++i) {
         std::string counter = std::to_string(i + 1);
@@ -74,9 +72,9 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
     // 单次输出: one more frame, then the stream stops; the last line reads as
     // the window shows that frame.
     static_cast<QPushButton*>(child("Command110"))->click();
-    ASSERT_TRUE(waitUntil([&] { return sim.reported("A2 | ok SingleOutput"); }, kPatienceMs));
+    ASSERT_TRUE(pumpEvents([&] { return sim.reported("A2 | ok SingleOutput"); }, kPatience));
     std::size_t settled = 0;
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(pumpEvents(
         [&] {
             const std::size_t now = lines(record).size();
             if (now != settled) {
@@ -90,7 +88,7 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
             }
             return true;
         },
-        kPatienceMs));
+        kPatience));
     const std::vector<std::string> written = lines(record);
     const std::string heading = static_cast<QLineEdit*>(child("Text1"))->text().toStdString();
     const std::string headingLine = text("Label1");
@@ -105,10 +103,10 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
 
     // 连续输出: the stream comes back.
     static_cast<QPushButton*>(child("Command111"))->click();
-    ASSERT_TRUE(waitUntil([&] { return sim.reported("A4 | ok ContinuousOutput"); }, kPatienceMs));
+    ASSERT_TRUE(pumpEvents([&] { return sim.reported("A4 | ok ContinuousOutput"); }, kPatience));
     EXPECT_EQ(sim.reports().size(), 2u); // nothing else went out
     const std::size_t before = written.size();
-    ASSERT_TRUE(waitUntil([&] { return lines(record).size() >= before + 3; }, kPatienceMs));
+    ASSERT_TRUE(pumpEvents([&] { return lines(record).size() >= before + 3; }, kPatience));
 
     static_cast<QPushButton*>(child("Command26"))->click(); // 保存文件
     form.close();

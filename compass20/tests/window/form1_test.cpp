@@ -19,9 +19,11 @@
 namespace compass {
 namespace {
 
+using namespace std::chrono_literals;
+
 namespace fs = std::filesystem;
 using testing::FakeLink;
-using testing::waitUntil;
+using testing::pumpEvents;
 
 const LocalDateTime kStart{2009, 5, 12, 14, 5, 0};
 
@@ -187,7 +189,7 @@ TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
     frame[18] = 0xFF; // -1
     link.feed(frame);
     ASSERT_TRUE(
-        waitUntil([&] { return link.waitingCount() == 0 && !text("Label8").isEmpty(); }, 5000));
+        pumpEvents([&] { return link.waitingCount() == 0 && !text("Label8").isEmpty(); }, 5000ms));
 
     EXPECT_EQ(text("Label1"), "东北:  45.3");
     EXPECT_EQ(text("Label2"), "-0.057");

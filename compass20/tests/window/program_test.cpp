@@ -1,17 +1,19 @@
 // The program itself, as a desktop runs it and ends it.
 
 #include "console_common/data_record_file.h"
+#include "test_folder.h"
 #include "window_helpers.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 namespace compass {
 namespace {
+
+using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 
@@ -42,12 +44,11 @@ private:
 TEST(Compass20Program, AnEndSignalRunsTheExit) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
-        QTemporaryDir root;
-        const fs::path record =
-            fs::path(root.path().toStdString()) / fs::u8path(DataRecordFile::kFileName);
-        Program program(root.path());
+        testing::TestFolder root;
+        const fs::path record = root.path() / fs::u8path(DataRecordFile::kFileName);
+        Program program(QString::fromStdString(root.path().string()));
         ASSERT_TRUE(program.process().waitForStarted(10000));
-        ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(record); }, 15000));
+        ASSERT_TRUE(testing::pumpEvents([&] { return fs::exists(record); }, 15000ms));
 
         ASSERT_EQ(::kill(static_cast<pid_t>(program.process().processId()), signal), 0);
         ASSERT_TRUE(program.process().waitForFinished(15000));

@@ -15,6 +15,7 @@ namespace compass::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class EndToEnd : public WithSimulator {
 protected:
@@ -41,16 +42,17 @@ TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
 
     // The readouts follow the turning module.
     std::set<std::string> headings;
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(pumpEvents(
         [&] {
             headings.insert(labelText(w, "Label1"));
             return headings.size() >= 4;
         },
-        5000))
+        5000ms))
         << "headings seen: " << headings.size();
     // A frame cut apart on a busy machine shows "数据接收错误" until the next
     // good one puts the address back.
-    EXPECT_TRUE(waitUntil([&] { return labelText(w, "Label25").starts_with("当前地址: 1"); }, 3000))
+    EXPECT_TRUE(
+        pumpEvents([&] { return labelText(w, "Label25").starts_with("当前地址: 1"); }, 3000ms))
         << labelText(w, "Label25");
     EXPECT_FALSE(labelText(w, "Label3").empty());
     EXPECT_FALSE(labelText(w, "Label5").empty());
@@ -59,11 +61,11 @@ TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
     // The hard-iron calibration from start to result.
     buttonByText(w, "开始硬磁标定")->click();
     EXPECT_EQ(labelText(w, "Label21"), "硬磁数据采集.....");
-    ASSERT_TRUE(waitUntil(
-        [&] { return simOutput().find("ok HardIronCalStart") != std::string::npos; }, 3000))
+    ASSERT_TRUE(pumpEvents(
+        [&] { return simOutput().find("ok HardIronCalStart") != std::string::npos; }, 3000ms))
         << simOutput();
     buttonByText(w, "结束硬磁标定")->click();
-    ASSERT_TRUE(waitUntil([&] { return labelText(w, "Label21") == "硬磁标定完成!"; }, 3000))
+    ASSERT_TRUE(pumpEvents([&] { return labelText(w, "Label21") == "硬磁标定完成!"; }, 3000ms))
         << labelText(w, "Label21");
     EXPECT_NE(simOutput().find("AA AA 04 01 D1 D4 | ok HardIronCalEnd"), std::string::npos)
         << simOutput();
@@ -71,12 +73,12 @@ TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
     // Recording on: the lines arrive in the frame record.
     buttonByText(w, "停止保存数据")->click();
     const fs::path record = driveC() / "QM7160记录数据.txt";
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(pumpEvents(
         [&] {
             const auto lines = readLines(record);
             return lines && lines->size() >= 5;
         },
-        5000));
+        5000ms));
     const auto lines = readLines(record);
     ASSERT_TRUE(lines);
     for (const std::string& line : *lines) {

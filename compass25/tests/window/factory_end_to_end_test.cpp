@@ -22,6 +22,7 @@ namespace compass::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr std::string_view kStored = "ok AngleCompWrite: 26 coefficients stored:";
 
@@ -64,7 +65,7 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     click("打开串口");
     ASSERT_EQ(form->findChild<QPushButton*>("Command25")->text().toStdString(), "关闭串口")
         << labelText(*form, "Label23");
-    ASSERT_TRUE(waitUntil([&] { return console->deviceAddress() == 3; }, 3000));
+    ASSERT_TRUE(pumpEvents([&] { return console->deviceAddress() == 3; }, 3000ms));
 
     // The range boxes show the default range.
     EXPECT_EQ(form->findChild<QLineEdit*>("Text6")->text(), "-90");
@@ -80,7 +81,7 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     // One capture for every angle from -90 to 90 in steps of 5.
     for (std::size_t k = 1; k <= 37; ++k) {
         click("记录数据");
-        ASSERT_TRUE(waitUntil([&] { return linesIn(file) == k; }, 3000)) << "capture " << k;
+        ASSERT_TRUE(pumpEvents([&] { return linesIn(file) == k; }, 3000ms)) << "capture " << k;
     }
     const auto lines = readLines(file);
     ASSERT_TRUE(lines);
@@ -91,7 +92,7 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     open.answerWith(QString::fromStdString(file.string()));
     click("角度补偿");
     ASSERT_TRUE(open.seen);
-    ASSERT_TRUE(waitUntil([&] { return simOutput().find(kStored) != std::string::npos; }, 5000))
+    ASSERT_TRUE(pumpEvents([&] { return simOutput().find(kStored) != std::string::npos; }, 5000ms))
         << simOutput();
 
     // What the simulated module stored, against the solver's values of the

@@ -2,6 +2,7 @@
 #include "form1_fixture.h"
 #include "form1_layout.h"
 #include "telemetry_frames.h"
+#include "test_folder.h"
 #include "window_helpers.h"
 
 #include <QComboBox>
@@ -22,6 +23,7 @@ namespace compass::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // Layout units to the nearest pixel.
 int px(int units) {
@@ -94,7 +96,7 @@ TEST_F(Form1Test, FramesFromThePollTimerReachTheLabels) {
     Form1& w = open();
     link.forceOpen(true);
     link.feed(Frame().address(5).tilts(1000, -1).heading(4530).temperature(25).bytes());
-    ASSERT_TRUE(waitUntil([&] { return labelText(w, "Label4") == "25"; }, 2000));
+    ASSERT_TRUE(pumpEvents([&] { return labelText(w, "Label4") == "25"; }, 2000ms));
     EXPECT_EQ(labelText(w, "Label3"), "57.296");
     EXPECT_EQ(labelText(w, "Label1"), "东北: 45.3");
     EXPECT_EQ(w.findChild<QLineEdit*>("Text1")->text(), "45.3");
@@ -139,11 +141,6 @@ TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {
     EXPECT_EQ(w.findChild<QWidget*>("Shape3")->accessibleDescription(), "red");
 }
 
-std::string fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(Form1Test, ExitButtonRunsTheExitSequence) {
     Form1& w = open();
     bool finished = false;
@@ -154,7 +151,7 @@ TEST_F(Form1Test, ExitButtonRunsTheExitSequence) {
     buttonByText(w, "开始保存数据")->click();
     buttonByText(w, "结  束")->click();
     EXPECT_TRUE(finished);
-    EXPECT_EQ(fileBytes(root / "出厂记录.txt"), "\r\n");
+    EXPECT_EQ(readBytes(root / "出厂记录.txt"), "\r\n");
     EXPECT_TRUE(fs::exists(root / "罗盘数据记录 2012-5-3 14.07.txt"));
     EXPECT_FALSE(fs::exists(root / "罗盘数据记录.txt"));
 }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "simulator_process.h"
+#include "test_folder.h"
 
-#include <QStringList>
-#include <QTemporaryDir>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace compass::testing {
 
@@ -18,19 +18,18 @@ namespace compass::testing {
 // derived fixture.
 class WithSimulator : public ::testing::Test {
 protected:
-    void startSimulator(QStringList options) {
-        const QString program = QString::fromUtf8(COMPASS_SIM_PATH);
-        ASSERT_FALSE(program.isEmpty()) << "compass-sim was not built";
-        sim = std::make_unique<SimulatorProcess>(program, portsFolder(), 1, std::move(options));
-        ASSERT_TRUE(sim->ready(5000)) << "the simulator did not link its line";
+    void startSimulator(std::vector<std::string> options) {
+        sim =
+            std::make_unique<SimulatorProcess>(COMPASS_SIM_PATH, portsFolder(), std::move(options));
+        ASSERT_TRUE(sim->ready()) << "the simulator did not link its line";
     }
 
-    std::filesystem::path portsFolder() const { return ports.path().toStdString(); }
-    std::filesystem::path driveC() const { return root.path().toStdString(); }
+    const std::filesystem::path& portsFolder() const { return ports.path(); }
+    const std::filesystem::path& driveC() const { return root.path(); }
     std::string simOutput() { return sim->output(); }
 
-    QTemporaryDir ports;
-    QTemporaryDir root;
+    TestFolder ports;
+    TestFolder root;
     std::unique_ptr<SimulatorProcess> sim;
 };
 

@@ -18,6 +18,8 @@
 namespace compass {
 namespace {
 
+using namespace std::chrono_literals;
+
 TEST(LayoutUnits, FifteenUnitsToAPixel) {
     EXPECT_EQ(layoutRect(240, 960, 2715, 2685), QRect(16, 64, 181, 179));
     EXPECT_EQ(layoutRect(-240, 0, 11835, 435), QRect(-16, 0, 789, 29));
@@ -133,7 +135,7 @@ TEST(RepaintThrottle, DrawsEachRevisionOnce) {
     for (int i = 0; i < 5; ++i) {
         repaint.drawSoon();
     }
-    testing::waitUntil([&] { return draws == 2; }, 5000);
+    testing::pumpEvents([&] { return draws == 2; }, 5000ms);
     repaint.drawSoon();
     EXPECT_EQ(draws, 2);
 

@@ -1,21 +1,24 @@
 #include "child_process.h"
 
+#include "test_folder.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <poll.h>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-namespace compass::faults {
+namespace compass::testing {
 
 ChildProcess::ChildProcess(std::string program, std::vector<std::string> arguments,
                            std::vector<std::pair<std::string, std::string>> environment,
-                           std::string stderrFile)
+                           std::string stderrFile, bool punctual)
     : stderrFile_(std::move(stderrFile)) {
     int toChild[2];
     int fromChild[2];
@@ -46,6 +49,14 @@ ChildProcess::ChildProcess(std::string program, std::vector<std::string> argumen
         }
         // Its own process group, so that a signal to the test's group leaves it alone.
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (punctual) {
+            // On time also on a busy machine, where an ordinary process may wait
+            // tens of milliseconds for a processor. Refused without the
+            // privilege, which only makes the tests less patient with a busy host.
+            const sched_param priority{1};
+            ::sched_setscheduler(0, SCHED_FIFO, &priority);
+        }
         ::execv(args[0], args.data());
         ::_exit(127);
     }
@@ -102,13 +113,14 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds wait
         if (outputEnded_) {
             return std::nullopt;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return std::nullopt;
-        }
+        // A wait of zero still takes in what is there already.
+        const auto left = std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            until - std::chrono::steady_clock::now()));
         pollfd fd{output_, POLLIN, 0};
         if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+            if (left.count() == 0) {
+                return std::nullopt;
+            }
             continue;
         }
         char chunk[65536];
@@ -149,8 +161,7 @@ bool ChildProcess::running() {
 }
 
 std::string ChildProcess::errorOutput() const {
-    std::ifstream in(stderrFile_);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return readBytes(stderrFile_);
 }
 
-} // namespace compass::faults
+} // namespace compass::testing

@@ -7,17 +7,20 @@
 #include <utility>
 #include <vector>
 
-namespace compass::faults {
+namespace compass::testing {
 
 using namespace std::chrono_literals;
 
 // A program the test starts, with its standard input and output on pipes and
-// its standard error in a file, so that a failing test can show it.
+// its standard error in a file, so that a failing test can show it. It ends
+// with the test, also when the test itself crashes.
 class ChildProcess {
 public:
+    // `punctual`: run it under the real-time scheduler where the system allows,
+    // for a program that paces bytes.
     ChildProcess(std::string program, std::vector<std::string> arguments,
                  std::vector<std::pair<std::string, std::string>> environment,
-                 std::string stderrFile);
+                 std::string stderrFile, bool punctual = false);
     ~ChildProcess(); // kills a child that still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -49,4 +52,4 @@ private:
     std::optional<int> status_;
 };
 
-} // namespace compass::faults
+} // namespace compass::testing

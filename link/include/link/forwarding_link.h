@@ -1,0 +1,34 @@
+#pragma once
+
+#include "link/serial_link.h"
+
+#include <utility>
+
+namespace compass {
+
+// A link that hands every call on to another one: a tool that watches the
+// line derives from it and overrides only what it watches.
+class ForwardingLink : public SerialLink {
+public:
+    explicit ForwardingLink(SerialLink& inner) : inner_(inner) {}
+
+    OpenResult open(std::int16_t portNumber) override { return inner_.open(portNumber); }
+    void close() override { inner_.close(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    void setSettings(const std::string& settings) override { inner_.setSettings(settings); }
+    std::string settings() const override { return inner_.settings(); }
+    void setLostHandler(std::function<void()> handler) override {
+        inner_.setLostHandler(std::move(handler));
+    }
+    std::string deviceName(std::int16_t portNumber) const override {
+        return inner_.deviceName(portNumber);
+    }
+    std::int16_t available() override { return inner_.available(); }
+    ByteBuffer takeAll() override { return inner_.takeAll(); }
+    bool write(const ByteBuffer& bytes) override { return inner_.write(bytes); }
+
+private:
+    SerialLink& inner_;
+};
+
+} // namespace compass
