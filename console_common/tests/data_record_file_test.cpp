@@ -183,10 +183,10 @@ TEST_P(LeftoverKindTest, IsMovedAsideUnopened) {
     EXPECT_EQ(names(), (std::set<std::string>{"罗盘数据记录.txt", recovered.filename().string()}));
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(plain)));
     EXPECT_EQ(std::filesystem::hard_link_count(plain), 1U);
-    EXPECT_EQ(fileBytes(outside), "outside\r\n");
+    EXPECT_EQ(readBytes(outside), "outside\r\n");
     EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "missing.txt"));
     ASSERT_TRUE(record.archiveOrDelete().ok());
-    EXPECT_EQ(fileBytes(outside), "outside\r\n");
+    EXPECT_EQ(readBytes(outside), "outside\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,7 +245,7 @@ TEST_F(DataRecordFileTest, LeftoverThatCannotBeMovedIsLeftAlone) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "10: no nobody, 11: start succeeded, 12: line appended, 13: leftover removed";
-    EXPECT_EQ(fileBytes(plain), leftover);
+    EXPECT_EQ(readBytes(plain), leftover);
     EXPECT_EQ(names(), std::set<std::string>{"罗盘数据记录.txt"});
 }
 

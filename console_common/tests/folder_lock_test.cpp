@@ -13,23 +13,20 @@
 namespace compass {
 namespace {
 
-std::string fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::readBytes;
 
 TEST(FolderLockTest, ASecondTakerIsToldWhoHoldsTheFolder) {
     const testing::TestFolder folder;
     auto first = FolderLock::take(folder.path(), "compass20");
     ASSERT_TRUE(std::holds_alternative<FolderLock>(first));
-    const std::string lockBytes = fileBytes(folder.path() / FolderLock::kFileName);
+    const std::string lockBytes = readBytes(folder.path() / FolderLock::kFileName);
 
     // Another open of the file is another holder, in this process as in any.
     const auto second = FolderLock::take(folder.path(), "compass25");
     const auto* held = std::get_if<FolderLock::Held>(&second);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->holder, "compass20 (pid " + std::to_string(::getpid()) + ")");
-    EXPECT_EQ(fileBytes(folder.path() / FolderLock::kFileName), lockBytes);
+    EXPECT_EQ(readBytes(folder.path() / FolderLock::kFileName), lockBytes);
 }
 
 TEST(FolderLockTest, TheLockGoesWithItsHolder) {
@@ -75,7 +72,7 @@ TEST(FolderLockTest, ALockFileThatIsNoRegularFileIsNotFollowed) {
     std::filesystem::create_symlink(target, folder.path() / FolderLock::kFileName);
     const auto taken = FolderLock::take(folder.path(), "compass25");
     EXPECT_TRUE(std::holds_alternative<FolderLock::Failed>(taken));
-    EXPECT_EQ(fileBytes(target), "keep me\n");
+    EXPECT_EQ(readBytes(target), "keep me\n");
 
     std::filesystem::remove(folder.path() / FolderLock::kFileName);
     std::filesystem::create_directory(folder.path() / FolderLock::kFileName);

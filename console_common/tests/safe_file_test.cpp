@@ -15,10 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::readBytes;
 
 // What stands under the name the program opens. `outside` is a file of
 // another folder that the entry may lead to.
@@ -73,7 +70,7 @@ TEST_P(SafeFileTest, OpensOnlyWhatItMay) {
             EXPECT_EQ(::fcntl(file.fd(), F_GETFL) & O_NONBLOCK, 0) << "waits as usual once open";
         }
         EXPECT_TRUE(file.close());
-        EXPECT_EQ(fileBytes(outside), "outside\r\n");
+        EXPECT_EQ(readBytes(outside), "outside\r\n");
         if (!reads && !expected) {
             EXPECT_FALSE(fs::exists(outside.string() + ".none"));
         }
@@ -87,7 +84,7 @@ TEST_P(SafeFileTest, OpensOnlyWhatItMay) {
 TEST_P(SafeFileTest, AppendLineWritesOnlyWhereItMay) {
     const IoStatus status = appendLine(entry, "line");
     EXPECT_EQ(status.ok(), GetParam().writable) << status.error();
-    EXPECT_EQ(fileBytes(outside), "outside\r\n");
+    EXPECT_EQ(readBytes(outside), "outside\r\n");
     if (!GetParam().writable) {
         EXPECT_FALSE(status.error().empty());
     }

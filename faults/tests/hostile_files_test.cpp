@@ -20,10 +20,7 @@ struct HostileCase {
     Kind kind;
 };
 
-std::string bytesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::readBytes;
 
 // The entry's type and, for a link, where it leads.
 std::string shape(const fs::path& entry) {
@@ -86,7 +83,7 @@ TEST_P(HostileFile, NothingIsWrittenThroughIt) {
     ASSERT_TRUE(status) << console.process().errorOutput();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 
-    EXPECT_EQ(bytesOf(outside), "outside\r\n");
+    EXPECT_EQ(readBytes(outside), "outside\r\n");
     EXPECT_EQ(fs::hard_link_count(outside), c.kind == Kind::HardLink ? 2U : 1U);
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_EQ(std::distance(fs::directory_iterator(outsideFolder), fs::directory_iterator()), 1);
