@@ -16,6 +16,10 @@
 //                        <short> <long>": the reads the intake took, by kind, all
 //                        the bytes they held, and the wrong lengths shorter and
 //                        longer than a frame
+//   tooltip <name>       answer "tooltip <name>\t<text>" of any widget
+//   title                answer "title\t<text>": the window's caption
+//   block                answer "blocking", then stick the window thread in a
+//                        read that never returns
 //   close                close the window as its close box does
 // Reports on stdout:
 //   ready                the window is up
@@ -272,6 +276,20 @@ int main(int argc, char** argv) {
             } else if (verb == "label") {
                 auto* label = window.findChild<QLabel*>(QString::fromStdString(rest));
                 report("label " + rest + "\t" + (label ? label->text().toStdString() : "?"));
+            } else if (verb == "tooltip") {
+                auto* widget = window.findChild<QWidget*>(QString::fromStdString(rest));
+                report("tooltip " + rest + "\t" + (widget ? widget->toolTip().toStdString() : "?"));
+            } else if (verb == "title") {
+                report("title\t" + window.windowTitle().toStdString());
+            } else if (verb == "block") {
+                // The window thread stuck in a read that never returns, as
+                // in a file or device that gives nothing.
+                report("blocking");
+                int never[2];
+                if (::pipe(never) == 0) {
+                    char byte = 0;
+                    [[maybe_unused]] const ssize_t got = ::read(never[0], &byte, 1);
+                }
             } else if (verb == "caption") {
                 auto* button = window.findChild<QPushButton*>(QString::fromStdString(rest));
                 report("caption " + rest + "\t" + (button ? button->text().toStdString() : "?"));

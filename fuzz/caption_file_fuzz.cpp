@@ -1,5 +1,6 @@
 // compass20's caption file "compass.txt" on any content, and on GBK text that
-// the window must show exactly, lines joined.
+// the window must show exactly, lines joined, unless the file is longer than
+// its limit.
 #include "closed_link.h"
 #include "compass20/console20.h"
 #include "console_common/text_file.h"
@@ -62,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(caption.find('\n') == std::string::npos);
         FUZZ_CHECK(caption == compass::console20_text::kDesignCaption ||
                    compass::encodeGbk(caption).has_value());
+        if (content.size() > compass::console20_text::kCaptionFileLimit) {
+            FUZZ_CHECK(caption == compass::console20_text::kDesignCaption);
+        }
         // Whatever decodes encodes back to the same bytes.
         if (const auto text = compass::decodeGbk(content)) {
             const auto back = compass::encodeGbk(*text);
@@ -82,11 +86,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             content += crlf ? "\r\n" : "\n";
             joined += line;
         }
+        const std::string lineEnd = crlf ? "\r\n" : "\n";
+        if (input.byte() % 4 == 0 && !content.empty()) {
+            // The same lines again and again, up to a length on either side of
+            // the limit: beyond it the design caption stays.
+            const std::string block = content;
+            const std::string text = joined;
+            const std::size_t target = compass::console20_text::kCaptionFileLimit +
+                                       static_cast<std::size_t>(input.intIn(0, 128)) - 64;
+            while (content.size() + block.size() <= target) {
+                content += block;
+                joined += text;
+            }
+        }
         if (input.byte() % 2 == 0 && !content.empty()) {
-            content.erase(content.size() - (crlf ? 2 : 1)); // no line end after the last line
+            content.erase(content.size() - lineEnd.size()); // no line end after the last line
         }
         writeCaptionFile(content);
-        FUZZ_CHECK(captionShown() == joined);
+        const bool tooLong = content.size() > compass::console20_text::kCaptionFileLimit;
+        FUZZ_CHECK(captionShown() ==
+                   (tooLong ? std::string(compass::console20_text::kDesignCaption) : joined));
     }
     return 0;
 }

@@ -1,12 +1,13 @@
 // The solver's reader of angle-calibration files on any file content, the
-// reader against the capture lines the console writes, and the solver on what
-// the reader returns.
+// reader against the capture lines the console writes, both under limits on
+// either side of the file's size, and the solver on what the reader returns.
 #include "console_common/number_text.h"
 #include "fuzz_input.h"
 #include "solver/capture_file.h"
 #include "solver/chebyshev_solver.h"
 #include "test_folder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,12 @@ std::size_t lineCount(const std::string& content) {
         at = newline == std::string::npos ? content.size() : newline + 1;
     }
     return lines;
+}
+
+// A count up to `spread` either side of `n`, never below 0.
+std::size_t near(std::size_t n, int spread, compass::fuzz::FuzzInput& input) {
+    const long long value = static_cast<long long>(n) + input.intIn(-spread, spread);
+    return static_cast<std::size_t>(std::max(0LL, value));
 }
 
 // The capture line as the console writes it: «1     X 1234 Y 5678 ».
@@ -96,7 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto bytes = input.bytes(input.intIn(0, 4096));
         const std::string content(bytes.begin(), bytes.end());
         writeFile(content);
-        const auto status = compass::readCaptureFile(scratchFile(), samples);
+        // Limits small enough for the input to pass them.
+        const compass::CaptureFileLimits limits{static_cast<std::size_t>(input.intIn(0, 5000)),
+                                                static_cast<std::size_t>(input.intIn(0, 300))};
+        const auto status = compass::readCaptureFile(scratchFile(), samples, limits);
+        if (content.size() > limits.bytes || lineCount(content) > limits.lines) {
+            FUZZ_CHECK(!status.ok() && samples.empty());
+        }
         if (status) {
             FUZZ_CHECK(samples.size() == lineCount(content));
             for (const auto& s : samples) {
@@ -119,7 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             written.push_back({static_cast<double>(x), static_cast<double>(y)});
         }
         writeFile(content);
-        const auto status = compass::readCaptureFile(scratchFile(), samples);
+        const compass::CaptureFileLimits limits{near(content.size(), 40, input),
+                                                near(written.size(), 2, input)};
+        const auto status = compass::readCaptureFile(scratchFile(), samples, limits);
+        if (content.size() > limits.bytes || written.size() > limits.lines) {
+            // Past either limit, by one byte or one line, the file fails whole.
+            FUZZ_CHECK(!status.ok() && samples.empty());
+            return 0;
+        }
         FUZZ_CHECK(status.ok());
         FUZZ_CHECK(samples.size() == written.size());
         for (std::size_t i = 0; i < samples.size(); ++i) {

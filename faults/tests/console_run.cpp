@@ -201,6 +201,18 @@ std::string Console::caption(const std::string& name) {
     return answer("caption " + name, "caption " + name + "\t");
 }
 
+std::string Console::tooltip(const std::string& name) {
+    return answer("tooltip " + name, "tooltip " + name + "\t");
+}
+
+std::string Console::title() {
+    return answer("title", "title\t");
+}
+
+void Console::block() {
+    answer("block", "blocking");
+}
+
 std::vector<long long> Console::counts() {
     std::vector<long long> numbers;
     std::istringstream in(answer("counts", "counts "));

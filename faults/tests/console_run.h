@@ -84,6 +84,10 @@ public:
     void chooseBaud(const std::string& rate); // typed into Combo1
     std::string label(const std::string& name);
     std::string caption(const std::string& name); // of a push button
+    std::string tooltip(const std::string& name);
+    std::string title(); // the window's caption
+    // Sticks the window thread in a read that never returns.
+    void block();
     long long socketEvents();
     // The reads the intake took: whole frames, wrong lengths, bad checksums,
     // and the bytes of them all.

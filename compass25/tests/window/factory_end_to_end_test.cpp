@@ -3,6 +3,7 @@
 
 #include "compass25/compensation_upload.h"
 #include "compass25/factory_hook.h"
+#include "console_common/number_text.h"
 #include "console_common/text_file.h"
 #include "file_dialog_answer.h"
 #include "form1.h"
@@ -13,10 +14,13 @@
 #include "solver/solver_registry.h"
 #include "window_helpers.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace compass::testing {
 namespace {
@@ -112,6 +116,124 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     EXPECT_NE(out.find("AA AA 04 03 D3 D4 | ok AngleCompStart"), std::string::npos) << out;
     EXPECT_EQ(labelText(*form, "Label23"), "精度控件版本号:" + version);
     EXPECT_EQ(console->counts().checksumError, 0u);
+}
+
+// A capture file that is no file of its own, chosen with "创建文件": the
+// capture goes nowhere, says so on Label21, and the window runs on.
+enum class Hostile { Fifo, LinkToDevZero, LinkElsewhere, HardLink };
+
+struct HostileCase {
+    const char* name;
+    Hostile kind;
+};
+
+void makeHostile(Hostile kind, const fs::path& entry, const fs::path& outside) {
+    switch (kind) {
+    case Hostile::Fifo:
+        ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
+        break;
+    case Hostile::LinkToDevZero:
+        fs::create_symlink("/dev/zero", entry);
+        break;
+    case Hostile::LinkElsewhere:
+        fs::create_symlink(outside, entry);
+        break;
+    case Hostile::HardLink:
+        fs::create_hard_link(outside, entry);
+        break;
+    }
+}
+
+class HostileCaptureFile : public FactoryEndToEnd,
+                           public ::testing::WithParamInterface<HostileCase> {
+protected:
+    void SetUp() override {
+        FactoryEndToEnd::SetUp();
+        std::ofstream(outside, std::ios::binary) << "1     X 5 Y 6 \r\n";
+        ASSERT_NO_FATAL_FAILURE(makeHostile(GetParam().kind, file, outside));
+        click("打开串口");
+        ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted > 0; }, 5000ms));
+    }
+    bool framesGoOn() {
+        const auto seen = console->counts().accepted;
+        return pumpEvents([&] { return console->counts().accepted >= seen + 5; }, 5000ms);
+    }
+    std::string outsideBytes() const {
+        std::ifstream in(outside, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    const fs::path file = driveC() / "QM7160角度标定.txt";
+    const fs::path outside = driveC().parent_path() / "outside.txt";
+};
+
+TEST_P(HostileCaptureFile, CaptureWritesNothingThroughIt) {
+    DialogAnswer save;
+    save.answerWith(QString::fromStdString(file.string()));
+    click("创建文件");
+    ASSERT_TRUE(save.seen);
+    click("记录数据");
+    ASSERT_TRUE(
+        pumpEvents([&] { return labelText(*form, "Label21") == "记录文件写入失败"; }, 5000ms));
+    EXPECT_TRUE(framesGoOn());
+    EXPECT_EQ(outsideBytes(), "1     X 5 Y 6 \r\n");
+}
+
+TEST_P(HostileCaptureFile, UploadEndsQuietlyWithTheReasonInTheTooltip) {
+    DialogAnswer open;
+    open.answerWith(QString::fromStdString(file.string()));
+    click("角度补偿");
+    ASSERT_TRUE(open.seen);
+    auto* label23 = form->findChild<QLabel*>("Label23");
+    ASSERT_NE(label23, nullptr);
+    if (GetParam().kind == Hostile::HardLink) {
+        // A second name is refused for writing only; the one line is too few.
+        ASSERT_TRUE(pumpEvents([&] { return !label23->toolTip().isEmpty(); }, 5000ms));
+        EXPECT_FALSE(label23->toolTip().startsWith("无法打开标定文件"));
+    } else {
+        ASSERT_TRUE(
+            pumpEvents([&] { return label23->toolTip().startsWith("无法打开标定文件"); }, 5000ms))
+            << label23->toolTip().toStdString();
+    }
+    EXPECT_EQ(label23->text(), "") << "the upload ends quietly";
+    EXPECT_TRUE(framesGoOn());
+    EXPECT_EQ(simOutput().find(std::string(kStored)), std::string::npos);
+    EXPECT_EQ(outsideBytes(), "1     X 5 Y 6 \r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileCaptureFile,
+                         ::testing::Values(HostileCase{"Fifo", Hostile::Fifo},
+                                           HostileCase{"LinkToDevZero", Hostile::LinkToDevZero},
+                                           HostileCase{"LinkElsewhere", Hostile::LinkElsewhere},
+                                           HostileCase{"HardLink", Hostile::HardLink}),
+                         [](const auto& entry) { return std::string(entry.param.name); });
+
+// A capture file far longer than any bench run: the solve fails on the line
+// bound and says so, without reading the file whole.
+TEST_F(FactoryEndToEnd, TwoMillionLinesFailTheSolve) {
+    const fs::path file = driveC() / "QM7160角度标定.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        std::string block;
+        for (int k = 1; k <= 1000; ++k) {
+            block += fixedWidth6(std::to_string(k)) + "X 1234 Y 5678 \r\n";
+        }
+        for (int k = 0; k < 2000; ++k) {
+            out << block;
+        }
+    }
+    click("打开串口");
+    ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted > 0; }, 5000ms));
+    DialogAnswer open;
+    open.answerWith(QString::fromStdString(file.string()));
+    click("角度补偿");
+    ASSERT_TRUE(open.seen);
+    auto* label23 = form->findChild<QLabel*>("Label23");
+    ASSERT_TRUE(pumpEvents([&] { return label23->toolTip() == "标定文件超过 1000000 行"; }, 5000ms))
+        << label23->toolTip().toStdString();
+    EXPECT_EQ(label23->text(), "");
+    const auto seen = console->counts().accepted;
+    EXPECT_TRUE(pumpEvents([&] { return console->counts().accepted >= seen + 5; }, 5000ms));
+    EXPECT_EQ(simOutput().find(std::string(kStored)), std::string::npos);
 }
 
 } // namespace
