@@ -118,11 +118,15 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
     }
     chosenFile_ = *chosen;
 
+    const auto failed = [&labels](std::string reason) {
+        labels.label23Tooltip = std::move(reason);
+        return labels;
+    };
     // The coefficient frame goes to the same address as this command, whatever
     // frames arrive later.
     const std::uint8_t address = deviceAddress;
     if (!SendCommand(port_, address, CommandCode::AngleCompStart)) {
-        return labels;
+        return failed(std::string(text::kUploadCommandNotSent));
     }
 
     const double start = parseNumber(startText);
@@ -132,7 +136,7 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
     // One instance per upload, released on every way out.
     const std::unique_ptr<CompensationSolver> solver = solvers_.create(kCompensationSolverClassId);
     if (!solver) {
-        return labels;
+        return failed(std::string(text::kNoSolver));
     }
     SolverMatrix coefficientMatrix;
     std::string solverVersion;
@@ -140,23 +144,24 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
         const SolveStatus solved =
             solver->solve(2, coefficientMatrix, solverVersion, chosenFile_, start, finish, step);
         if (!solved) {
-            labels.label23Tooltip = solved.error();
-            return labels;
+            return failed(solved.error().empty() ? std::string(text::kSolverFailed)
+                                                 : solved.error());
         }
     } catch (const std::exception&) {
-        return labels;
+        return failed(std::string(text::kSolverFailed));
     }
 
     std::array<float, kCoefficientCount> coefficients{};
     for (int i = 0; i < kCoefficientCount; ++i) {
         const auto value = toSingle(coefficientMatrix.at(1, i + 1));
         if (!value) {
-            return labels;
+            return failed(std::string(text::kCoefficientNotSingle) + "(1, " +
+                          std::to_string(i + 1) + ")");
         }
         coefficients[static_cast<std::size_t>(i)] = *value;
     }
     if (!port_.write(encodeCoefficientFrame(address, coefficients))) {
-        return labels;
+        return failed(std::string(text::kCoefficientFrameNotSent));
     }
     labels.label23 = std::string(text::kSolverVersion) + solverVersion;
     labels.label23Tooltip = std::string();

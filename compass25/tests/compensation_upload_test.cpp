@@ -351,6 +351,7 @@ TEST_F(UploadCompensation, SendsTheStartThenTheWholeFrameToTheClickAddress) {
     EXPECT_EQ(log.resultsWanted, 2);
     EXPECT_EQ(log.file, file);
     EXPECT_EQ(labels.label23, "精度控件版本号:Test 2.0");
+    EXPECT_EQ(labels.label23Tooltip, "") << "an earlier failure's reason goes";
     EXPECT_FALSE(labels.label21);
     EXPECT_EQ(log.alive, 0) << "the instance is released after the upload";
 }
@@ -382,13 +383,16 @@ TEST_F(UploadCompensation, ACancelSendsNothing) {
     EXPECT_TRUE(port.writes.empty());
     EXPECT_EQ(log.made, 0);
     EXPECT_FALSE(labels.label23);
+    EXPECT_FALSE(labels.label23Tooltip) << "a cancel is no failure";
     EXPECT_TRUE(upload.chosenFile().empty());
 }
 
 TEST_F(UploadCompensation, AClosedPortEndsTheUploadBeforeTheSolver) {
     useSolver(ScriptedSolver::Behaviour::Succeed);
     port.failFrom = 0;
-    EXPECT_FALSE(uploadWith(1).label23);
+    const FactoryLabels labels = uploadWith(1);
+    EXPECT_FALSE(labels.label23);
+    EXPECT_EQ(labels.label23Tooltip, "角度补偿命令未能发出(串口未打开?)");
     EXPECT_EQ(log.made, 0);
     EXPECT_EQ(upload.chosenFile(), file) << "the choice itself stands";
 }
@@ -396,7 +400,9 @@ TEST_F(UploadCompensation, AClosedPortEndsTheUploadBeforeTheSolver) {
 TEST_F(UploadCompensation, AFailedFrameWriteShowsNoVersion) {
     useSolver(ScriptedSolver::Behaviour::Succeed);
     port.failFrom = 1;
-    EXPECT_FALSE(uploadWith(1).label23);
+    const FactoryLabels labels = uploadWith(1);
+    EXPECT_FALSE(labels.label23);
+    EXPECT_EQ(labels.label23Tooltip, "系数帧未能发出");
     EXPECT_EQ(port.writes.size(), 1u);
     EXPECT_EQ(log.alive, 0);
 }
@@ -406,6 +412,7 @@ struct SolverFault {
     bool registered;
     ScriptedSolver::Behaviour behaviour;
     int columns;          // of row 1 of the result
+    const char* reason;   // Label23's tooltip after the prefix
     double element = 0.5; // written into (1, 13)
 };
 
@@ -426,6 +433,7 @@ TEST_P(UploadSolverFault, OnlyTheStartCommandGoesOut) {
     EXPECT_EQ(port.writes[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x03, 0xD3, 0xD4}));
     EXPECT_FALSE(labels.label23);
     EXPECT_FALSE(labels.label21);
+    EXPECT_EQ(labels.label23Tooltip, fault.reason);
     EXPECT_EQ(log.alive, 0);
 }
 
@@ -434,17 +442,20 @@ constexpr double kFloatMax = std::numeric_limits<float>::max();
 INSTANTIATE_TEST_SUITE_P(
     Faults, UploadSolverFault,
     ::testing::Values(
-        SolverFault{"NoSolverRegistered", false, ScriptedSolver::Behaviour::Succeed, 26},
-        SolverFault{"SolverReportsFailure", true, ScriptedSolver::Behaviour::Fail, 26},
-        SolverFault{"SolverThrows", true, ScriptedSolver::Behaviour::Throw, 26},
-        SolverFault{"NoElement26", true, ScriptedSolver::Behaviour::Succeed, 25},
-        SolverFault{"NoRowAtAll", true, ScriptedSolver::Behaviour::Succeed, 0},
+        SolverFault{"NoSolverRegistered", false, ScriptedSolver::Behaviour::Succeed, 26,
+                    "找不到精度控件"},
+        SolverFault{"SolverReportsFailure", true, ScriptedSolver::Behaviour::Fail, 26, "no fit"},
+        SolverFault{"SolverThrows", true, ScriptedSolver::Behaviour::Throw, 26, "精度控件计算失败"},
+        SolverFault{"NoElement26", true, ScriptedSolver::Behaviour::Succeed, 25,
+                    "缺少或不是单精度数的系数: (1, 26)"},
+        SolverFault{"NoRowAtAll", true, ScriptedSolver::Behaviour::Succeed, 0,
+                    "缺少或不是单精度数的系数: (1, 1)"},
         SolverFault{"NotANumber", true, ScriptedSolver::Behaviour::Succeed, 26,
-                    std::numeric_limits<double>::quiet_NaN()},
+                    "缺少或不是单精度数的系数: (1, 13)", std::numeric_limits<double>::quiet_NaN()},
         SolverFault{"Infinite", true, ScriptedSolver::Behaviour::Succeed, 26,
-                    -std::numeric_limits<double>::infinity()},
+                    "缺少或不是单精度数的系数: (1, 13)", -std::numeric_limits<double>::infinity()},
         SolverFault{"BeyondSinglePrecision", true, ScriptedSolver::Behaviour::Succeed, 26,
-                    kFloatMax * 1.0000001}),
+                    "缺少或不是单精度数的系数: (1, 13)", kFloatMax * 1.0000001}),
     [](const auto& entry) { return std::string(entry.param.name); });
 
 TEST_F(UploadCompensation, TheLargestSingleValueStillGoesOut) {

@@ -65,16 +65,6 @@ private:
     QColor colour_;
 };
 
-namespace {
-
-// Factory mode shows every control the form keeps hidden but Label24, which
-// only the soft-iron result shows.
-bool isFactoryControl(std::string_view name) {
-    return name != "Label24";
-}
-
-} // namespace
-
 Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     : QWidget(parent), console_(console), timer3_([this] {
           console_.pollTick();
@@ -86,7 +76,6 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(unitsToPixels(kForm1Width), unitsToPixels(kForm1Height));
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
 
@@ -104,10 +93,15 @@ void Form1::build(bool factoryControls) {
     addDirectionLetters(this, DialVariant::Compass25);
 
     const QFont large = designFont(kSongTi, 14.25);
-    for (const FormControl& c : form1Controls()) {
-        const QRect rect = layoutRect(c.left, c.top, c.width, c.height);
+    const Form1Layout layout = form1Layout(factoryControls);
+    setFixedSize(unitsToPixels(layout.width), unitsToPixels(layout.height));
+    const auto controls = form1Controls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const FormControl& c = controls[i];
+        const FormPlace& place = layout.places[i];
+        const QRect rect = layoutRect(place.left, place.top, place.width, place.height);
         QWidget* widget = nullptr;
-        bool visible = c.visible || (factoryControls && isFactoryControl(c.name));
+        bool visible = c.visible || (factoryControls && isFactoryControl(c));
         switch (c.kind) {
         case ControlKind::CommandButton:
         case ControlKind::Button: {
@@ -118,6 +112,10 @@ void Form1::build(bool factoryControls) {
                 caption = command->caption;
                 tooltip = command->tooltip;
                 visible = command->visible || factoryControls;
+                // The small squares have no room for their captions.
+                if (tooltip.empty() && c.width == c.height) {
+                    tooltip = caption;
+                }
             }
             auto* button = new QPushButton(toQString(caption), this);
             if (c.face) {

@@ -1,5 +1,8 @@
 #include "form1_layout.h"
 
+#include "compass25/command_buttons.h"
+
+#include <algorithm>
 #include <array>
 
 namespace compass {
@@ -108,6 +111,114 @@ constexpr std::array kControls = {
 
 std::span<const FormControl> form1Controls() {
     return kControls;
+}
+
+bool isFactoryControl(const FormControl& control) {
+    if (control.kind == ControlKind::CommandButton) {
+        const auto* command = findCommandButton(control.name);
+        return command != nullptr && !command->visible;
+    }
+    return !control.visible && control.name != "Label24";
+}
+
+namespace {
+
+// Picture1, which the shared dial widget places.
+constexpr FormPlace kDial{240, 960, 2715, 2685};
+// The space kept between a moved control and what lies above it.
+constexpr int kRowGap = 120;
+
+FormPlace designPlace(const FormControl& c) {
+    return FormPlace{c.left, c.top, c.width, c.height};
+}
+
+bool overlap(const FormPlace& a, const FormPlace& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+int bottom(const FormPlace& p) {
+    return p.top + p.height;
+}
+
+} // namespace
+
+Form1Layout form1Layout(bool factoryMode) {
+    const auto controls = form1Controls();
+    Form1Layout layout{kForm1Width, kForm1Height, {}};
+    for (const FormControl& c : controls) {
+        layout.places.push_back(designPlace(c));
+    }
+    if (!factoryMode) {
+        return layout;
+    }
+
+    // Label24 shows only once a soft-iron calibration has run, which only
+    // factory mode offers: it is placed like a factory control.
+    const auto factoryOnly = [](const FormControl& c) {
+        return isFactoryControl(c) || c.name == "Label24";
+    };
+    std::vector<FormPlace> taken{kDial};
+    int plainBottom = 0;
+    for (const FormControl& c : controls) {
+        if (!factoryOnly(c)) {
+            taken.push_back(designPlace(c));
+            plainBottom = std::max(plainBottom, bottom(designPlace(c)));
+        }
+    }
+    std::vector<std::size_t> moved;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (!factoryOnly(controls[i])) {
+            continue;
+        }
+        const FormPlace& p = layout.places[i];
+        if (std::none_of(taken.begin(), taken.end(),
+                         [&](const FormPlace& o) { return overlap(p, o); })) {
+            taken.push_back(layout.places[i]);
+        } else {
+            moved.push_back(i);
+        }
+    }
+    if (moved.empty()) {
+        return layout;
+    }
+
+    // The added rows below everything placed: a moved control goes into the
+    // first row where nothing moved before it lies across its width.
+    int designBottom = 0;
+    for (const FormPlace& p : taken) {
+        designBottom = std::max(designBottom, bottom(p));
+    }
+    struct Row {
+        std::vector<std::size_t> members;
+        int height = 0;
+    };
+    std::vector<Row> rows;
+    for (std::size_t i : moved) {
+        const FormPlace& p = layout.places[i];
+        const auto fits = [&](const Row& row) {
+            return std::none_of(row.members.begin(), row.members.end(), [&](std::size_t j) {
+                const FormPlace& o = layout.places[j];
+                return p.left < o.left + o.width && o.left < p.left + p.width;
+            });
+        };
+        auto row = std::find_if(rows.begin(), rows.end(), fits);
+        if (row == rows.end()) {
+            row = rows.insert(rows.end(), Row{});
+        }
+        row->members.push_back(i);
+        row->height = std::max(row->height, p.height);
+    }
+    int top = designBottom + kRowGap;
+    for (const Row& row : rows) {
+        for (std::size_t i : row.members) {
+            layout.places[i].top = top;
+        }
+        top += row.height + kRowGap;
+    }
+    // Below the last row, the margin the design keeps below its lowest control.
+    layout.height = top - kRowGap + (kForm1Height - plainBottom);
+    return layout;
 }
 
 } // namespace compass

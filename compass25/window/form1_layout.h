@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace compass {
 
@@ -40,5 +41,30 @@ inline constexpr int kForm1Height = 8670;
 // Every control of Form1 but the dial Picture1 with Text1, the direction
 // letters and the banner Label120, which the shared drawing layer places.
 std::span<const FormControl> form1Controls();
+
+// Whether the control is one that the plain window keeps hidden and factory
+// mode shows (Label24 is neither: only the soft-iron result shows it).
+bool isFactoryControl(const FormControl& control);
+
+// A place on the window in layout units.
+struct FormPlace {
+    int left, top, width, height;
+    bool operator==(const FormPlace&) const = default;
+};
+
+// The window as it opens: its size and one place for each control of
+// form1Controls(), in the same order.
+struct Form1Layout {
+    int width, height;
+    std::vector<FormPlace> places;
+};
+
+// The plain window is the design. In factory mode the hidden controls show
+// as well, and the design never meant them to be seen together: a factory
+// control (or Label24, which only factory mode can show) whose design place
+// overlaps one placed before it (the dial and the plain window's controls
+// first, then the others in the order of the design) keeps its left and
+// moves down into rows added below the window, which grows to hold them.
+Form1Layout form1Layout(bool factoryMode);
 
 } // namespace compass

@@ -45,8 +45,8 @@ public:
 struct FactoryLabels {
     std::optional<std::string> label21; // capture problems
     std::optional<std::string> label23; // the solver's version text
-    // Why the solver refused the file (an upload's quiet end), or empty after
-    // a good upload.
+    // Why the last upload failed (empty after one that succeeded): the upload
+    // ends quietly, but a technician can find out why.
     std::optional<std::string> label23Tooltip;
     // A capture problem that is over: Label21 is emptied if it still shows
     // this text.
@@ -70,8 +70,8 @@ public:
 
     // Command8. `deviceAddress` is the address at the click; the range texts
     // are those of Text6, Text4 and Text5. Every failure ends the upload
-    // quietly, a solver's reason only in Label23's tooltip; the version text
-    // is shown only once the whole frame went out.
+    // quietly, its reason only in Label23's tooltip; the version text is
+    // shown only once the whole frame went out.
     FactoryLabels uploadCompensation(std::uint8_t deviceAddress, std::string_view startText,
                                      std::string_view finishText, std::string_view stepText);
 

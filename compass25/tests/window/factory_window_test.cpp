@@ -1,6 +1,7 @@
 // Factory mode of the window and the Qt file dialogs of the factory procedure.
 
 #include "compass25/command_buttons.h"
+#include "console_widgets/controls.h"
 #include "console_widgets/layout_units.h"
 #include "file_dialog_answer.h"
 #include "form1_fixture.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace compass::testing {
 namespace {
@@ -20,21 +22,19 @@ namespace fs = std::filesystem;
 
 class FactoryWindowTest : public Form1Test {};
 
-TEST_F(FactoryWindowTest, FactoryModeShowsEveryHiddenControlAtItsPlace) {
+TEST_F(FactoryWindowTest, FactoryModeShowsEveryHiddenControl) {
     open(true);
     int shownByFactoryMode = 0;
     for (const FormControl& c : form1Controls()) {
         QWidget* widget = control(c.name);
         ASSERT_NE(widget, nullptr) << c.name;
-        const CommandButton* command = findCommandButton(c.name);
-        const bool hiddenByDesign = command ? !command->visible : !c.visible;
         if (c.name == "Label24") {
             EXPECT_FALSE(widget->isVisible()) << "only the soft-iron result shows Label24";
             continue;
         }
         EXPECT_TRUE(widget->isVisible()) << c.name;
-        EXPECT_EQ(widget->geometry(), layoutRect(c.left, c.top, c.width, c.height)) << c.name;
-        shownByFactoryMode += hiddenByDesign ? 1 : 0;
+        EXPECT_EQ(widget->size(), layoutRect(c.left, c.top, c.width, c.height).size()) << c.name;
+        shownByFactoryMode += isFactoryControl(c) ? 1 : 0;
     }
     // Command6 to Command14, KSZD, JSRC, the eight squares, the three range
     // boxes with their three captions.
@@ -46,12 +46,57 @@ TEST_F(FactoryWindowTest, FactoryModeShowsEveryHiddenControlAtItsPlace) {
     }
 }
 
-TEST_F(FactoryWindowTest, WithoutFactoryModeTheHiddenStayHidden) {
+TEST_F(FactoryWindowTest, ThePlainWindowIsTheDesign) {
     open(false);
+    EXPECT_EQ(form->size(), QSize(unitsToPixels(kForm1Width), unitsToPixels(kForm1Height)));
     for (const FormControl& c : form1Controls()) {
-        const CommandButton* command = findCommandButton(c.name);
-        const bool visibleByDesign = command ? command->visible : c.visible;
-        EXPECT_EQ(control(c.name)->isVisible(), visibleByDesign) << c.name;
+        EXPECT_EQ(control(c.name)->geometry(), layoutRect(c.left, c.top, c.width, c.height))
+            << c.name;
+    }
+}
+
+// Every control that shows, Label24 as the soft-iron result shows it, lies
+// inside the window and over no other one. The direction letters sit on the
+// dial's rim by design, and the banner creeps over the top edge.
+TEST_F(FactoryWindowTest, InFactoryModeNothingCoversAnything) {
+    open(true);
+    control("Label24")->show();
+    std::vector<QWidget*> shown;
+    for (QWidget* w : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible() && w->objectName() != "Label120") {
+            shown.push_back(w);
+        }
+    }
+    ASSERT_GT(shown.size(), form1Controls().size());
+    const auto onTheRim = [](const QWidget* a, const QWidget* b) {
+        static const QStringList letters{"Label17", "Label18", "Label19", "Label20"};
+        return b->objectName() == "Picture1" && letters.contains(a->objectName());
+    };
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const QWidget* a = shown[i];
+        EXPECT_TRUE(form->rect().contains(a->geometry())) << a->objectName().toStdString();
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            const QWidget* b = shown[j];
+            if (onTheRim(a, b) || onTheRim(b, a)) {
+                continue;
+            }
+            EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                << a->objectName().toStdString() << " and " << b->objectName().toStdString();
+        }
+    }
+    // The window grew downwards only.
+    EXPECT_EQ(form->width(), unitsToPixels(kForm1Width));
+    EXPECT_GT(form->height(), unitsToPixels(kForm1Height));
+}
+
+TEST_F(FactoryWindowTest, TheSmallSquaresShowTheirCaptionsAsTooltips) {
+    open(true);
+    for (const char* name : {"Command27", "GCZC", "Command28", "JSGC", "Command29", "KSSD",
+                             "Command30", "Command31"}) {
+        const auto* square = qobject_cast<QPushButton*>(control(name));
+        ASSERT_NE(square, nullptr) << name;
+        EXPECT_EQ(square->toolTip(), toQString(findCommandButton(name)->caption)) << name;
+        EXPECT_FALSE(square->toolTip().isEmpty()) << name;
     }
 }
 

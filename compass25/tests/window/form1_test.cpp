@@ -47,7 +47,10 @@ TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
             auto* button = qobject_cast<QPushButton*>(widget);
             ASSERT_NE(button, nullptr) << c.name;
             EXPECT_EQ(button->text().toStdString(), command->caption);
-            EXPECT_EQ(button->toolTip().toStdString(), command->tooltip);
+            // The small squares, too small for their captions, show them as tooltips.
+            const bool square = c.width == c.height;
+            EXPECT_EQ(button->toolTip().toStdString(),
+                      square && command->tooltip.empty() ? command->caption : command->tooltip);
         }
     }
     for (const char* name :
