@@ -1,7 +1,9 @@
 #include "link/port_resolver.h"
 
-#include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace compass {
@@ -25,30 +27,37 @@ std::optional<PortDevice> PortResolver::resolve(std::int16_t portNumber) const {
     if (portNumber < 1) {
         return std::nullopt;
     }
-    std::error_code error;
-    const auto withRealPath = [&error](const fs::path& path) {
-        PortDevice device{path, std::nullopt};
+    // The entry as it stands; empty when it is surely not there.
+    const auto examine = [](const fs::path& path) -> std::optional<PortDevice> {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT) {
+                return std::nullopt;
+            }
+            return PortDevice{path, std::nullopt, errno};
+        }
+        PortDevice device{path, std::nullopt, 0};
+        std::error_code error;
         fs::path real = fs::canonical(path, error);
         if (!error) {
             device.realPath = std::move(real);
+        } else if (error != std::errc::no_such_file_or_directory) {
+            device.examineError = error.value();
         }
+        // A dangling entry still names the port: its device is gone, and the
+        // number must not silently fall through to another device.
         return device;
     };
 
     if (!portsFolder_.empty()) {
-        const fs::path entry = portsFolder_ / ("com" + std::to_string(portNumber));
-        // A dangling entry still names the port: its device is gone, and the
-        // number must not silently fall through to another device.
-        if (fs::is_symlink(fs::symlink_status(entry, error)) || fs::exists(entry, error)) {
-            return withRealPath(entry);
+        if (auto entry = examine(portsFolder_ / ("com" + std::to_string(portNumber)))) {
+            return entry;
         }
     }
-
     const std::string index = std::to_string(portNumber - 1);
     for (const char* prefix : {"ttyUSB", "ttyACM", "ttyS"}) {
-        const fs::path candidate = deviceFolder_ / (prefix + index);
-        if (fs::exists(candidate, error)) {
-            return withRealPath(candidate);
+        if (auto candidate = examine(deviceFolder_ / (prefix + index))) {
+            return candidate;
         }
     }
     return std::nullopt;
@@ -58,6 +67,9 @@ std::string PortResolver::describe(std::int16_t portNumber) const {
     const auto device = resolve(portNumber);
     if (!device) {
         return {};
+    }
+    if (device->examineError != 0) {
+        return device->path.string() + "（无法查看：" + std::strerror(device->examineError) + "）";
     }
     if (!device->realPath) {
         return device->path.string() + "（设备不存在）";

@@ -1,5 +1,7 @@
 #include "link/serial_port.h"
 
+#include "link/serial_device.h"
+
 #include <QMetaObject>
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -103,9 +105,14 @@ OpenResult SerialPort::open(std::int16_t portNumber) {
     }
     const auto device = resolver_.resolve(portNumber);
     if (!device || !device->realPath) {
-        return {PortFailure::NotFound, {}};
+        const bool denied = device && device->examineError == EACCES;
+        return {denied ? PortFailure::AccessDenied : PortFailure::NotFound, {}};
     }
     const std::filesystem::path& real = *device->realPath;
+    // Never open a FIFO, a file or a folder as a port: an open could wait for good.
+    if (!isCharacterDevice(real)) {
+        return {PortFailure::NotFound, {}};
+    }
     // Qt reports a device the user may not open and one another program holds
     // alike; tell them apart before opening.
     if (::faccessat(AT_FDCWD, real.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES) {
@@ -122,7 +129,8 @@ OpenResult SerialPort::open(std::int16_t portNumber) {
         case QSerialPort::PermissionError: // Qt's lock file or the holder's exclusive mode
             return {PortFailure::InUse, {}};
         default:
-            return {PortFailure::Other, {}};
+            // A device that is no serial line (/dev/null) fails Qt's setup.
+            return {refusesLineSettings(real) ? PortFailure::NotFound : PortFailure::Other, {}};
         }
     }
     ++session_;

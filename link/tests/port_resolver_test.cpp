@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace compass {
 namespace {
@@ -63,6 +65,64 @@ TEST_F(PortResolverTest, NumberNamesTheFirstDeviceThatExists) {
     EXPECT_EQ(resolver.resolve(1)->path, ports() / "com1");
     fs::remove(ports() / "com1");
     EXPECT_EQ(resolver.resolve(1)->path, devices() / "ttyACM0") << "the next kind of device";
+}
+
+// An entry of the ports folder that cannot be examined stops the rule: the
+// number never falls through to the device folder's ttyUSB0, which would be
+// another module.
+TEST_F(PortResolverTest, EntryThatCannotBeExaminedStopsTheRule) {
+    struct Case {
+        const char* name;
+        fs::path portsFolder;
+        int error;
+    };
+    const fs::path aFile = folder_.path() / "a file";
+    std::ofstream(aFile).put('x');
+    const Case cases[] = {
+        {"name too long", folder_.path() / std::string(300, 'p'), ENAMETOOLONG},
+        {"folder is a file", aFile, ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        const PortResolver resolver(c.portsFolder, devices());
+        const auto device = resolver.resolve(1);
+        ASSERT_TRUE(device.has_value()) << c.name;
+        EXPECT_EQ(device->path, c.portsFolder / "com1") << c.name;
+        EXPECT_EQ(device->realPath, std::nullopt) << c.name;
+        EXPECT_EQ(device->examineError, c.error) << c.name;
+        EXPECT_NE(resolver.describe(1).find("无法查看"), std::string::npos) << c.name;
+    }
+    // A missing ports folder is no entry at all: the device folder decides.
+    EXPECT_EQ(PortResolver(folder_.path() / "none", devices()).resolve(1)->path,
+              devices() / "ttyUSB0");
+}
+
+// A ports folder the user may not read. The superuser reads every folder, so
+// the rule then runs as nobody in a process of its own.
+TEST_F(PortResolverTest, UnreadablePortsFolderStopsTheRule) {
+    fs::create_symlink(devices() / "ttyS2", ports() / "com1");
+    fs::permissions(folder_.path(),
+                    fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
+    fs::permissions(devices(),
+                    fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
+    fs::permissions(ports(), fs::perms::none);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr gid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(10);
+        }
+        const auto device = PortResolver(ports(), devices()).resolve(1);
+        if (!device || device->path != ports() / "com1") {
+            ::_exit(11); // fell through, or named nothing
+        }
+        ::_exit(device->examineError == EACCES && !device->realPath ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(ports(), fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no nobody, 11: another device, 12: not EACCES";
 }
 
 TEST_F(PortResolverTest, DescribesTheDeviceForTheTooltip) {

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -136,6 +139,42 @@ TEST_F(SerialPortTest, ClosedPortAnswersZeroAndRefusesWrites) {
     EXPECT_TRUE(port.takeAll().empty());
     EXPECT_FALSE(port.write({0xA2}));
     EXPECT_EQ(port.settings(), "9600,N,8,1");
+}
+
+// An entry that leads to no serial device is no port, whatever it leads to;
+// a FIFO nobody writes must not hold the open up.
+TEST_F(SerialPortTest, EntriesThatAreNoSerialDeviceAreNotFound) {
+    const fs::path things = folder_.path() / "things";
+    fs::create_directory(things);
+    std::ofstream(things / "file") << "not a port\n";
+    ASSERT_EQ(::mkfifo((things / "fifo").c_str(), 0644), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (things / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+
+    const fs::path targets[] = {things / "file",   things,      things / "fifo",
+                                things / "socket", "/dev/null", "/dev/zero"};
+    int number = 1;
+    for (const fs::path& target : targets) {
+        link(number, target);
+        ++number;
+    }
+    std::ofstream(ports() / "com7") << "a file in the folder itself\n";
+    SerialPort port(resolver());
+    PortPanel panel(port, PortPanelVariant::Compass20);
+    for (int n = 1; n <= 7; ++n) {
+        EXPECT_EQ(port.open(static_cast<std::int16_t>(n)).failure, PortFailure::NotFound) << n;
+        EXPECT_FALSE(port.isOpen()) << n;
+        panel.text2Changed();
+        EXPECT_EQ(panel.click(std::to_string(n)).text, "串口不存在") << n;
+    }
+    ::close(listener);
 }
 
 TEST_F(SerialPortTest, NumbersThatNameNoDeviceAreNotFound) {
