@@ -1,6 +1,5 @@
 #include "compass25/compensation_upload.h"
 #include "compass25/console25.h"
-#include "compass25/factory_hook.h"
 #include "compass25/factory_mode.h"
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
@@ -46,18 +45,19 @@ int main(int argc, char** argv) {
     QtFileDialogs dialogs(driveC);
     CompensationSolverRegistry solvers = builtInSolvers();
     CompensationUpload upload(port, dialogs, solvers);
-    CompensationUploadHook factoryHook(upload);
-    Console25 console(port, driveC, localNow, &factoryHook);
+    Console25 console(port, driveC, localNow, &upload);
 
-    Form1 form(console, factory);
+    compass25::Form1 form(console, factory);
     dialogs.setParent(&form);
-    QObject::connect(&form, &Form1::exitFinished, &app, [&app](const ExitReport& report) {
-        if (!report.archive.ok()) {
-            std::fprintf(stderr, "compass25: the data-record file stays under its plain name: %s\n",
-                         report.archive.error().c_str());
-        }
-        app.quit();
-    });
+    QObject::connect(
+        &form, &compass25::Form1::exitFinished, &app, [&app](const ExitReport& report) {
+            if (!report.archive.ok()) {
+                std::fprintf(stderr,
+                             "compass25: the data-record file stays under its plain name: %s\n",
+                             report.archive.error().c_str());
+            }
+            app.quit();
+        });
     form.start();
     form.show();
     return app.exec();

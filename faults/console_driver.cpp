@@ -37,6 +37,9 @@
 #include "console_widgets/console_style.h"
 #include "console_widgets/program_start.h"
 #include "form1.h"
+#if COMPASS_DRIVER_PROGRAM == 25
+#include "form1_bindings.h"
+#endif
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
 
@@ -188,7 +191,7 @@ int main(int argc, char** argv) {
 
     // What the window state shows; the window draws it at most every few
     // tens of milliseconds, so a frame between two repaints is shown only here.
-    std::function<std::vector<std::pair<const char*, std::string>>()> state;
+    std::function<std::vector<std::pair<std::string, std::string>>()> state;
     const std::function<void()> reportShown = [&state] {
         std::string line = "shown";
         for (const auto& [name, text] : state()) {
@@ -203,8 +206,9 @@ int main(int argc, char** argv) {
         return fixedDate ? *fixedDate : compass::localNow();
     };
     compass::Console25 console(link, compass::driveCFolder(), clock);
-    compass::Form1 window(console);
-    QObject::connect(&window, &compass::Form1::exitFinished, &app, [&app] { app.quit(); });
+    compass::compass25::Form1 window(console);
+    QObject::connect(&window, &compass::compass25::Form1::exitFinished, &app,
+                     [&app] { app.quit(); });
     window.start();
 #else
     compass::Form1 window(
@@ -212,17 +216,17 @@ int main(int argc, char** argv) {
     window.start(fixedDate ? *fixedDate : compass::localNow());
 #endif
 #if COMPASS_DRIVER_PROGRAM == 25
-    state = [&console]() -> std::vector<std::pair<const char*, std::string>> {
-        const compass::Console25& c = console;
-        return {{"Label1", c.dial().headingLine}, {"Label3", c.label3()},
-                {"Label2", c.label2()},           {"Label4", c.label4()},
-                {"Label5", c.label5()},           {"Label6", c.label6()},
-                {"Label7", c.label7()},           {"Label8", c.label8()},
-                {"Label25", c.label25()},         {"Label21", c.label21()},
-                {"Text1", c.dial().headingText}};
+    state = [&console] {
+        std::vector<std::pair<std::string, std::string>> shown;
+        for (const auto& binding : compass::compass25::form1Bindings()) {
+            if (binding.text) {
+                shown.emplace_back(binding.control, binding.text(console));
+            }
+        }
+        return shown;
     };
 #else
-    state = [&window]() -> std::vector<std::pair<const char*, std::string>> {
+    state = [&window]() -> std::vector<std::pair<std::string, std::string>> {
         const compass::Console20& c = window.console();
         return {{"Label1", c.dial().headingLine}, {"Label2", c.label2()}, {"Label3", c.label3()},
                 {"Label4", c.label4()},           {"Label5", c.label5()}, {"Label6", c.label6()},

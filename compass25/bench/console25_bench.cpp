@@ -57,7 +57,7 @@ void PerFrameSequence(benchmark::State& state) {
     const auto frame = sampleFrame();
     for (auto _ : state) {
         console.handleFrame(frame);
-        benchmark::DoNotOptimize(console.label8());
+        benchmark::DoNotOptimize(console.readouts().echo);
     }
     state.SetLabel(recording ? "recording" : "not recording");
 }

@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     SerialPort realPort{PortResolver(ports.path().toStdString())};
     TallyingLink port(realPort, 25, PollPacer(s.baud).interval());
     Console25 console(port, std::filesystem::path(root.path().toStdString()), localNow);
-    Form1 form(console);
+    compass25::Form1 form(console);
     form.start();
     if (!s.hidden) {
         form.show();
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     form.findChild<QComboBox*>("Combo1")->setEditText(QString::number(s.baud));
     buttonByText(form, "打开串口")->click();
     if (console.portCaption() != "关闭串口") {
-        std::fprintf(stderr, "soak: the port did not open (%s)\n", console.label23().c_str());
+        std::fprintf(stderr, "soak: the port did not open (%s)\n", console.portLine().c_str());
         return 1;
     }
     buttonByText(form, "停止保存数据")->click();

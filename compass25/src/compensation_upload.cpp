@@ -88,7 +88,7 @@ FactoryLabels CompensationUpload::captureSample(const TelemetryReading& reading)
     const auto report = [&](std::string_view problem) {
         if (reportedProblem_ != problem) {
             reportedProblem_ = problem;
-            labels.label21 = std::string(problem);
+            labels.captureProblem = std::string(problem);
         }
         return labels;
     };
@@ -101,7 +101,7 @@ FactoryLabels CompensationUpload::captureSample(const TelemetryReading& reading)
     captureCounter_ = nextCaptureCounter(*captureCounter_);
     captureRequested_ = false;
     if (!reportedProblem_.empty()) {
-        labels.label21Withdrawn = std::move(reportedProblem_);
+        labels.captureProblemOver = std::move(reportedProblem_);
         reportedProblem_.clear();
     }
     return labels;
@@ -119,7 +119,7 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
     chosenFile_ = *chosen;
 
     const auto failed = [&labels](std::string reason) {
-        labels.label23Tooltip = std::move(reason);
+        labels.solverNote = std::move(reason);
         return labels;
     };
     // The coefficient frame goes to the same address as this command, whatever
@@ -163,8 +163,8 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
     if (!port_.write(encodeCoefficientFrame(address, coefficients))) {
         return failed(std::string(text::kCoefficientFrameNotSent));
     }
-    labels.label23 = std::string(text::kSolverVersion) + solverVersion;
-    labels.label23Tooltip = std::string();
+    labels.solverVersion = std::string(text::kSolverVersion) + solverVersion;
+    labels.solverNote = std::string();
     return labels;
 }
 

@@ -23,18 +23,17 @@ std::string recordTimeStamp(const LocalDateTime& t) {
     return buffer;
 }
 
-std::optional<std::uint8_t> addressFromText(std::string_view text3) {
-    return narrowToByte(parseNumber(text3));
+std::optional<std::uint8_t> addressFromText(std::string_view text) {
+    return narrowToByte(parseNumber(text));
 }
 
 } // namespace
 
 Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driveC,
-                     LocalTimeSource clock, FactoryHook* factory)
-    : link_(link), driveC_(std::move(driveC)), clock_(std::move(clock)),
-      factory_(factory ? *factory : noFactory_), intake_(IntakeSettings::compass25()),
-      panel_(link, PortPanelVariant::Compass25),
-      banner_(Banner::forVariant(DialVariant::Compass25)), label25_(text::kAddressDesign) {
+                     LocalTimeSource clock, CompensationUpload* factory)
+    : link_(link), driveC_(std::move(driveC)), clock_(std::move(clock)), factory_(factory),
+      intake_(IntakeSettings::compass25()), panel_(link, PortPanelVariant::Compass25),
+      banner_(Banner::forVariant(DialVariant::Compass25)), addressLine_(text::kAddressDesign) {
     link_.setLostHandler([this] { portLost(); });
 }
 
@@ -45,9 +44,9 @@ Console25::~Console25() {
 void Console25::start() {
     softIronWatch_ = false;
     hardIronWatch_ = false;
-    label24Visible_ = false;
-    // Text3 holds its design text "1" at load, which always narrows.
-    deviceAddress_ = addressFromText(text3_).value_or(deviceAddress_);
+    softIronFigures_.visible = false;
+    // The address box holds its design text "1" at load, which always narrows.
+    deviceAddress_ = addressFromText(addressText_).value_or(deviceAddress_);
 
     recordFrames_ = false;
     if (driveC_) {
@@ -71,7 +70,7 @@ void Console25::pollTick() {
         return;
     case TickResult::Kind::WrongLength:
         ++counts_.wrongLength;
-        label25_ = result.errorText;
+        addressLine_ = result.errorText;
         changed();
         return;
     case TickResult::Kind::Accepted:
@@ -94,54 +93,57 @@ void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>
     const std::optional<TelemetryReading> decoded = decode(frame);
     if (!decoded) {
         ++counts_.checksumError;
-        label25_ = text::kChecksumError;
+        addressLine_ = text::kChecksumError;
         return;
     }
     const TelemetryReading& r = *decoded;
     ++counts_.accepted;
 
-    label8_ = hexEcho(frame);
+    readouts_.echo = hexEcho(frame);
 
     // Step 4. A status-171 frame has the sample count in byte 3, not the
     // address: the address stays as it was.
     if (r.carriesAddress()) {
         deviceAddress_ = r.address;
     }
-    label25_ = std::string(text::kAddressPrefix) + formatPlain(deviceAddress_);
+    addressLine_ = std::string(text::kAddressPrefix) + formatPlain(deviceAddress_);
 
-    label3_ = format0_000(r.tiltX);
-    label2_ = format0_000(r.tiltY);
-    label5_ = format0_0000(r.fieldX);
-    label6_ = format0_0000(r.fieldY);
-    label7_ = format0_0000(r.fieldZ);
-    label4_ = formatPlain(r.temperature);
+    readouts_.tiltX = format0_000(r.tiltX);
+    readouts_.tiltY = format0_000(r.tiltY);
+    readouts_.fieldX = format0_0000(r.fieldX);
+    readouts_.fieldY = format0_0000(r.fieldY);
+    readouts_.fieldZ = format0_0000(r.fieldZ);
+    readouts_.temperature = formatPlain(r.temperature);
 
     showHeading(dial_, DialVariant::Compass25, r.headingTenths, r.heading);
 
     recordFrame();
 
-    applyFactoryLabels(factory_.onFrame(r));
+    if (factory_) {
+        applyFactoryLabels(factory_->captureSample(r));
+    }
 
     if (softIronWatch_) {
         switch (r.status) {
         case static_cast<std::uint8_t>(CalibrationStatus::SoftIronFailed):
-            label21_ = text::kSoftIronFailed;
+            showCalibration(text::kSoftIronFailed);
             break;
         case static_cast<std::uint8_t>(CalibrationStatus::SoftIronTooFewSamples):
-            label21_ = text::kTooFewSamples;
+            showCalibration(text::kTooFewSamples);
             break;
         case static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone):
-            label21_ = text::kSoftIronDone;
-            label24Visible_ = true;
-            label24_ = std::string(text::kSampleCount) + " " + formatPlain(r.calFrameCount) +
-                       std::string(text::kScore) + " " + formatPlain(r.calScore);
+            showCalibration(text::kSoftIronDone);
+            softIronFigures_.visible = true;
+            softIronFigures_.text = std::string(text::kSampleCount) + " " +
+                                    formatPlain(r.calFrameCount) + std::string(text::kScore) + " " +
+                                    formatPlain(r.calScore);
             break;
         default:
             break;
         }
     }
     if (hardIronWatch_ && r.status == static_cast<std::uint8_t>(CalibrationStatus::HardIronDone)) {
-        label21_ = text::kHardIronDone;
+        showCalibration(text::kHardIronDone);
     }
 }
 
@@ -149,8 +151,8 @@ void Console25::recordFrame() {
     if (!recordFrames_) {
         return;
     }
-    const std::string line = "指向" + dial_.headingLine + "  X轴角度:" + label3_ +
-                             "  Y轴角度:" + label2_ + "  温度:" + label4_ +
+    const std::string line = "指向" + dial_.headingLine + "  X轴角度:" + readouts_.tiltX +
+                             "  Y轴角度:" + readouts_.tiltY + "  温度:" + readouts_.temperature +
                              "  时间:" + recordTimeStamp(clock_());
     const IoStatus status = appendToDriveC(text::kFrameRecordFile, line);
     if (status) {
@@ -166,27 +168,30 @@ IoStatus Console25::appendToDriveC(std::string_view fileName, std::string_view l
     return appendLine(*driveC_ / std::string(fileName), line);
 }
 
-// A record file that cannot be written is said once on Label21; the text
-// goes again with the next write that succeeds.
+// A record file that cannot be written is said once on the calibration
+// line; the text goes again with the next write that succeeds.
 void Console25::noteWrite(const IoStatus& status) {
     if (!status) {
         ++counts_.recordFailures;
         if (!recordFailureShown_) {
             recordFailureShown_ = true;
-            label21_ = text::kRecordWriteFailed;
+            calibrationLine_.show(StatusSource::RecordFailure,
+                                  std::string(text::kRecordWriteFailed));
         }
         return;
     }
     if (recordFailureShown_) {
         recordFailureShown_ = false;
-        if (label21_ == text::kRecordWriteFailed) {
-            label21_.clear();
-        }
+        calibrationLine_.withdraw(StatusSource::RecordFailure);
     }
 }
 
+void Console25::showCalibration(std::string_view text) {
+    calibrationLine_.show(StatusSource::Calibration, std::string(text));
+}
+
 void Console25::press(const CommandButton& button) {
-    if (button.code == CommandCode::DisableFactoryCal && !command9Enabled_) {
+    if (button.code == CommandCode::DisableFactoryCal && !factoryCalDisableAllowed_) {
         return;
     }
     // The failure catch: a command that did not go out changes nothing.
@@ -200,14 +205,14 @@ void Console25::press(const CommandButton& button) {
 void Console25::resetA() {
     softIronWatch_ = false;
     hardIronWatch_ = false;
-    label21_.clear();
-    label24Visible_ = false;
+    calibrationLine_.clear();
+    softIronFigures_.visible = false;
 }
 
 void Console25::resetB() {
     softIronWatch_ = false;
-    label21_.clear();
-    label24Visible_ = false;
+    calibrationLine_.clear();
+    softIronFigures_.visible = false;
 }
 
 void Console25::applyAfterSend(AfterSend after) {
@@ -220,22 +225,22 @@ void Console25::applyAfterSend(AfterSend after) {
         break;
     case AfterSend::HardIronStart:
         resetB();
-        label21_ = text::kHardIronCollecting;
+        showCalibration(text::kHardIronCollecting);
         hardIronWatch_ = false;
         break;
     case AfterSend::HardIronEnd:
         resetB();
-        label21_ = text::kComputing;
+        showCalibration(text::kComputing);
         hardIronWatch_ = true;
         break;
     case AfterSend::SoftIronStart:
-        label21_ = text::kSoftIronCollecting;
-        label24Visible_ = false;
+        showCalibration(text::kSoftIronCollecting);
+        softIronFigures_.visible = false;
         softIronWatch_ = false;
         hardIronWatch_ = false;
         break;
     case AfterSend::SoftIronEnd:
-        label21_ = text::kComputing;
+        showCalibration(text::kComputing);
         softIronWatch_ = true;
         hardIronWatch_ = false;
         break;
@@ -245,9 +250,9 @@ void Console25::applyAfterSend(AfterSend after) {
 }
 
 void Console25::writeAddress() {
-    // Nothing goes out unless Text3 narrows to a byte, and the address is
-    // taken only once the frame went out whole.
-    const std::optional<std::uint8_t> newAddress = addressFromText(text3_);
+    // Nothing goes out unless the address text narrows to a byte, and the
+    // address is taken only once the frame went out whole.
+    const std::optional<std::uint8_t> newAddress = addressFromText(addressText_);
     if (!newAddress) {
         return;
     }
@@ -259,7 +264,7 @@ void Console25::writeAddress() {
 }
 
 void Console25::portButton() {
-    applyFailureLabel(panel_.click(text2_));
+    applyPortUpdate(panel_.click(portNumberText_));
     changed();
 }
 
@@ -274,21 +279,29 @@ void Console25::startRecording() {
 }
 
 void Console25::allowFactoryCal() {
-    command9Enabled_ = true;
+    factoryCalDisableAllowed_ = true;
     changed();
 }
 
 void Console25::chooseCaptureFile() {
-    factory_.chooseCaptureFile();
+    if (factory_) {
+        factory_->chooseCaptureFile();
+    }
     changed();
 }
 
 void Console25::requestCapture() {
-    factory_.requestCapture();
+    if (factory_) {
+        factory_->requestCapture();
+    }
 }
 
 void Console25::uploadCompensation() {
-    applyFactoryLabels(factory_.upload(deviceAddress_, text6_, text4_, text5_));
+    if (factory_) {
+        applyFactoryLabels(factory_->uploadCompensation(deviceAddress_, compensationRange_.start,
+                                                        compensationRange_.finish,
+                                                        compensationRange_.step));
+    }
 }
 
 ExitReport Console25::exit() {
@@ -296,73 +309,61 @@ ExitReport Console25::exit() {
     report.factoryRecord = appendToDriveC(text::kFactoryRecordFile, "");
     if (!record_) {
         report.archive = IoStatus::failure("no data-record file");
-        return report;
-    }
-    report.archive = record_->archiveOrDelete();
-    // One failure is absorbed: after a failed factory record the rule runs
-    // once, after a failed first attempt it is tried once more.
-    if (report.factoryRecord && !report.archive) {
+    } else {
         report.archive = record_->archiveOrDelete();
+        // One failure is absorbed: after a failed factory record the rule runs
+        // once, after a failed first attempt it is tried once more.
+        if (report.factoryRecord && !report.archive) {
+            report.archive = record_->archiveOrDelete();
+        }
     }
+    exitReport_ = report;
     return report;
 }
 
-void Console25::text2Changed(std::string_view text) {
-    text2_ = text;
+void Console25::portNumberChanged(std::string_view text) {
+    portNumberText_ = text;
     panel_.text2Changed();
     changed();
 }
 
-void Console25::text3Changed(std::string_view text) {
-    text3_ = text;
+void Console25::addressTextChanged(std::string_view text) {
+    addressText_ = text;
 }
 
-void Console25::comboChanged(std::string_view text) {
+void Console25::baudTextChanged(std::string_view text) {
     panel_.baudTextChanged(text);
 }
 
-void Console25::rangeTextChanged(std::string_view name, std::string_view text) {
-    if (name == "Text6") {
-        text6_ = text;
-    } else if (name == "Text4") {
-        text4_ = text;
-    } else if (name == "Text5") {
-        text5_ = text;
-    }
+void Console25::compensationRangeChanged(const CompensationRange& range) {
+    compensationRange_ = range;
 }
 
 void Console25::portLost() {
-    applyFailureLabel(panel_.deviceLost());
+    applyPortUpdate(panel_.deviceLost());
     changed();
 }
 
-void Console25::applyFailureLabel(const FailureLabelUpdate& update) {
+void Console25::applyPortUpdate(const FailureLabelUpdate& update) {
     if (update.text) {
-        label23_ = *update.text;
-    }
-    if (update.tooltip) {
-        label23Tooltip_ = *update.tooltip;
+        portLine_.show(StatusSource::Port, *update.text, update.tooltip);
+    } else if (update.tooltip) {
+        portLine_.explain(*update.tooltip);
     }
 }
 
 void Console25::applyFactoryLabels(const FactoryLabels& labels) {
-    if (labels.label21) {
-        label21_ = *labels.label21;
+    if (labels.captureProblem) {
+        calibrationLine_.show(StatusSource::CaptureProblem, *labels.captureProblem);
     }
-    if (labels.label23) {
-        label23_ = *labels.label23;
+    if (labels.solverVersion) {
+        portLine_.show(StatusSource::Solver, *labels.solverVersion, labels.solverNote);
+    } else if (labels.solverNote) {
+        portLine_.explain(*labels.solverNote);
     }
-    if (labels.label23Tooltip) {
-        label23Tooltip_ = *labels.label23Tooltip;
-    }
-    // A capture problem that is over leaves Label21, unless the record files
-    // report their own failure there in the same words.
-    if (labels.label21Withdrawn && label21_ == *labels.label21Withdrawn &&
-        !(recordFailureShown_ && label21_ == text::kRecordWriteFailed)) {
-        label21_.clear();
-        changed();
-    }
-    if (labels.label21 || labels.label23 || labels.label23Tooltip) {
+    const bool withdrawn =
+        labels.captureProblemOver && calibrationLine_.withdraw(StatusSource::CaptureProblem);
+    if (labels.captureProblem || labels.solverVersion || labels.solverNote || withdrawn) {
         changed();
     }
 }

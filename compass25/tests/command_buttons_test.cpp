@@ -9,7 +9,7 @@ namespace {
 struct After {
     bool softIronWatch;
     bool hardIronWatch;
-    std::string label21;
+    std::string calibrationLine;
     bool label24Visible;
 };
 
@@ -76,8 +76,8 @@ void expectAfter(const Console25& console, const After& after, const char* name,
     SCOPED_TRACE(std::string(name) + " " + start);
     EXPECT_EQ(console.softIronWatch(), after.softIronWatch);
     EXPECT_EQ(console.hardIronWatch(), after.hardIronWatch);
-    EXPECT_EQ(console.label21(), after.label21);
-    EXPECT_EQ(console.label24Visible(), after.label24Visible);
+    EXPECT_EQ(console.calibrationLine(), after.calibrationLine);
+    EXPECT_EQ(console.softIronFigures().visible, after.label24Visible);
 }
 
 ByteBuffer commandFrame(std::uint8_t address, std::uint8_t code) {
@@ -149,18 +149,18 @@ TEST_F(Console25Test, SingleOutputFrameBytes) {
 
 TEST_F(Console25Test, Command10EnablesCommand9) {
     const CommandButton& command9 = *findCommandButton("Command9");
-    EXPECT_FALSE(console->command9Enabled());
+    EXPECT_FALSE(console->factoryCalDisableAllowed());
     console->press(command9);
     EXPECT_TRUE(link.written.empty());
 
     console->allowFactoryCal();
-    EXPECT_TRUE(console->command9Enabled());
+    EXPECT_TRUE(console->factoryCalDisableAllowed());
     press("Command23");
     console->press(command9);
     ASSERT_EQ(link.written.size(), 2u);
     EXPECT_EQ(link.written[1], commandFrame(1, 0xEC));
     EXPECT_TRUE(console->hardIronWatch()); // Reset B
-    EXPECT_EQ(console->label21(), "");
+    EXPECT_EQ(console->calibrationLine(), "");
 }
 
 TEST_F(Console25Test, HardIronWorkflowShowsTheResultOnEvery209Frame) {
@@ -168,30 +168,30 @@ TEST_F(Console25Test, HardIronWorkflowShowsTheResultOnEvery209Frame) {
     const ByteBuffer plain = Frame().bytes();
 
     press("Command24");
-    EXPECT_EQ(console->label21(), "硬磁数据采集.....");
+    EXPECT_EQ(console->calibrationLine(), "硬磁数据采集.....");
     frame(done); // not awaited yet
-    EXPECT_EQ(console->label21(), "硬磁数据采集.....");
+    EXPECT_EQ(console->calibrationLine(), "硬磁数据采集.....");
 
     press("Command23");
-    EXPECT_EQ(console->label21(), "计算参数.....");
+    EXPECT_EQ(console->calibrationLine(), "计算参数.....");
     frame(plain);
-    EXPECT_EQ(console->label21(), "计算参数.....");
+    EXPECT_EQ(console->calibrationLine(), "计算参数.....");
     for (int i = 0; i < 3; ++i) {
         frame(done);
-        EXPECT_EQ(console->label21(), "硬磁标定完成!");
+        EXPECT_EQ(console->calibrationLine(), "硬磁标定完成!");
         EXPECT_TRUE(console->hardIronWatch());
     }
 
     // Continuous output empties the line but keeps the watch.
     press("Command111");
-    EXPECT_EQ(console->label21(), "");
+    EXPECT_EQ(console->calibrationLine(), "");
     frame(done);
-    EXPECT_EQ(console->label21(), "硬磁标定完成!");
+    EXPECT_EQ(console->calibrationLine(), "硬磁标定完成!");
 
     // A rate button ends it.
     press("Command1");
     frame(done);
-    EXPECT_EQ(console->label21(), "");
+    EXPECT_EQ(console->calibrationLine(), "");
 }
 
 struct AddressCase {
@@ -209,7 +209,7 @@ class AddressWrite : public Console25Test, public ::testing::WithParamInterface<
 TEST_P(AddressWrite, WritesTheFrameThenTakesTheAddress) {
     const AddressCase& c = GetParam();
     link.forceOpen(c.portOpen);
-    console->text3Changed(c.text3);
+    console->addressTextChanged(c.text3);
     console->writeAddress();
     if (!c.newAddress) {
         EXPECT_TRUE(link.written.empty()) << c.text3;
@@ -221,7 +221,7 @@ TEST_P(AddressWrite, WritesTheFrameThenTakesTheAddress) {
     EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x05, 0x01, 0xFF, a,
                                            static_cast<std::uint8_t>(0x05 ^ 0x01 ^ 0xFF ^ a)}));
     EXPECT_EQ(console->deviceAddress(), a);
-    EXPECT_EQ(console->label25(), "当前地址"); // the next frame shows it
+    EXPECT_EQ(console->addressLine(), "当前地址"); // the next frame shows it
 
     press("Command110");
     EXPECT_EQ(link.written.back()[3], a);
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, AddressWrite,
                                            AddressCase{"2", false, std::nullopt}));
 
 TEST_F(Console25Test, AddressWriteFrameExample) {
-    console->text3Changed("2");
+    console->addressTextChanged("2");
     console->writeAddress();
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x05, 0x01, 0xFF, 0x02, 0xF9}));
@@ -247,10 +247,10 @@ TEST_F(Console25Test, AddressWriteFrameExample) {
 TEST_F(Console25Test, StartTakesTheAddressFromText3AtLoad) {
     FakeLink other;
     Console25 fresh(other, root, [this] { return now; });
-    fresh.text3Changed("3.5");
+    fresh.addressTextChanged("3.5");
     fresh.start();
     EXPECT_EQ(fresh.deviceAddress(), 4);
-    EXPECT_FALSE(fresh.label24Visible());
+    EXPECT_FALSE(fresh.softIronFigures().visible);
     EXPECT_FALSE(fresh.softIronWatch());
     EXPECT_FALSE(fresh.hardIronWatch());
     EXPECT_FALSE(fresh.recordFrames());

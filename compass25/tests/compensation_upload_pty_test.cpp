@@ -119,21 +119,21 @@ TEST_F(UploadOnTheLine, StartCommandThenTheCoefficientFrame) {
         sum ^= frame[k];
     }
     EXPECT_EQ(frame[110], sum);
-    EXPECT_EQ(labels.label23, "精度控件版本号:fixed");
+    EXPECT_EQ(labels.solverVersion, "精度控件版本号:fixed");
 }
 
 TEST_F(UploadOnTheLine, ACancelSendsNothing) {
     useSolver(true);
     const FactoryLabels labels = clickUpload(std::nullopt);
     EXPECT_TRUE(arrived().empty());
-    EXPECT_FALSE(labels.label23);
+    EXPECT_FALSE(labels.solverVersion);
 }
 
 TEST_F(UploadOnTheLine, ASolverFailureSendsNothingAfterTheStart) {
     useSolver(false);
     const FactoryLabels labels = clickUpload(fs::path("calibration.txt"));
     EXPECT_EQ(arrived(), (ByteBuffer{0xAA, 0xAA, 0x04, 0x05, 0xD3, 0xD2}));
-    EXPECT_FALSE(labels.label23);
+    EXPECT_FALSE(labels.solverVersion);
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST_F(CaptureSample, FirstAndTenthLineBytes) {
     EXPECT_TRUE(dialogs.asked.at(0).save);
     EXPECT_FALSE(fs::exists(file)) << "choosing creates nothing";
 
-    EXPECT_FALSE(capture(1234, 5678).label21);
+    EXPECT_FALSE(capture(1234, 5678).captureProblem);
     EXPECT_EQ(readBytes(file), "1     X 1234 Y 5678 \r\n");
     for (std::uint16_t k = 2; k <= 10; ++k) {
         (void)capture(k == 10 ? 0 : k, k == 10 ? 65535 : k);
@@ -184,40 +184,40 @@ TEST_F(CaptureSample, ACancelledChoiceKeepsFileAndCounter) {
 
 TEST_F(CaptureSample, WithoutACaptureFileTheRequestWaits) {
     upload.requestCapture();
-    EXPECT_EQ(upload.captureSample(frameWith(1, 2)).label21, "请先选择标定文件");
-    EXPECT_FALSE(upload.captureSample(frameWith(1, 2)).label21) << "said once";
+    EXPECT_EQ(upload.captureSample(frameWith(1, 2)).captureProblem, "请先选择标定文件");
+    EXPECT_FALSE(upload.captureSample(frameWith(1, 2)).captureProblem) << "said once";
     EXPECT_TRUE(upload.captureRequested());
 
     // An upload's open dialog names a file but starts no count.
     dialogs.answers.push_back(file);
     (void)upload.uploadCompensation(1, "-90", "90", "5");
     upload.requestCapture();
-    EXPECT_EQ(upload.captureSample(frameWith(1, 2)).label21, "请先选择标定文件")
+    EXPECT_EQ(upload.captureSample(frameWith(1, 2)).captureProblem, "请先选择标定文件")
         << "said again after the next click";
     EXPECT_FALSE(fs::exists(file));
 
     choose(file);
     const FactoryLabels taken = upload.captureSample(frameWith(3, 4));
-    EXPECT_FALSE(taken.label21);
-    EXPECT_EQ(taken.label21Withdrawn, "请先选择标定文件");
+    EXPECT_FALSE(taken.captureProblem);
+    EXPECT_EQ(taken.captureProblemOver, "请先选择标定文件");
     EXPECT_EQ(readBytes(file), "1     X 3 Y 4 \r\n");
     EXPECT_FALSE(upload.captureRequested());
-    EXPECT_FALSE(capture(5, 6).label21Withdrawn) << "nothing left to withdraw";
+    EXPECT_FALSE(capture(5, 6).captureProblemOver) << "nothing left to withdraw";
 }
 
 TEST_F(CaptureSample, AnUnwritableFileIsReportedOnceAndTheRequestWaits) {
     const fs::path missingFolder = folder.path() / "not-yet";
     choose(missingFolder / "capture.txt");
     upload.requestCapture();
-    EXPECT_EQ(upload.captureSample(frameWith(1, 2)).label21, "记录文件写入失败");
-    EXPECT_FALSE(upload.captureSample(frameWith(1, 2)).label21) << "said once";
+    EXPECT_EQ(upload.captureSample(frameWith(1, 2)).captureProblem, "记录文件写入失败");
+    EXPECT_FALSE(upload.captureSample(frameWith(1, 2)).captureProblem) << "said once";
     EXPECT_TRUE(upload.captureRequested());
     EXPECT_EQ(upload.captureCounter(), "1     ");
 
     fs::create_directory(missingFolder);
     const FactoryLabels taken = upload.captureSample(frameWith(5, 6));
-    EXPECT_FALSE(taken.label21);
-    EXPECT_EQ(taken.label21Withdrawn, "记录文件写入失败");
+    EXPECT_FALSE(taken.captureProblem);
+    EXPECT_EQ(taken.captureProblemOver, "记录文件写入失败");
     EXPECT_EQ(readBytes(missingFolder / "capture.txt"), "1     X 5 Y 6 \r\n");
     EXPECT_FALSE(upload.captureRequested());
 }
@@ -350,9 +350,9 @@ TEST_F(UploadCompensation, SendsTheStartThenTheWholeFrameToTheClickAddress) {
 
     EXPECT_EQ(log.resultsWanted, 2);
     EXPECT_EQ(log.file, file);
-    EXPECT_EQ(labels.label23, "精度控件版本号:Test 2.0");
-    EXPECT_EQ(labels.label23Tooltip, "") << "an earlier failure's reason goes";
-    EXPECT_FALSE(labels.label21);
+    EXPECT_EQ(labels.solverVersion, "精度控件版本号:Test 2.0");
+    EXPECT_EQ(labels.solverNote, "") << "an earlier failure's reason goes";
+    EXPECT_FALSE(labels.captureProblem);
     EXPECT_EQ(log.alive, 0) << "the instance is released after the upload";
 }
 
@@ -382,8 +382,8 @@ TEST_F(UploadCompensation, ACancelSendsNothing) {
     const FactoryLabels labels = upload.uploadCompensation(1, "-90", "90", "5");
     EXPECT_TRUE(port.writes.empty());
     EXPECT_EQ(log.made, 0);
-    EXPECT_FALSE(labels.label23);
-    EXPECT_FALSE(labels.label23Tooltip) << "a cancel is no failure";
+    EXPECT_FALSE(labels.solverVersion);
+    EXPECT_FALSE(labels.solverNote) << "a cancel is no failure";
     EXPECT_TRUE(upload.chosenFile().empty());
 }
 
@@ -391,8 +391,8 @@ TEST_F(UploadCompensation, AClosedPortEndsTheUploadBeforeTheSolver) {
     useSolver(ScriptedSolver::Behaviour::Succeed);
     port.failFrom = 0;
     const FactoryLabels labels = uploadWith(1);
-    EXPECT_FALSE(labels.label23);
-    EXPECT_EQ(labels.label23Tooltip, "角度补偿命令未能发出(串口未打开?)");
+    EXPECT_FALSE(labels.solverVersion);
+    EXPECT_EQ(labels.solverNote, "角度补偿命令未能发出(串口未打开?)");
     EXPECT_EQ(log.made, 0);
     EXPECT_EQ(upload.chosenFile(), file) << "the choice itself stands";
 }
@@ -401,8 +401,8 @@ TEST_F(UploadCompensation, AFailedFrameWriteShowsNoVersion) {
     useSolver(ScriptedSolver::Behaviour::Succeed);
     port.failFrom = 1;
     const FactoryLabels labels = uploadWith(1);
-    EXPECT_FALSE(labels.label23);
-    EXPECT_EQ(labels.label23Tooltip, "系数帧未能发出");
+    EXPECT_FALSE(labels.solverVersion);
+    EXPECT_EQ(labels.solverNote, "系数帧未能发出");
     EXPECT_EQ(port.writes.size(), 1u);
     EXPECT_EQ(log.alive, 0);
 }
@@ -431,9 +431,9 @@ TEST_P(UploadSolverFault, OnlyTheStartCommandGoesOut) {
     const FactoryLabels labels = uploadWith(3);
     ASSERT_EQ(port.writes.size(), 1u);
     EXPECT_EQ(port.writes[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x03, 0xD3, 0xD4}));
-    EXPECT_FALSE(labels.label23);
-    EXPECT_FALSE(labels.label21);
-    EXPECT_EQ(labels.label23Tooltip, fault.reason);
+    EXPECT_FALSE(labels.solverVersion);
+    EXPECT_FALSE(labels.captureProblem);
+    EXPECT_EQ(labels.solverNote, fault.reason);
     EXPECT_EQ(log.alive, 0);
 }
 

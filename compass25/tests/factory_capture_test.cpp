@@ -3,7 +3,6 @@
 // solver on the file the captures wrote.
 
 #include "compass25/compensation_upload.h"
-#include "compass25/factory_hook.h"
 #include "console25_fixture.h"
 #include "solver/chebyshev_solver.h"
 #include "solver/solver_registry.h"
@@ -34,7 +33,7 @@ protected:
         Console25Test::SetUp();
         dialogs.file = root / "angle.txt";
         console = std::make_unique<Console25>(
-            link, root, [this] { return now; }, &hook);
+            link, root, [this] { return now; }, &upload);
         console->start();
     }
 
@@ -45,8 +44,23 @@ protected:
     SameFileDialogs dialogs;
     CompensationSolverRegistry solvers = builtInSolvers();
     CompensationUpload upload{link, dialogs, solvers};
-    CompensationUploadHook hook{upload};
 };
+
+// Of the texts that the record line, the capture and the status codes write on
+// the calibration line, the last one written stays: the capture comes after the
+// record line and before the status texts.
+TEST_F(FactoryConsoleTest, CaptureComesAfterTheRecordLineAndBeforeTheStatus) {
+    std::filesystem::create_directory(frameRecord()); // the record line cannot be written
+    console->startRecording();
+    console->requestCapture(); // and no capture file was chosen
+    feed(Frame().bytes());
+    EXPECT_EQ(console->calibrationLine(), "请先选择标定文件");
+
+    press("Command23");
+    console->requestCapture();
+    feed(Frame().status(209).bytes());
+    EXPECT_EQ(console->calibrationLine(), "硬磁标定完成!");
+}
 
 TEST_F(FactoryConsoleTest, ABadChecksumFrameDoesNotTakeTheCapture) {
     console->chooseCaptureFile();
@@ -63,16 +77,16 @@ TEST_F(FactoryConsoleTest, ABadChecksumFrameDoesNotTakeTheCapture) {
 TEST_F(FactoryConsoleTest, CaptureProblemsShowOnLabel21) {
     console->requestCapture();
     feed(Frame().capture(1, 2).bytes());
-    EXPECT_EQ(console->label21(), "请先选择标定文件");
+    EXPECT_EQ(console->calibrationLine(), "请先选择标定文件");
 
     dialogs.file = root / "no-such-folder" / "angle.txt";
     console->chooseCaptureFile();
     feed(Frame().capture(1, 2).bytes());
-    EXPECT_EQ(console->label21(), "记录文件写入失败");
+    EXPECT_EQ(console->calibrationLine(), "记录文件写入失败");
 
     std::filesystem::create_directory(root / "no-such-folder");
     feed(Frame().capture(1, 2).bytes());
-    EXPECT_EQ(console->label21(), "") << "the problem is over";
+    EXPECT_EQ(console->calibrationLine(), "") << "the problem is over";
 }
 
 TEST_F(FactoryConsoleTest, AnOverProblemLeavesOtherTextsOnLabel21) {
@@ -82,7 +96,7 @@ TEST_F(FactoryConsoleTest, AnOverProblemLeavesOtherTextsOnLabel21) {
     press("Command24");
     console->chooseCaptureFile();
     feed(Frame().capture(1, 2).bytes());
-    EXPECT_EQ(console->label21(), "硬磁数据采集.....");
+    EXPECT_EQ(console->calibrationLine(), "硬磁数据采集.....");
 }
 
 TEST_F(FactoryConsoleTest, AnOverCaptureProblemLeavesARecordFailureShown) {
@@ -93,12 +107,12 @@ TEST_F(FactoryConsoleTest, AnOverCaptureProblemLeavesARecordFailureShown) {
     console->requestCapture();
     std::filesystem::remove_all(root); // the frame record cannot be written any more
     feed(Frame().capture(1, 2).bytes());
-    EXPECT_EQ(console->label21(), "记录文件写入失败");
+    EXPECT_EQ(console->calibrationLine(), "记录文件写入失败");
 
     std::filesystem::create_directory(captureFolder);
     feed(Frame().capture(1, 2).bytes());
     EXPECT_EQ(readBytes(*dialogs.file), "1     X 1 Y 2 \r\n");
-    EXPECT_EQ(console->label21(), "记录文件写入失败") << "the frame record still fails";
+    EXPECT_EQ(console->calibrationLine(), "记录文件写入失败") << "the frame record still fails";
     std::filesystem::remove_all(captureFolder);
 }
 
@@ -135,7 +149,7 @@ TEST_F(FactoryConsoleTest, CapturesThenUploadSendTheSolversCoefficients) {
         EXPECT_EQ(std::bit_cast<float>(wire), static_cast<float>(expected.at(1, i + 1).value()))
             << "coefficient " << i;
     }
-    EXPECT_EQ(console->label23(), "精度控件版本号:" + std::string(ChebyshevSolver::kVersion));
+    EXPECT_EQ(console->portLine(), "精度控件版本号:" + std::string(ChebyshevSolver::kVersion));
 }
 
 TEST_F(FactoryConsoleTest, AFailedUploadLeavesLabel23) {
@@ -145,7 +159,7 @@ TEST_F(FactoryConsoleTest, AFailedUploadLeavesLabel23) {
     link.written.clear();
     console->uploadCompensation();
     EXPECT_EQ(link.written.size(), 1u) << "only AngleCompStart";
-    EXPECT_EQ(console->label23(), "");
+    EXPECT_EQ(console->portLine(), "");
 }
 
 } // namespace

@@ -45,23 +45,23 @@ TEST_P(PerFrameSequence, ShowsEveryReadoutAndTheStatusTexts) {
     }
     frame(c.frame.bytes());
 
-    EXPECT_EQ(console->label3(), "57.296");
-    EXPECT_EQ(console->label2(), "-0.057");
-    EXPECT_EQ(console->label5(), "0.1563");
-    EXPECT_EQ(console->label6(), "-2.5000");
-    EXPECT_EQ(console->label7(), "-0.0001");
-    EXPECT_EQ(console->label4(), "-5");
+    EXPECT_EQ(console->readouts().tiltX, "57.296");
+    EXPECT_EQ(console->readouts().tiltY, "-0.057");
+    EXPECT_EQ(console->readouts().fieldX, "0.1563");
+    EXPECT_EQ(console->readouts().fieldY, "-2.5000");
+    EXPECT_EQ(console->readouts().fieldZ, "-0.0001");
+    EXPECT_EQ(console->readouts().temperature, "-5");
     EXPECT_EQ(console->dial().headingLine, "东北: 45.3");
     EXPECT_EQ(console->dial().headingText, "45.3");
-    EXPECT_EQ(console->label8(), hexEcho(c.frame.bytes()));
+    EXPECT_EQ(console->readouts().echo, hexEcho(c.frame.bytes()));
 
-    EXPECT_EQ(console->label21(), c.label21);
-    EXPECT_EQ(console->label24Visible(), c.label24Visible);
+    EXPECT_EQ(console->calibrationLine(), c.label21);
+    EXPECT_EQ(console->softIronFigures().visible, c.label24Visible);
     if (c.label24Visible) {
-        EXPECT_EQ(console->label24(), c.label24);
+        EXPECT_EQ(console->softIronFigures().text, c.label24);
     }
     EXPECT_EQ(console->deviceAddress(), c.address);
-    EXPECT_EQ(console->label25(), c.label25);
+    EXPECT_EQ(console->addressLine(), c.label25);
 }
 
 // A status-171 frame's byte 3 is the low byte of the sample count (here
@@ -102,9 +102,9 @@ TEST_F(Console25Test, SoftIronFiguresStayOnAFailureThatFollows) {
     press("JSRC");
     frame(softIronDone().bytes());
     frame(baseFrame().status(173).bytes());
-    EXPECT_EQ(console->label21(), "采集数据不够,无法计算!");
-    EXPECT_TRUE(console->label24Visible());
-    EXPECT_EQ(console->label24(), "采样数据帧数: 300  标定分数: 87");
+    EXPECT_EQ(console->calibrationLine(), "采集数据不够,无法计算!");
+    EXPECT_TRUE(console->softIronFigures().visible);
+    EXPECT_EQ(console->softIronFigures().text, "采样数据帧数: 300  标定分数: 87");
 }
 
 TEST_F(Console25Test, StatusSoftIronDoneKeepsTheAddressAndClearsAnIntakeError) {
@@ -112,11 +112,11 @@ TEST_F(Console25Test, StatusSoftIronDoneKeepsTheAddressAndClearsAnIntakeError) {
     link.feed(ByteBuffer(10, 0x55));
     console->pollTick();
     console->pollTick();
-    ASSERT_EQ(console->label25(), "数据接收错误");
+    ASSERT_EQ(console->addressLine(), "数据接收错误");
 
     frame(softIronDone().bytes());
     EXPECT_EQ(console->deviceAddress(), 9);
-    EXPECT_EQ(console->label25(), "当前地址: 9");
+    EXPECT_EQ(console->addressLine(), "当前地址: 9");
 
     // Later commands still go to the module's own address.
     press("Command110");
@@ -126,17 +126,17 @@ TEST_F(Console25Test, StatusSoftIronDoneKeepsTheAddressAndClearsAnIntakeError) {
 
 TEST_F(Console25Test, ChecksumFailureChangesNothingButTheStatusText) {
     frame(baseFrame().bytes());
-    const std::string echo = console->label8();
+    const std::string echo = console->readouts().echo;
     press("Command23");
     console->startRecording();
 
     frame(Frame().address(44).status(209).heading(9000).temperature(30).withBadChecksum());
-    EXPECT_EQ(console->label25(), "数据校验错误");
-    EXPECT_EQ(console->label8(), echo);
+    EXPECT_EQ(console->addressLine(), "数据校验错误");
+    EXPECT_EQ(console->readouts().echo, echo);
     EXPECT_EQ(console->deviceAddress(), 7);
-    EXPECT_EQ(console->label4(), "-5");
+    EXPECT_EQ(console->readouts().temperature, "-5");
     EXPECT_EQ(console->dial().headingLine, "东北: 45.3");
-    EXPECT_EQ(console->label21(), "计算参数.....");
+    EXPECT_EQ(console->calibrationLine(), "计算参数.....");
     EXPECT_FALSE(std::filesystem::exists(frameRecord()));
 }
 
@@ -146,17 +146,17 @@ TEST_F(Console25Test, IntakeTogglesTheLampOnlyForWholeFrames) {
 
     link.feed(good);
     console->pollTick(); // the count changes from 0: still filling
-    EXPECT_EQ(console->label25(), "当前地址");
+    EXPECT_EQ(console->addressLine(), "当前地址");
     console->pollTick();
     EXPECT_FALSE(console->activityLampRed());
-    EXPECT_EQ(console->label25(), "当前地址: 7");
+    EXPECT_EQ(console->addressLine(), "当前地址: 7");
 
     // Two frames run together are one wrong-length read: no lamp change.
     link.feed(good);
     link.feed(good);
     console->pollTick();
     console->pollTick();
-    EXPECT_EQ(console->label25(), "数据接收错误");
+    EXPECT_EQ(console->addressLine(), "数据接收错误");
     EXPECT_FALSE(console->activityLampRed());
 
     // A wrong checksum still toggles the lamp.
@@ -164,7 +164,7 @@ TEST_F(Console25Test, IntakeTogglesTheLampOnlyForWholeFrames) {
     link.feed(baseFrame().withBadChecksum());
     console->pollTick();
     console->pollTick();
-    EXPECT_EQ(console->label25(), "数据校验错误");
+    EXPECT_EQ(console->addressLine(), "数据校验错误");
     EXPECT_TRUE(console->activityLampRed());
     EXPECT_EQ(console->counts().accepted, 1u);
     EXPECT_EQ(console->counts().wrongLength, 1u);
@@ -220,72 +220,6 @@ TEST_F(Console25Test, FirstFrameOnACardinalKeepsTheStartingNeedle) {
     frame(Frame().heading(9000).bytes());
     EXPECT_FLOAT_EQ(console->dial().needleEnd.x, 1320);
     EXPECT_FLOAT_EQ(console->dial().needleEnd.y, 360);
-}
-
-} // namespace
-} // namespace compass::testing
-
-namespace compass::testing {
-namespace {
-
-// Sees where in the sequence the capture comes: after the record line, before
-// the status texts.
-class OrderCheckingFactory : public FactoryHook {
-public:
-    void chooseCaptureFile() override {}
-    void requestCapture() override {}
-    FactoryLabels upload(std::uint8_t, std::string_view, std::string_view,
-                         std::string_view) override {
-        return {};
-    }
-    FactoryLabels onFrame(const TelemetryReading& reading) override {
-        ++frames;
-        capturedX = reading.captureX;
-        recordLinesAtCapture = fileLines(recordFile);
-        label21AtCapture = console ? console->label21() : "";
-        FactoryLabels labels;
-        labels.label23 = "精度控件版本号:test";
-        return labels;
-    }
-    static int fileLines(const std::filesystem::path& path) {
-        std::ifstream in(path);
-        int lines = 0;
-        for (std::string line; std::getline(in, line);) {
-            ++lines;
-        }
-        return lines;
-    }
-
-    const Console25* console = nullptr;
-    std::filesystem::path recordFile;
-    int frames = 0;
-    std::uint16_t capturedX = 0;
-    int recordLinesAtCapture = -1;
-    std::string label21AtCapture;
-};
-
-TEST_F(Console25Test, CaptureComesAfterTheRecordLineAndBeforeTheStatus) {
-    OrderCheckingFactory factory;
-    Console25 withFactory(
-        link, root, [this] { return now; }, &factory);
-    withFactory.start();
-    factory.console = &withFactory;
-    factory.recordFile = frameRecord();
-    withFactory.startRecording();
-    withFactory.press(*findCommandButton("Command23"));
-
-    const ByteBuffer done = Frame().status(209).capture(1234, 5678).bytes();
-    withFactory.handleFrame(std::span<const std::uint8_t, 25>(done.data(), 25));
-    EXPECT_EQ(factory.frames, 1);
-    EXPECT_EQ(factory.capturedX, 1234);
-    EXPECT_EQ(factory.recordLinesAtCapture, 1);
-    EXPECT_EQ(factory.label21AtCapture, "计算参数.....");
-    EXPECT_EQ(withFactory.label21(), "硬磁标定完成!");
-    EXPECT_EQ(withFactory.label23(), "精度控件版本号:test");
-
-    const ByteBuffer bad = Frame().withBadChecksum();
-    withFactory.handleFrame(std::span<const std::uint8_t, 25>(bad.data(), 25));
-    EXPECT_EQ(factory.frames, 1);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ const std::string kRecordLineGbk =
 TEST_F(Console25Test, StartCreatesTheEmptyDataRecordFile) {
     ASSERT_TRUE(fs::exists(dataRecord()));
     EXPECT_EQ(fs::file_size(dataRecord()), 0u);
-    EXPECT_EQ(console->label21(), "");
+    EXPECT_EQ(console->calibrationLine(), "");
 }
 
 TEST_F(Console25Test, RecordLineInGbkOnceRecordingIsOn) {
@@ -56,33 +56,33 @@ TEST_F(Console25Test, RecordFailureIsShownOnceAndNothingWrittenIsLost) {
     fs::create_symlink("/dev/full", frameRecord());
 
     frame(Frame().heading(9000).temperature(30).bytes());
-    EXPECT_EQ(console->label4(), "30");
+    EXPECT_EQ(console->readouts().temperature, "30");
     EXPECT_EQ(console->dial().headingLine, "东: 90.0");
-    EXPECT_EQ(console->label21(), "记录文件写入失败");
+    EXPECT_EQ(console->calibrationLine(), "记录文件写入失败");
 
     // Once said, the text is not forced back over the calibration line.
     press("Command24");
     frame(kFrame.bytes());
-    EXPECT_EQ(console->label21(), "硬磁数据采集.....");
+    EXPECT_EQ(console->calibrationLine(), "硬磁数据采集.....");
     EXPECT_EQ(console->counts().recordFailures, 2u);
 
     // Writing works again: a new failure is said again.
     fs::remove(frameRecord());
     fs::rename(aside, frameRecord());
     frame(kFrame.bytes());
-    EXPECT_EQ(console->label21(), "硬磁数据采集.....");
+    EXPECT_EQ(console->calibrationLine(), "硬磁数据采集.....");
     EXPECT_EQ(readBytes(frameRecord()), kRecordLineGbk + kRecordLineGbk);
 
     fs::rename(frameRecord(), aside);
     fs::create_directory(frameRecord());
     frame(kFrame.bytes());
-    EXPECT_EQ(console->label21(), "记录文件写入失败");
+    EXPECT_EQ(console->calibrationLine(), "记录文件写入失败");
 
     // The failure text goes with the next write that succeeds.
     fs::remove(frameRecord());
     fs::rename(aside, frameRecord());
     frame(kFrame.bytes());
-    EXPECT_EQ(console->label21(), "");
+    EXPECT_EQ(console->calibrationLine(), "");
     EXPECT_EQ(readBytes(frameRecord()), kRecordLineGbk + kRecordLineGbk + kRecordLineGbk);
 }
 
@@ -90,7 +90,7 @@ TEST(Console25NoFolder, WithoutADriveCFolderFramesStillShow) {
     FakeLink link;
     Console25 console(link, std::nullopt, [] { return LocalDateTime{}; });
     console.start();
-    EXPECT_EQ(console.label21(), "记录文件写入失败");
+    EXPECT_EQ(console.calibrationLine(), "记录文件写入失败");
     console.startRecording();
     const ByteBuffer bytes = Frame().heading(4530).bytes();
     console.handleFrame(std::span<const std::uint8_t, 25>(bytes.data(), 25));

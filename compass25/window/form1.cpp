@@ -7,6 +7,7 @@
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
+#include "form1_bindings.h"
 #include "form1_layout.h"
 #include "link/line_settings.h"
 
@@ -17,7 +18,7 @@
 #include <QPushButton>
 #include <optional>
 
-namespace compass {
+namespace compass::compass25 {
 
 // The port lamp Shape3: a filled circle.
 class PortLampWidget : public QWidget {
@@ -107,8 +108,9 @@ void Form1::build(bool factoryControls) {
         case ControlKind::Button: {
             std::string_view caption = c.text;
             std::string_view tooltip = c.tooltip;
-            if (c.kind == ControlKind::CommandButton) {
-                const CommandButton* command = findCommandButton(c.name);
+            const CommandButton* command =
+                c.kind == ControlKind::CommandButton ? findCommandButton(c.name) : nullptr;
+            if (command) {
                 caption = command->caption;
                 tooltip = command->tooltip;
                 visible = command->visible || factoryControls;
@@ -122,12 +124,7 @@ void Form1::build(bool factoryControls) {
                 setButtonFace(*button, designColour(*c.face));
             }
             button->setFocusPolicy(Qt::TabFocus);
-            connectButton(button, c.name);
-            if (c.name == "Command25") {
-                command25_ = button;
-            } else if (c.name == "Command9") {
-                command9_ = button;
-            }
+            connectButton(button, command, findBinding(c.name));
             widget = button;
             if (!tooltip.empty()) {
                 widget->setToolTip(toQString(tooltip));
@@ -150,10 +147,9 @@ void Form1::build(bool factoryControls) {
                 label->setFrameStyle(QFrame::Box | QFrame::Plain);
             }
             if (c.kind == ControlKind::ActivityLamp) {
-                label16_ = label;
+                activityLamp_ = label;
                 setBackground(*label, designColour(0x000000FF));
             }
-            labels_.emplace(std::string(c.name), label);
             widget = label;
             if (!c.tooltip.empty()) {
                 widget->setToolTip(toQString(c.tooltip));
@@ -163,21 +159,11 @@ void Form1::build(bool factoryControls) {
         case ControlKind::TextBox: {
             auto* box = new QLineEdit(toQString(c.text), this);
             box->setAccessibleName(toQString(c.name));
-            const std::string name(c.name);
-            connect(box, &QLineEdit::textChanged, this, [this, name](const QString& text) {
-                const std::string utf8 = text.toStdString();
-                if (name == "Text2") {
-                    console_.text2Changed(utf8);
-                    text2_->setToolTip(QString::fromStdString(console_.text2Tooltip()));
-                } else if (name == "Text3") {
-                    console_.text3Changed(utf8);
-                } else {
-                    console_.rangeTextChanged(name, utf8);
-                }
-                repaint_.drawNow();
-            });
-            if (c.name == "Text2") {
-                text2_ = box;
+            if (const Binding* binding = findBinding(c.name); binding && binding->typed) {
+                connect(box, &QLineEdit::textChanged, this, [this, binding](const QString& text) {
+                    binding->typed(console_, text.toStdString());
+                    repaint_.drawNow();
+                });
             }
             widget = box;
             break;
@@ -191,63 +177,56 @@ void Form1::build(bool factoryControls) {
             }
             combo->setEditText(toQString(c.text));
             combo->setAccessibleName(toQString(c.name));
-            connect(combo, &QComboBox::editTextChanged, this, &Form1::onComboText);
-            connect(combo, &QComboBox::textActivated, this, &Form1::onComboText);
+            if (const Binding* binding = findBinding(c.name); binding && binding->typed) {
+                // Change and Click: a typed rate applies on the keystroke that
+                // completes it, a chosen one at once.
+                const auto typed = [this, binding](const QString& text) {
+                    binding->typed(console_, text.toStdString());
+                    timer3_.setLineSettings(console_.lineSettings());
+                };
+                connect(combo, &QComboBox::editTextChanged, this, typed);
+                connect(combo, &QComboBox::textActivated, this, typed);
+            }
             widget = combo;
             break;
         }
         case ControlKind::PortLamp:
-            shape3_ = new PortLampWidget(this);
-            widget = shape3_;
+            portLamp_ = new PortLampWidget(this);
+            widget = portLamp_;
             break;
         }
         widget->setObjectName(toQString(c.name));
         widget->setGeometry(rect);
         widget->setEnabled(c.enabled);
         widget->setVisible(visible);
+        widgets_.emplace(std::string(c.name), widget);
     }
-    text2_->setToolTip(QString::fromStdString(console_.text2Tooltip()));
+    drawTooltips();
 
     // The banner creeps over everything along the top edge.
     label120_ = new BannerLabel(this);
     label120_->raise();
 }
 
-void Form1::connectButton(QPushButton* button, std::string_view name) {
-    const std::string n(name);
-    connect(button, &QPushButton::clicked, this, [this, n] {
-        if (const CommandButton* command = findCommandButton(n)) {
+void Form1::connectButton(QPushButton* button, const CommandButton* command,
+                          const Binding* binding) {
+    if (!command && !(binding && binding->click)) {
+        return;
+    }
+    connect(button, &QPushButton::clicked, this, [this, command, binding] {
+        if (command) {
             console_.press(*command);
-        } else if (n == "Command21") {
-            console_.writeAddress();
-        } else if (n == "Command25") {
-            console_.portButton();
-        } else if (n == "Command26") {
-            console_.keepDataRecord();
-        } else if (n == "JL_SJ") {
-            console_.startRecording();
-        } else if (n == "Command10") {
-            console_.allowFactoryCal();
-        } else if (n == "Command6") {
-            console_.chooseCaptureFile();
-        } else if (n == "Command7") {
-            console_.requestCapture();
-        } else if (n == "Command8") {
-            console_.uploadCompensation();
-        } else if (n == "Command22") {
+        } else {
+            binding->click(console_);
+        }
+        if (console_.exited()) {
             timer3_.stop();
             timer120_.stop();
-            const ExitReport report = console_.exit();
-            emit exitFinished(report);
+            emit exitFinished(*console_.exitReport());
             return;
         }
         repaint_.drawNow();
     });
-}
-
-void Form1::onComboText(const QString& text) {
-    console_.comboChanged(text.toStdString());
-    timer3_.setLineSettings(console_.lineSettings());
 }
 
 void Form1::start() {
@@ -258,33 +237,46 @@ void Form1::start() {
     repaint_.drawNow();
 }
 
-QLabel* Form1::label(const char* name) const {
-    const auto it = labels_.find(name);
-    return it == labels_.end() ? nullptr : it->second;
+QWidget* Form1::control(std::string_view name) const {
+    const auto it = widgets_.find(name);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+void Form1::drawTooltips() {
+    for (const Binding& b : form1Bindings()) {
+        if (b.tooltip) {
+            if (QWidget* widget = control(b.control)) {
+                widget->setToolTip(QString::fromStdString(b.tooltip(console_)));
+            }
+        }
+    }
 }
 
 void Form1::draw() {
     picture1_->apply(console_.dial());
     label120_->apply(console_.banner());
-    showText(*label("Label1"), console_.dial().headingLine);
-    showText(*label("Label2"), console_.label2());
-    showText(*label("Label3"), console_.label3());
-    showText(*label("Label4"), console_.label4());
-    showText(*label("Label5"), console_.label5());
-    showText(*label("Label6"), console_.label6());
-    showText(*label("Label7"), console_.label7());
-    showText(*label("Label8"), console_.label8());
-    showText(*label("Label21"), console_.label21());
-    showText(*label("Label23"), console_.label23());
-    label("Label23")->setToolTip(QString::fromStdString(console_.label23Tooltip()));
-    showText(*label("Label24"), console_.label24());
-    label("Label24")->setVisible(console_.label24Visible());
-    showText(*label("Label25"), console_.label25());
-
-    showActivityLamp(*label16_, console_.activityLampRed());
-    shape3_->setLamp(console_.portLamp());
-    showText(*command25_, console_.portCaption());
-    command9_->setEnabled(console_.command9Enabled());
+    for (const Binding& b : form1Bindings()) {
+        QWidget* widget = control(b.control);
+        if (!widget) {
+            continue; // drawn by the dial
+        }
+        if (b.text) {
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                showText(*label, b.text(console_));
+            } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                showText(*button, b.text(console_));
+            }
+        }
+        if (b.visible) {
+            widget->setVisible(b.visible(console_));
+        }
+        if (b.enabled) {
+            widget->setEnabled(b.enabled(console_));
+        }
+    }
+    drawTooltips();
+    showActivityLamp(*activityLamp_, console_.activityLampRed());
+    portLamp_->setLamp(console_.portLamp());
 }
 
-} // namespace compass
+} // namespace compass::compass25

@@ -15,19 +15,25 @@ class QLineEdit;
 class QPushButton;
 
 namespace compass {
-
 class BannerLabel;
 class DialWidget;
+} // namespace compass
+
+namespace compass::compass25 {
+
 class PortLampWidget;
+struct Binding;
 
 // The compass25 window: draws the console's state and forwards every tick,
-// click and text change to it. Closing it by its close box ends the program
-// without the exit sequence; "结  束" runs the sequence first.
+// click and text change to it through its binding table. Closing it by its
+// close box ends the program without the exit sequence; "结  束" runs the
+// sequence first.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
     // `factoryControls` (factory mode) shows every control that the window
-    // otherwise keeps hidden, but Label24; Command9 still waits for Command10.
+    // otherwise keeps hidden, but the soft-iron figures; "禁止工厂标定" still
+    // waits for "允许禁止".
     explicit Form1(Console25& console, bool factoryControls = false, QWidget* parent = nullptr);
     ~Form1() override;
 
@@ -40,11 +46,11 @@ signals:
 
 private:
     void build(bool factoryControls);
-    void connectButton(QPushButton* button, std::string_view name);
-    void onComboText(const QString& text);
-    QLabel* label(const char* name) const;
+    void connectButton(QPushButton* button, const CommandButton* command, const Binding* binding);
+    QWidget* control(std::string_view name) const;
     // Draws the console's state; through repaint_, only when it has changed.
     void draw();
+    void drawTooltips();
 
     Console25& console_;
     PollTimer timer3_;
@@ -53,12 +59,9 @@ private:
 
     DialWidget* picture1_ = nullptr;
     BannerLabel* label120_ = nullptr;
-    PortLampWidget* shape3_ = nullptr;
-    QLabel* label16_ = nullptr;
-    QPushButton* command25_ = nullptr;
-    QPushButton* command9_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    std::map<std::string, QLabel*, std::less<>> labels_;
+    PortLampWidget* portLamp_ = nullptr;
+    QLabel* activityLamp_ = nullptr;
+    std::map<std::string, QWidget*, std::less<>> widgets_;
 };
 
-} // namespace compass
+} // namespace compass::compass25

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace compass {
+namespace compass::compass25 {
 
 namespace {
 
@@ -221,4 +221,4 @@ Form1Layout form1Layout(bool factoryMode) {
     return layout;
 }
 
-} // namespace compass
+} // namespace compass::compass25

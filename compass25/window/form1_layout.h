@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace compass {
+namespace compass::compass25 {
 
 // The kinds of control on Form1, as the Qt layer makes them.
 enum class ControlKind {
@@ -67,4 +67,4 @@ struct Form1Layout {
 // moves down into rows added below the window, which grows to hold them.
 Form1Layout form1Layout(bool factoryMode);
 
-} // namespace compass
+} // namespace compass::compass25

@@ -9,8 +9,8 @@ namespace compass {
 
 // What a command button does after its command went out.
 enum class AfterSend {
-    ResetA,        // both watches off, Label21 empty, Label24 hidden
-    ResetB,        // the soft-iron watch off, Label21 empty, Label24 hidden
+    ResetA,        // both watches off, the calibration line empty, the soft-iron figures hidden
+    ResetB,        // the soft-iron watch off, the calibration line empty, the figures hidden
     HardIronStart, // "硬磁数据采集.....", both watches off
     HardIronEnd,   // "计算参数.....", the hard-iron watch on
     SoftIronStart, // "软磁数据采集.....", both watches off

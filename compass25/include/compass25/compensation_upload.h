@@ -40,38 +40,38 @@ public:
                                                                 std::string_view filter) = 0;
 };
 
-// What a factory step asks of the window's labels; an empty optional leaves
-// the label as it is.
+// What a factory step asks of the window's status lines; an empty optional
+// leaves the line as it is.
 struct FactoryLabels {
-    std::optional<std::string> label21; // capture problems
-    std::optional<std::string> label23; // the solver's version text
-    // Why the last upload failed (empty after one that succeeded): the upload
-    // ends quietly, but a technician can find out why.
-    std::optional<std::string> label23Tooltip;
-    // A capture problem that is over: Label21 is emptied if it still shows
-    // this text.
-    std::optional<std::string> label21Withdrawn;
+    std::optional<std::string> captureProblem; // for the calibration line
+    std::optional<std::string> solverVersion;  // for the port line
+    // Why the last upload failed (empty after one that succeeded), for the
+    // port line's explanation: the upload ends quietly, but a technician can
+    // find out why.
+    std::optional<std::string> solverNote;
+    // The text of a capture problem that is over.
+    std::optional<std::string> captureProblemOver;
 };
 
 // The factory capture of raw samples and the upload of the 26
-// angle-compensation coefficients (Command6, Command7, Command8).
+// angle-compensation coefficients ("创建文件", "记录数据", "角度补偿").
 class CompensationUpload {
 public:
     CompensationUpload(PortWriter& port, FileDialogs& dialogs, CompensationSolverRegistry& solvers);
 
-    void chooseCaptureFile(); // Command6
-    void requestCapture();    // Command7
+    void chooseCaptureFile();
+    void requestCapture();
 
     // Called for every accepted frame, after the frame record line. A request
     // that cannot be served (no capture file chosen, the file not writable)
-    // stays pending for the next frame and is reported on Label21 once, until
-    // the next click of Command7 or a successful capture.
+    // stays pending for the next frame and is reported on the calibration
+    // line once, until the next capture request or a successful capture.
     FactoryLabels captureSample(const TelemetryReading& reading);
 
-    // Command8. `deviceAddress` is the address at the click; the range texts
-    // are those of Text6, Text4 and Text5. Every failure ends the upload
-    // quietly, its reason only in Label23's tooltip; the version text is
-    // shown only once the whole frame went out.
+    // "角度补偿". `deviceAddress` is the address at the click; the range texts
+    // are those typed beside the button. Every failure ends the upload
+    // quietly, its reason only in the port line's tooltip; the version text
+    // is shown only once the whole frame went out.
     FactoryLabels uploadCompensation(std::uint8_t deviceAddress, std::string_view startText,
                                      std::string_view finishText, std::string_view stepText);
 
@@ -88,7 +88,7 @@ private:
     std::optional<std::string> captureCounter_; // no number until a file has been chosen
     bool captureRequested_ = false;
     std::filesystem::path chosenFile_;
-    std::string reportedProblem_; // what Label21 was last told about the waiting request
+    std::string reportedProblem_; // what the line was last told about the waiting request
 };
 
 } // namespace compass

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "compass25/command_buttons.h"
-#include "compass25/factory_hook.h"
+#include "compass25/compensation_upload.h"
 #include "console_common/data_record_file.h"
 #include "console_common/heading_dial.h"
 #include "console_common/io_status.h"
 #include "console_common/local_time.h"
+#include "console_common/status_line.h"
 #include "link/frame_intake.h"
 #include "link/port_panel.h"
 #include "link/serial_link.h"
@@ -13,7 +14,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,73 +36,98 @@ struct Console25Counts {
     std::uint64_t recordFailures = 0;
 };
 
-// The state and handlers of the compass25 window Form1, without a display.
-// The Qt window draws this state and forwards its ticks, clicks and text
-// changes here, one at a time.
+// The range of the angle-compensation upload, as typed.
+struct CompensationRange {
+    std::string start = "-90";
+    std::string finish = "90";
+    std::string step = "5";
+};
+
+// The state and handlers of the compass25 window, without a display. The Qt
+// window draws this state and forwards its ticks, clicks and text changes
+// here, one at a time.
 class Console25 {
 public:
+    // The readouts of the last good frame.
+    struct Readouts {
+        std::string tiltX, tiltY, temperature;
+        std::string fieldX, fieldY, fieldZ;
+        std::string echo; // the frame in hex
+    };
+    // The soft-iron result: sample count and score.
+    struct SoftIronFigures {
+        std::string text = " ";
+        bool visible = true;
+    };
+
     // `driveC` is the folder that stands in for C:\ (empty when there is
-    // none: every record write then fails). `factory` may be null. The
-    // console hears of a lost device through the link's lost handler.
+    // none: every record write then fails). `factory`, the factory capture
+    // and upload, may be null: the factory buttons and frames then do
+    // nothing. The console hears of a lost device through the link's lost
+    // handler.
     Console25(SerialLink& link, std::optional<std::filesystem::path> driveC, LocalTimeSource clock,
-              FactoryHook* factory = nullptr);
+              CompensationUpload* factory = nullptr);
     ~Console25();
     Console25(const Console25&) = delete;
     Console25& operator=(const Console25&) = delete;
 
-    // Form1 load: watch flags, Label24, DeviceAddress from Text3, the file
-    // names, the recording switch and the data-record file.
+    // The window's load: watch flags, the soft-iron figures, DeviceAddress
+    // from the address text, the file names, the recording switch and the
+    // data-record file.
     void start();
 
-    void pollTick();   // Timer3
-    void bannerTick(); // Timer120
+    void pollTick();   // the intake's poll
+    void bannerTick(); // the banner's step
 
     // The per-frame sequence for one accepted 25-byte read.
     void handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame);
 
     // A button of the command table; a disabled one does nothing.
     void press(const CommandButton& button);
-    void writeAddress();       // Command21 "写地址"
-    void portButton();         // Command25
-    void keepDataRecord();     // Command26 "开始保存数据"
-    void startRecording();     // JL_SJ "停止保存数据"
-    void allowFactoryCal();    // Command10 "允许禁止"
-    void chooseCaptureFile();  // Command6
-    void requestCapture();     // Command7
-    void uploadCompensation(); // Command8
-    // Command22 "结  束": the exit sequence. The caller then ends the program.
+    void writeAddress();       // "写地址"
+    void portButton();         // "打开串口" / "关闭串口"
+    void keepDataRecord();     // "开始保存数据"
+    void startRecording();     // "停止保存数据"
+    void allowFactoryCal();    // "允许禁止"
+    void chooseCaptureFile();  // "创建文件"
+    void requestCapture();     // "记录数据"
+    void uploadCompensation(); // "角度补偿"
+    // "结  束": the exit sequence. The caller then ends the program.
     ExitReport exit();
+    bool exited() const { return exitReport_.has_value(); }
+    // How the exit went; empty before it.
+    const std::optional<ExitReport>& exitReport() const { return exitReport_; }
 
-    void text2Changed(std::string_view text);
-    void text3Changed(std::string_view text);
-    void comboChanged(std::string_view text); // Change and Click of Combo1
-    void rangeTextChanged(std::string_view name, std::string_view text); // Text6, Text4, Text5
+    void portNumberChanged(std::string_view text);
+    void addressTextChanged(std::string_view text);
+    void baudTextChanged(std::string_view text);
+    void compensationRangeChanged(const CompensationRange& range);
     void portLost();
 
     // What the window shows.
-    const DialState& dial() const { return dial_; } // Text1, Label1, Line1
+    const DialState& dial() const { return dial_; }
     const Banner& banner() const { return banner_; }
-    const std::string& label2() const { return label2_; }
-    const std::string& label3() const { return label3_; }
-    const std::string& label4() const { return label4_; }
-    const std::string& label5() const { return label5_; }
-    const std::string& label6() const { return label6_; }
-    const std::string& label7() const { return label7_; }
-    const std::string& label8() const { return label8_; }
-    const std::string& label21() const { return label21_; }
-    const std::string& label23() const { return label23_; }
-    const std::string& label23Tooltip() const { return label23Tooltip_; }
-    const std::string& label24() const { return label24_; }
-    bool label24Visible() const { return label24Visible_; }
-    const std::string& label25() const { return label25_; }
-    bool activityLampRed() const { return activityLampRed_; }           // Label16
-    PortLamp portLamp() const { return panel_.lamp(); }                 // Shape3
-    const std::string& portCaption() const { return panel_.caption(); } // Command25
-    // The tooltip of Text2: the device the typed number names now.
-    std::string text2Tooltip() const { return panel_.text2Tooltip(text2_); }
+    const Readouts& readouts() const { return readouts_; }
+    // Calibration progress and results, record and capture failures.
+    const std::string& calibrationLine() const { return calibrationLine_.text(); }
+    // Port failures and the solver's version text, with the explanation.
+    const std::string& portLine() const { return portLine_.text(); }
+    const std::string& portLineTooltip() const { return portLine_.tooltip(); }
+    const SoftIronFigures& softIronFigures() const { return softIronFigures_; }
+    // "当前地址", the frame errors.
+    const std::string& addressLine() const { return addressLine_; }
+    bool activityLampRed() const { return activityLampRed_; }
+    PortLamp portLamp() const { return panel_.lamp(); }
+    const std::string& portCaption() const { return panel_.caption(); }
+    const std::string& portNumberText() const { return portNumberText_; }
+    // The device the typed port number names now.
+    std::string portNumberTooltip() const { return panel_.text2Tooltip(portNumberText_); }
     // The port's line setting, which the poll pacing follows.
     std::string lineSettings() const { return link_.settings(); }
-    bool command9Enabled() const { return command9Enabled_; }
+    // "禁止工厂标定" waits for "允许禁止".
+    bool factoryCalDisableAllowed() const { return factoryCalDisableAllowed_; }
+    const std::string& addressText() const { return addressText_; }
+    const CompensationRange& compensationRange() const { return compensationRange_; }
 
     std::uint8_t deviceAddress() const { return deviceAddress_; }
     bool softIronWatch() const { return softIronWatch_; }
@@ -119,17 +144,17 @@ private:
     void applyAfterSend(AfterSend after);
     void resetA();
     void resetB();
-    void applyFailureLabel(const FailureLabelUpdate& update);
+    void applyPortUpdate(const FailureLabelUpdate& update);
     void applyFactoryLabels(const FactoryLabels& labels);
     void noteWrite(const IoStatus& status);
     IoStatus appendToDriveC(std::string_view fileName, std::string_view line) const;
+    void showCalibration(std::string_view text);
     void changed() { ++revision_; }
 
     SerialLink& link_;
     std::optional<std::filesystem::path> driveC_;
     LocalTimeSource clock_;
-    NoFactory noFactory_;
-    FactoryHook& factory_;
+    CompensationUpload* factory_;
     FrameIntake intake_;
     PortPanel panel_;
     std::optional<DataRecordFile> record_;
@@ -139,25 +164,23 @@ private:
     bool hardIronWatch_ = false;
     bool recordFrames_ = false;
     bool recordFailureShown_ = false;
-    bool command9Enabled_ = false;
+    bool factoryCalDisableAllowed_ = false;
 
-    std::string text2_ = "1";
-    std::string text3_ = "1";
-    std::string text6_ = "-90";
-    std::string text4_ = "90";
-    std::string text5_ = "5";
+    std::string portNumberText_ = "1";
+    std::string addressText_ = "1";
+    CompensationRange compensationRange_;
 
     DialState dial_;
     Banner banner_;
-    std::string label2_, label3_, label4_, label5_, label6_, label7_, label8_;
-    std::string label21_;
-    std::string label23_, label23Tooltip_;
-    std::string label24_ = " ";
-    bool label24Visible_ = true;
-    std::string label25_;
+    Readouts readouts_;
+    StatusLine calibrationLine_;
+    StatusLine portLine_;
+    SoftIronFigures softIronFigures_;
+    std::string addressLine_;
     bool activityLampRed_ = true;
 
     Console25Counts counts_;
+    std::optional<ExitReport> exitReport_;
     std::uint64_t revision_ = 0;
 };
 

@@ -12,6 +12,8 @@
 #include <set>
 
 namespace compass::testing {
+
+using namespace compass::compass25;
 namespace {
 
 namespace fs = std::filesystem;

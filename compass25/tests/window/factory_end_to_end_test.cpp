@@ -2,7 +2,6 @@
 // compass-sim over a pseudo-terminal, the files chosen in Qt's own dialogs.
 
 #include "compass25/compensation_upload.h"
-#include "compass25/factory_hook.h"
 #include "console_common/number_text.h"
 #include "console_common/text_file.h"
 #include "file_dialog_answer.h"
@@ -23,6 +22,8 @@
 #include <sys/stat.h>
 
 namespace compass::testing {
+
+using namespace compass::compass25;
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,9 +37,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startSimulator({"--fps", "20", "--address", "3"}));
         port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
         upload = std::make_unique<CompensationUpload>(*port, dialogs, solvers);
-        hook = std::make_unique<CompensationUploadHook>(*upload);
         console = std::make_unique<Console25>(
-            *port, driveC(), [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; }, hook.get());
+            *port, driveC(), [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; }, upload.get());
         form = std::make_unique<Form1>(*console, true);
         dialogs.setParent(form.get());
         form->start();
@@ -60,7 +60,6 @@ protected:
     CompensationSolverRegistry solvers = builtInSolvers();
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<CompensationUpload> upload;
-    std::unique_ptr<CompensationUploadHook> hook;
     std::unique_ptr<Console25> console;
     std::unique_ptr<Form1> form;
 };

@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace compass::testing {
+
+using namespace compass::compass25;
 namespace {
 
 namespace fs = std::filesystem;

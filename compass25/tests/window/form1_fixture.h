@@ -13,6 +13,8 @@
 
 namespace compass::testing {
 
+using namespace compass::compass25;
+
 // The window on a fake link, its drive-C folder a fresh temporary folder, its
 // clock standing at 2012-05-03 14:07:09.
 class Form1Test : public ::testing::Test {

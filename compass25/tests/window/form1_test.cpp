@@ -20,6 +20,8 @@ void PrintTo(const QRect& r, std::ostream* os) {
 }
 
 namespace compass::testing {
+
+using namespace compass::compass25;
 namespace {
 
 namespace fs = std::filesystem;
