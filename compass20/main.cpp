@@ -1,8 +1,8 @@
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
+#include "console_widgets/end_signals.h"
 #include "console_widgets/program_start.h"
-#include "end_signals.h"
 #include "form1.h"
 #include "link/serial_port.h"
 
@@ -17,8 +17,6 @@ int main(int argc, char** argv) {
         std::holds_alternative<int>(commandLine)) {
         return std::get<int>(commandLine);
     }
-    // Before Qt starts a thread, so that no thread takes the end signals.
-    const bool signalsBlocked = EndSignals::blockInThisThread();
     QApplication app(argc, argv);
     app.setApplicationName("compass20");
     app.setDesktopFileName("compass20");
@@ -41,7 +39,7 @@ int main(int argc, char** argv) {
     // A desktop that shuts the program, or Ctrl+C in a terminal, closes the
     // window like its close box.
     const EndSignals endSignals([&window] { window.close(); });
-    if (!signalsBlocked || !endSignals.watching()) {
+    if (!endSignals.watching()) {
         std::fprintf(stderr, "compass20: the end signals are not watched\n");
     }
     window.show();

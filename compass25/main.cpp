@@ -4,6 +4,7 @@
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
+#include "console_widgets/end_signals.h"
 #include "console_widgets/program_start.h"
 #include "form1.h"
 #include "link/serial_port.h"
@@ -59,6 +60,13 @@ int main(int argc, char** argv) {
             app.quit();
         });
     form.start();
+    // A desktop that shuts the program, or Ctrl+C in a terminal, closes the
+    // window like its close box: the port is closed, the record files hold
+    // whole lines.
+    const EndSignals endSignals([&form] { form.close(); });
+    if (!endSignals.watching()) {
+        std::fprintf(stderr, "compass25: the end signals are not watched\n");
+    }
     form.show();
     return app.exec();
 }

@@ -35,6 +35,7 @@
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
+#include "console_widgets/end_signals.h"
 #include "console_widgets/program_start.h"
 #include "form1.h"
 #if COMPASS_DRIVER_PROGRAM == 25
@@ -234,6 +235,9 @@ int main(int argc, char** argv) {
                 {"Text1", c.dial().headingText}};
     };
 #endif
+    // As in the programs: the end signals close the window, a second one
+    // while the first waits ends the process.
+    const compass::EndSignals endSignals([&window] { window.close(); });
     window.show();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
