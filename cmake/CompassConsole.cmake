@@ -10,8 +10,7 @@ function(compass_add_console_program name core)
     add_library(${name}_window STATIC ${window_sources})
     compass_target_defaults(${name}_window)
     target_include_directories(${name}_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/window)
-    target_link_libraries(${name}_window PUBLIC ${core} console_widgets Qt6::Widgets
-                                                Qt6::SerialPort)
+    target_link_libraries(${name}_window PUBLIC ${core} console_widgets link_serial Qt6::Widgets)
 
     add_executable(${name} main.cpp)
     compass_target_defaults(${name})

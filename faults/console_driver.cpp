@@ -1,6 +1,6 @@
 // A console window run the way a technician runs it, with a line protocol on
 // its standard input and output so that a test or the soak can click its
-// buttons, read its labels and see every read the intake took. Built once per
+// buttons, read its labels and see every read the line handed over. Built once per
 // program (COMPASS_DRIVER_PROGRAM 25 or 20), around the real Form1, the real
 // SerialPort and the real files under COMPASS_ROOT; ports resolve through
 // COMPASS_PORTS.
@@ -11,7 +11,8 @@
 //   combo <name> <text>  type a text into the editable list of that name
 //   label <name>         answer "label <name>\t<text>" as the widget shows it
 //   caption <name>       answer "caption <name>\t<text>" of a push button
-//   events               answer "events <n>": socket notifications so far
+//   events               answer "events <n>": socket notifications and queued
+//                        calls so far
 //   counts               answer "counts <frames> <wrong length> <bad checksum> <bytes>
 //                        <short> <long>": the reads the intake took, by kind, all
 //                        the bytes they held, and the wrong lengths shorter and
@@ -23,10 +24,10 @@
 //   close                close the window as its close box does
 // Reports on stdout:
 //   ready                the window is up
-//   take <n> <hex>       the intake took n bytes
-//   shown <fields>       after a tick that took bytes: the texts of the labels
-//                        and of the dial's Text1 as the window state holds
-//                        them, tab-separated name=text
+//   take <n> <hex>       the line handed over a read of n bytes
+//   shown <fields>       after the console took that read: the texts of the
+//                        labels and of the dial's Text1 as the window state
+//                        holds them, tab-separated name=text
 //
 // Options: --date yyyy-mm-ddThh:mm fixes the console's clock; --file-size-limit
 // N caps every file the process writes at N bytes (a full disk that a test can
@@ -79,9 +80,8 @@ std::string hex(const ByteBuffer& bytes) {
     return out;
 }
 
-// The real port, watched: every take is reported, and the next count query
-// (the start of the next tick, after the window has drawn the frame) reports
-// what the window shows.
+// The real port, watched: every read it hands over is reported, and once the
+// console has taken it, what the window shows.
 class WatchedLink : public compass::ForwardingLink {
 public:
     struct Counts {
@@ -98,15 +98,28 @@ public:
         : ForwardingLink(port_), frameLength_(frameLength), quiet_(quiet),
           afterTake_(std::move(afterTake)) {}
 
-    std::int16_t available() override {
-        if (took_) {
-            took_ = false;
-            afterTake_();
+    void setReadHandler(std::function<void(compass::LineRead)> handler) override {
+        if (!handler) {
+            ForwardingLink::setReadHandler(nullptr);
+            return;
         }
-        return ForwardingLink::available();
+        ForwardingLink::setReadHandler(
+            [this, handler = std::move(handler)](compass::LineRead read) {
+                count(read.bytes);
+                if (!quiet_) {
+                    report("take " + std::to_string(read.bytes.size()) + " " + hex(read.bytes));
+                }
+                handler(std::move(read));
+                if (!quiet_) {
+                    afterTake_();
+                }
+            });
     }
-    ByteBuffer takeAll() override {
-        ByteBuffer bytes = ForwardingLink::takeAll();
+
+    const Counts& counts() const { return counts_; }
+
+private:
+    void count(const ByteBuffer& bytes) {
         counts_.bytes += static_cast<long long>(bytes.size());
         if (bytes.size() != frameLength_) {
             ++counts_.wrongLength;
@@ -116,29 +129,23 @@ public:
         } else {
             ++counts_.frames;
         }
-        if (!quiet_) {
-            report("take " + std::to_string(bytes.size()) + " " + hex(bytes));
-            took_ = true;
-        }
-        return bytes;
     }
-    const Counts& counts() const { return counts_; }
 
-private:
     compass::SerialPort port_;
     std::size_t frameLength_;
     bool quiet_;
     std::function<void()> afterTake_;
-    bool took_ = false;
     Counts counts_;
 };
 
-// Counts the socket notifications the event loop delivers: a port left open on
-// a vanished device shows up here as an endless stream of them.
+// Counts the socket notifications and queued calls the event loop delivers
+// (the line reader's news comes as queued calls): a port left open on a
+// vanished device shows up here as an endless stream of them.
 class EventCounter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::SockAct || event->type() == QEvent::SockClose) {
+        if (event->type() == QEvent::SockAct || event->type() == QEvent::SockClose ||
+            event->type() == QEvent::MetaCall) {
             ++count;
         }
         return QObject::eventFilter(watched, event);

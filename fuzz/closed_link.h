@@ -11,15 +11,14 @@ public:
     OpenResult open(std::int16_t) override { return {PortFailure::NotFound, {}}; }
     void close() override {}
     bool isOpen() const override { return false; }
-    void setSettings(const std::string& settings) override { settings_ = settings; }
-    std::string settings() const override { return settings_; }
+    void setSettings(const LineSettings& settings) override { settings_ = settings; }
+    LineSettings settings() const override { return settings_; }
+    void setReadHandler(std::function<void(LineRead)>) override {}
     void setLostHandler(std::function<void()>) override {}
-    std::int16_t available() override { return 0; }
-    ByteBuffer takeAll() override { return {}; }
     bool write(const ByteBuffer&) override { return false; }
 
 private:
-    std::string settings_ = "9600,N,8,1";
+    LineSettings settings_;
 };
 
 } // namespace compass::fuzz

@@ -1,14 +1,18 @@
-// FrameIntake under both programs' settings, fed one random byte stream that
-// arrives in random chunks, also between the count queries of a tick, over a
-// random number of ticks. Checks the tick against the settle rule, that every
-// accepted buffer is exactly one frame of bytes taken in that tick, that nothing
-// else is handed on, and that no byte is lost, doubled or held forever.
+// The settling of reads and FrameIntake under both programs' settings, driven
+// by a scripted clock: pieces of a random byte stream at random gaps, calls to
+// settle at random moments, baud changes in the middle of reads and a small
+// bound on a read. Checks that no byte is lost, doubled or reordered; that a
+// read ends exactly where the line was quiet for the interval in force (or at
+// the bound); that the deadline tells when the read under way ends; and each
+// read's judgement by the intake (length test, lamp, error text, echo).
 #include "console_common/bytes.h"
 #include "fuzz_input.h"
-#include "link/byte_source.h"
 #include "link/frame_intake.h"
+#include "link/line_settings.h"
+#include "link/read_settler.h"
 
-#include <deque>
+#include <chrono>
+#include <cstddef>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,196 +21,176 @@ namespace {
 
 using compass::ByteBuffer;
 using compass::FrameIntake;
+using compass::IntakeResult;
 using compass::IntakeSettings;
 using compass::LampAction;
-using compass::TickResult;
-using Kind = TickResult::Kind;
+using compass::LineClock;
+using compass::LineRead;
+using compass::ReadSettler;
+using Kind = IntakeResult::Kind;
 
 constexpr std::string_view kWrongLength = "数据接收错误";
 
-// The receive buffer of a port whose line delivers bytes while it is asked.
-class ScriptedSource : public compass::ByteSource {
-public:
-    explicit ScriptedSource(std::vector<std::uint8_t> wire) : wire_(wire.begin(), wire.end()) {}
-
-    static constexpr std::size_t kQueriesPerTick = 3;
-
-    // Bytes that reach the buffer before each count query of this tick, and
-    // (the last entry) before the take.
-    void scheduleArrivals(std::vector<int> perQuery) { arrivals_ = std::move(perQuery); }
-
-    void arrive(std::size_t count) {
-        while (count-- > 0 && !wire_.empty()) {
-            buffer_.push_back(wire_.front());
-            delivered_.push_back(wire_.front());
-            wire_.pop_front();
-        }
-    }
-
-    std::int16_t available() override {
-        if (query_ < kQueriesPerTick && query_ < arrivals_.size()) {
-            arrive(static_cast<std::size_t>(arrivals_[query_]));
-        }
-        ++query_;
-        const auto count = static_cast<std::int16_t>(buffer_.size());
-        answers_.push_back(count);
-        return count;
-    }
-
-    ByteBuffer takeAll() override {
-        if (arrivals_.size() > kQueriesPerTick) {
-            arrive(static_cast<std::size_t>(arrivals_[kQueriesPerTick]));
-        }
-        ByteBuffer all(buffer_.begin(), buffer_.end());
-        buffer_.clear();
-        taken_.push_back(all);
-        return all;
-    }
-
-    // What the tick just done asked and took; clears the record for the next.
-    std::vector<std::int16_t> answers() { return std::exchange(answers_, {}); }
-    std::vector<ByteBuffer> takes() { return std::exchange(taken_, {}); }
-    void newTick() {
-        query_ = 0;
-        arrivals_.clear();
-    }
-
-    bool wireEmpty() const { return wire_.empty(); }
-    bool bufferEmpty() const { return buffer_.empty(); }
-    const ByteBuffer& delivered() const { return delivered_; }
-
-private:
-    std::deque<std::uint8_t> wire_;
-    std::deque<std::uint8_t> buffer_;
-    ByteBuffer delivered_;
-    std::vector<int> arrivals_;
-    std::size_t query_ = 0;
-    std::vector<std::int16_t> answers_;
-    std::vector<ByteBuffer> taken_;
+// What happened on the scripted line, in order: a byte's arrival or a look
+// at the clock (settle), each with its time and the quiet interval then. A
+// byte also keeps when its piece's first byte counts as come: a piece of n
+// bytes took n byte times on the line.
+struct Event {
+    bool isByte;
+    LineClock::time_point at;
+    LineClock::duration quiet;
+    LineClock::time_point pieceStart;
 };
 
-// The settle rule, step by step, on the counts the source answered, and the
-// lamp and texts each program's settings ask for.
-struct Model {
+struct Judge {
     IntakeSettings settings;
-    std::int16_t lastCount = 0;
-    bool lampState = false;
+    FrameIntake intake;
+    bool lampRed = true; // compass25's lamp, red by design
+    bool expectedLampState = false;
 
-    void check(const TickResult& r, const std::vector<std::int16_t>& answers,
-               const std::vector<ByteBuffer>& takes) {
-        const auto n = static_cast<std::size_t>(settings.frameLength);
-        FUZZ_CHECK(!answers.empty());
-        FUZZ_CHECK(takes.size() <= 1);
-        if (answers[0] < 1) {
-            FUZZ_CHECK(answers.size() == 1 && takes.empty());
-            FUZZ_CHECK(r.kind == Kind::Idle);
-            if (settings.resetCountWhenEmpty) {
-                lastCount = 0;
-            }
-        } else if (answers.size() != 2) {
-            // The buffer is still filling: a second query that differs from
-            // lastCount, and a third whose answer is remembered.
-            FUZZ_CHECK(answers.size() == 3 && answers[1] != lastCount && takes.empty());
-            FUZZ_CHECK(r.kind == Kind::Filling);
-            lastCount = answers[2];
+    void take(const LineRead& read) {
+        const bool lampStateBefore = intake.lampState();
+        const IntakeResult result = intake.take(read.bytes);
+        const bool whole = read.bytes.size() == static_cast<std::size_t>(settings.frameLength);
+        FUZZ_CHECK(result.kind == (whole ? Kind::Accepted : Kind::WrongLength));
+        if (settings.lampOnEveryRead) {
+            FUZZ_CHECK(result.lamp ==
+                       (lampStateBefore ? LampAction::SetTitleBar : LampAction::SetRed));
+            FUZZ_CHECK(intake.lampState() == !lampStateBefore);
         } else {
-            FUZZ_CHECK(answers[1] == lastCount && takes.size() == 1);
-            const ByteBuffer& read = takes[0];
-            // Bytes may arrive between the count and the take; the take gets them all.
-            FUZZ_CHECK(read.size() >= static_cast<std::size_t>(answers[1]));
-            const bool whole = read.size() == n;
-            FUZZ_CHECK(r.kind == (whole ? Kind::Accepted : Kind::WrongLength));
-            if (settings.lampOnEveryRead) {
-                FUZZ_CHECK(r.lamp == (lampState ? LampAction::SetTitleBar : LampAction::SetRed));
-                lampState = !lampState;
-            } else {
-                FUZZ_CHECK(r.lamp == (whole ? LampAction::Toggle : LampAction::None));
-            }
-            FUZZ_CHECK(r.errorText == (!whole && settings.reportWrongLength ? kWrongLength : ""));
-            if (whole) {
-                FUZZ_CHECK(r.frame == read);
-                FUZZ_CHECK(r.echo == (settings.echoInIntake ? compass::hexEcho(read) : ""));
-            }
+            FUZZ_CHECK(result.lamp == (whole ? LampAction::Toggle : LampAction::None));
+            FUZZ_CHECK(!intake.lampState());
         }
-        if (r.kind != Kind::Accepted) {
-            // Nothing but a whole frame reaches the frame handler.
-            FUZZ_CHECK(r.frame.empty());
-            FUZZ_CHECK(r.echo.empty());
-        }
-        if (r.kind != Kind::WrongLength && r.kind != Kind::Accepted) {
-            FUZZ_CHECK(r.lamp == LampAction::None);
-            FUZZ_CHECK(r.errorText.empty());
+        FUZZ_CHECK(result.errorText ==
+                   (!whole && settings.reportWrongLength ? kWrongLength : std::string_view()));
+        if (whole) {
+            FUZZ_CHECK(result.frame == read.bytes);
+            FUZZ_CHECK(result.echo ==
+                       (settings.echoInIntake ? compass::hexEcho(read.bytes) : std::string()));
+        } else {
+            FUZZ_CHECK(result.frame.empty());
+            FUZZ_CHECK(result.echo.empty());
         }
     }
 };
 
-void run(const IntakeSettings& settings, const std::vector<std::uint8_t>& script,
-         const std::vector<std::uint8_t>& wire) {
-    compass::fuzz::FuzzInput steps(script.data(), script.size());
-    ScriptedSource source(wire);
-    FrameIntake intake(settings);
-    Model model{settings};
-    ByteBuffer handedOn;
-    ByteBuffer takenAll;
-
-    auto tick = [&](std::vector<int> arrivals) {
-        source.newTick();
-        source.scheduleArrivals(std::move(arrivals));
-        const TickResult result = intake.tick(source);
-        const auto takes = source.takes();
-        model.check(result, source.answers(), takes);
-        FUZZ_CHECK(intake.lastCount() == model.lastCount);
-        FUZZ_CHECK(intake.lampState() == model.lampState);
-        for (const auto& take : takes) {
-            takenAll.insert(takenAll.end(), take.begin(), take.end());
-        }
-        if (result.kind == Kind::Accepted) {
-            handedOn.insert(handedOn.end(), result.frame.begin(), result.frame.end());
-        }
-        return result.kind;
-    };
-
-    while (!steps.empty()) {
-        switch (steps.intIn(0, 3)) {
-        case 0: // a chunk reaches the buffer between two ticks
-            source.arrive(static_cast<std::size_t>(steps.intIn(0, 3 * settings.frameLength)));
-            break;
-        case 1: // ticks with nothing arriving during them
-            for (int i = steps.intIn(1, 4); i > 0; --i) {
-                tick({});
-            }
-            break;
-        default: // one tick with bytes arriving between its queries
-            tick({steps.intIn(0, 30), steps.intIn(0, 30), steps.intIn(0, 30), steps.intIn(0, 30)});
-            break;
+// Where, between two bytes in a row, the line gave a reason to end a read:
+// the second came a quiet interval or more after the first, or a look at the
+// clock between them found the line that long quiet.
+bool quietBetween(const std::vector<Event>& events, std::size_t first, std::size_t second) {
+    const Event& a = events[first];
+    const Event& b = events[second];
+    if (b.pieceStart - a.at >= b.quiet) {
+        return true;
+    }
+    for (std::size_t i = first + 1; i < second; ++i) {
+        if (!events[i].isByte && events[i].at - a.at >= events[i].quiet) {
+            return true;
         }
     }
-    // The line goes quiet: within three ticks everything waiting is taken.
-    source.arrive(wire.size());
-    for (int i = 0; i < 3; ++i) {
-        tick({});
-    }
-    FUZZ_CHECK(source.bufferEmpty() && source.wireEmpty());
-    // No byte lost or doubled between the line and the takes, and every
-    // handed-on byte came from a take.
-    FUZZ_CHECK(takenAll == source.delivered());
-    FUZZ_CHECK(handedOn.size() <= takenAll.size());
-    FUZZ_CHECK(handedOn.size() % static_cast<std::size_t>(settings.frameLength) == 0);
+    return false;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    compass::fuzz::FuzzInput input(data, size);
-    // The first byte splits the input into the schedule and the byte stream.
-    const std::size_t scriptLength =
-        input.remaining() == 0 ? 0 : input.byte() * input.remaining() / 256;
-    const auto script = input.bytes(scriptLength);
-    const auto wire = input.rest();
-    if (wire.size() > 16000) {
-        return -1; // the count is a 16-bit number; a real buffer never holds that much
+    compass::fuzz::FuzzInput in(data, size);
+    const IntakeSettings settings =
+        in.byte() % 2 == 0 ? IntakeSettings::compass25() : IntakeSettings::compass20();
+    const std::size_t bound = static_cast<std::size_t>(in.intIn(1, 64));
+    int baud = compass::kBaudRates[static_cast<std::size_t>(in.intIn(0, 5))];
+    ReadSettler settler(baud, bound);
+    Judge judge{settings, FrameIntake(settings)};
+
+    LineClock::time_point now{};
+    std::vector<Event> events;
+    std::vector<std::size_t> byteEvents; // the event of every byte that arrived
+    ByteBuffer sent;
+    std::vector<LineRead> reads;
+    const auto collect = [&] {
+        for (LineRead& read : settler.takeFinished()) {
+            judge.take(read);
+            reads.push_back(std::move(read));
+        }
+    };
+
+    while (!in.empty()) {
+        const int op = in.intIn(0, 3);
+        bool looked = false;
+        // Gaps around every quiet interval, from 0 to 30 ms.
+        now += std::chrono::microseconds(in.intIn(0, 30000));
+        switch (op) {
+        case 0: {
+            const ByteBuffer piece = in.bytes(static_cast<std::size_t>(in.intIn(1, 40)));
+            if (piece.empty()) {
+                break;
+            }
+            const LineClock::time_point start =
+                now - static_cast<LineClock::rep>(piece.size() - 1) * settler.byteTime();
+            for (std::uint8_t byte : piece) {
+                byteEvents.push_back(events.size());
+                events.push_back({true, now, settler.quiet(), start});
+                sent.push_back(byte);
+            }
+            settler.arrive(piece, now);
+            break;
+        }
+        case 1:
+            events.push_back({false, now, settler.quiet(), now});
+            settler.settle(now);
+            looked = true;
+            break;
+        case 2:
+            baud = compass::kBaudRates[static_cast<std::size_t>(in.intIn(0, 5))];
+            settler.setBaud(baud);
+            FUZZ_CHECK(settler.quiet() == std::chrono::duration_cast<LineClock::duration>(
+                                              compass::quietInterval(baud)));
+            FUZZ_CHECK(settler.byteTime() == std::chrono::nanoseconds(10'000'000'000LL / baud));
+            break;
+        default:
+            collect();
+            break;
+        }
+        // The deadline: a quiet interval after the last byte of the read under way.
+        const auto deadline = settler.deadline();
+        FUZZ_CHECK(deadline.has_value() == (settler.pendingBytes() > 0));
+        if (deadline) {
+            FUZZ_CHECK(*deadline == events[byteEvents.back()].at + settler.quiet());
+            FUZZ_CHECK(!looked || *deadline > now);
+        }
+        FUZZ_CHECK(settler.pendingBytes() < bound);
     }
-    run(IntakeSettings::compass25(), script, wire);
-    run(IntakeSettings::compass20(), script, wire);
+    const std::size_t pendingAtEnd = settler.pendingBytes();
+    settler.flush();
+    FUZZ_CHECK(settler.pendingBytes() == 0 && !settler.deadline());
+    collect();
+
+    // Every byte once, in order, and reads cut only where the line allowed.
+    ByteBuffer received;
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < reads.size(); ++r) {
+        const LineRead& read = reads[r];
+        FUZZ_CHECK(!read.bytes.empty());
+        FUZZ_CHECK(read.bytes.size() <= bound);
+        FUZZ_CHECK(read.reachedBound == (read.bytes.size() == bound));
+        received.insert(received.end(), read.bytes.begin(), read.bytes.end());
+        const std::size_t first = at;
+        const std::size_t last = at + read.bytes.size() - 1;
+        FUZZ_CHECK(read.firstArrival == events[byteEvents[first]].at);
+        FUZZ_CHECK(read.lastArrival == events[byteEvents[last]].at);
+        for (std::size_t i = first; i < last; ++i) {
+            FUZZ_CHECK(!quietBetween(events, byteEvents[i], byteEvents[i + 1]));
+        }
+        const bool lastRead = r + 1 == reads.size();
+        if (!lastRead && !read.reachedBound) {
+            FUZZ_CHECK(quietBetween(events, byteEvents[last], byteEvents[last + 1]));
+        }
+        if (lastRead) {
+            // Only the read the flush ended may end without a quiet interval.
+            FUZZ_CHECK(pendingAtEnd == 0 || pendingAtEnd == read.bytes.size());
+        }
+        at = last + 1;
+    }
+    FUZZ_CHECK(received == sent);
     return 0;
 }

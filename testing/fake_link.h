@@ -11,19 +11,22 @@
 
 namespace compass::testing {
 
-// A serial port in memory: bytes fed by the test wait to be taken, writes are
-// kept, and an open succeeds or fails as the test says.
+// A serial port in memory: each feed is one finished read of the line, handed
+// to the read handler at once while the port is open; writes are kept, and an
+// open succeeds or fails as the test says.
 class FakeLink : public SerialLink {
 public:
     OpenResult nextOpen;                     // the result of every open from now on
     std::vector<std::int16_t> openedNumbers; // every number an open was tried with
     std::vector<ByteBuffer> written;
+    std::vector<LineSettings> settingsApplied; // every setSettings, in order
 
-    // Bytes from the device; they wait until the port is read.
+    // One read from the device; a closed port reads nothing.
     void feed(const ByteBuffer& bytes) {
-        waiting_.insert(waiting_.end(), bytes.begin(), bytes.end());
+        if (open_ && read_) {
+            read_(LineRead{bytes, {}, {}, false});
+        }
     }
-    std::size_t waitingCount() const { return waiting_.size(); }
 
     // Open or closed without an open.
     void forceOpen(bool open) { open_ = open; }
@@ -44,20 +47,16 @@ public:
     }
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
-    void setSettings(const std::string& settings) override { settings_ = settings; }
-    std::string settings() const override { return settings_; }
+    void setSettings(const LineSettings& settings) override {
+        settings_ = settings;
+        settingsApplied.push_back(settings);
+    }
+    LineSettings settings() const override { return settings_; }
+    void setReadHandler(std::function<void(LineRead)> handler) override {
+        read_ = std::move(handler);
+    }
     void setLostHandler(std::function<void()> handler) override { lost_ = std::move(handler); }
 
-    // A closed port gives nothing; what waits stays for the next open.
-    std::int16_t available() override {
-        return open_ ? static_cast<std::int16_t>(waiting_.size()) : std::int16_t{0};
-    }
-    ByteBuffer takeAll() override {
-        if (!open_) {
-            return {};
-        }
-        return std::exchange(waiting_, {});
-    }
     bool write(const ByteBuffer& bytes) override {
         if (!open_) {
             return false;
@@ -68,8 +67,8 @@ public:
 
 private:
     bool open_ = false;
-    std::string settings_ = "9600,N,8,1";
-    ByteBuffer waiting_;
+    LineSettings settings_;
+    std::function<void(LineRead)> read_;
     std::function<void()> lost_;
 };
 

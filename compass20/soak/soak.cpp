@@ -4,7 +4,6 @@
 #include "compass20/console20.h"
 #include "console_widgets/console_style.h"
 #include "form1.h"
-#include "link/poll_pacer.h"
 #include "link/serial_port.h"
 
 #include <QApplication>
@@ -61,44 +60,34 @@ long countLines(const std::filesystem::path& file) {
 
 // The real port, with a tally of the reads that were not one frame long, by
 // their length (twice the frame and more: frames run together, less than one:
-// a frame cut), and of the gaps between the intake's polls.
+// a frame cut).
 class TallyingLink : public SerialLink {
 public:
-    // `pollInterval`: the poll tick's interval on the line, for telling a late tick.
-    TallyingLink(SerialLink& port, std::size_t frameLength,
-                 std::chrono::steady_clock::duration pollInterval)
-        : port_(port), frameLength_(frameLength), pollInterval_(pollInterval) {}
+    TallyingLink(SerialLink& port, std::size_t frameLength)
+        : port_(port), frameLength_(frameLength) {}
 
     OpenResult open(std::int16_t portNumber) override { return port_.open(portNumber); }
     void close() override { port_.close(); }
     bool isOpen() const override { return port_.isOpen(); }
-    void setSettings(const std::string& settings) override { port_.setSettings(settings); }
-    std::string settings() const override { return port_.settings(); }
+    void setSettings(const LineSettings& settings) override { port_.setSettings(settings); }
+    LineSettings settings() const override { return port_.settings(); }
+    void setReadHandler(std::function<void(LineRead)> handler) override {
+        if (!handler) {
+            port_.setReadHandler(nullptr);
+            return;
+        }
+        port_.setReadHandler([this, handler = std::move(handler)](LineRead read) {
+            if (read.bytes.size() != frameLength_) {
+                ++wrongReads_[read.bytes.size()];
+            }
+            handler(std::move(read));
+        });
+    }
     void setLostHandler(std::function<void()> handler) override {
         port_.setLostHandler(std::move(handler));
     }
     std::string deviceName(std::int16_t portNumber) const override {
         return port_.deviceName(portNumber);
-    }
-    std::int16_t available() override {
-        // A tick asks several times within microseconds; a longer gap is one
-        // tick to the next, and a long one time the event loop spent elsewhere.
-        const auto now = std::chrono::steady_clock::now();
-        if (lastPoll_ && now - *lastPoll_ > pollInterval_ / 4) {
-            const auto gap = now - *lastPoll_;
-            ++ticks_;
-            longestGap_ = std::max(longestGap_, gap);
-            lateTicks_ += gap >= pollInterval_ * 3 / 2 ? 1 : 0;
-        }
-        lastPoll_ = now;
-        return port_.available();
-    }
-    ByteBuffer takeAll() override {
-        ByteBuffer bytes = port_.takeAll();
-        if (bytes.size() != frameLength_) {
-            ++wrongReads_[bytes.size()];
-        }
-        return bytes;
     }
     bool write(const ByteBuffer& bytes) override { return port_.write(bytes); }
 
@@ -110,28 +99,11 @@ public:
         }
         return text.empty() ? "none" : text;
     }
-    std::string ticks(double seconds) const {
-        const auto ms = [](std::chrono::steady_clock::duration d) {
-            return std::chrono::duration<double, std::milli>(d).count();
-        };
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "%.0f a second at %.2f ms; %ld gaps of 1.5 intervals and more, the "
-                      "longest %.1f ms",
-                      static_cast<double>(ticks_) / seconds, ms(pollInterval_), lateTicks_,
-                      ms(longestGap_));
-        return text;
-    }
 
 private:
     SerialLink& port_;
     std::size_t frameLength_;
-    std::chrono::steady_clock::duration pollInterval_;
     std::map<std::size_t, long> wrongReads_;
-    std::optional<std::chrono::steady_clock::time_point> lastPoll_;
-    std::chrono::steady_clock::duration longestGap_{};
-    long ticks_ = 0;
-    long lateTicks_ = 0;
 };
 
 int usage() {
@@ -198,7 +170,7 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path rootPath(root.path().toStdString());
     SerialPort realPort{PortResolver(ports.path().toStdString())};
-    TallyingLink port(realPort, kLegacyFrameLength, PollPacer(s.baud).interval());
+    TallyingLink port(realPort, kLegacyFrameLength);
     Form1 form(port, Console20Folders{rootPath, rootPath / "Program Files"});
     form.start(localNow());
     form.show();
@@ -261,7 +233,6 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(counts.wrongLength),
                 static_cast<unsigned long long>(counts.logFailures));
     std::printf("wrong reads          %s\n", port.wrongReads().c_str());
-    std::printf("poll ticks           %s\n", port.ticks(elapsed).c_str());
     std::printf("CPU time             %.2f s, %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
     // Each time the process sleeps and is woken again (a timer, bytes, a
     // repaint) counts as one voluntary switch.

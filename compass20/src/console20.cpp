@@ -41,6 +41,12 @@ Console20::Console20(SerialLink& link, Console20Folders folders)
     : link_(link), folders_(std::move(folders)), intake_(IntakeSettings::compass20()),
       panel_(link, PortPanelVariant::Compass20),
       banner_(Banner::forVariant(DialVariant::Compass20)) {
+    link_.setReadHandler([this](LineRead read) {
+        takeRead(std::move(read.bytes));
+        if (afterRead_) {
+            afterRead_();
+        }
+    });
     link_.setLostHandler([this] {
         applyFailureLabel(panel_.deviceLost());
         changed();
@@ -48,6 +54,7 @@ Console20::Console20(SerialLink& link, Console20Folders folders)
 }
 
 Console20::~Console20() {
+    link_.setReadHandler({});
     link_.setLostHandler({});
 }
 
@@ -96,11 +103,11 @@ void Console20::loadCaption() {
     caption_ = std::move(joined);
 }
 
-void Console20::tick() {
+void Console20::takeRead(ByteBuffer read) {
     if (exited_) {
         return;
     }
-    TickResult result = intake_.tick(link_);
+    IntakeResult result = intake_.take(std::move(read));
     switch (result.lamp) {
     case LampAction::SetRed:
         lamp_ = ActivityLamp::Red;
@@ -114,15 +121,14 @@ void Console20::tick() {
     case LampAction::Toggle:
         break;
     }
-    if (result.kind == TickResult::Kind::WrongLength) {
-        ++counts_.reads;
+    ++counts_.reads;
+    if (result.kind == IntakeResult::Kind::WrongLength) {
         ++counts_.wrongLength;
     }
-    if (result.kind != TickResult::Kind::Accepted ||
+    if (result.kind != IntakeResult::Kind::Accepted ||
         result.frame.size() != static_cast<std::size_t>(kLegacyFrameLength)) {
         return;
     }
-    ++counts_.reads;
     ++counts_.accepted;
     label8_ = std::move(result.echo);
     showLegacyFrame(
@@ -221,6 +227,7 @@ IoStatus Console20::exit() {
     }
     exited_ = true;
     IoStatus result = record_ ? record_->archiveOrDelete() : IoStatus::success();
+    link_.setReadHandler({});
     link_.setLostHandler({});
     link_.close();
     return result;

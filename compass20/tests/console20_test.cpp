@@ -86,14 +86,8 @@ protected:
         ASSERT_TRUE(link.isOpen());
     }
 
-    // Hands the bytes to the port and ticks until the intake has taken them.
-    void deliver(const ByteBuffer& bytes) {
-        link.feed(bytes);
-        for (int i = 0; i < 4 && link.waitingCount() > 0; ++i) {
-            console.tick();
-        }
-        ASSERT_EQ(link.waitingCount(), 0u);
-    }
+    // One read of the line, as the port hands it over.
+    void deliver(const ByteBuffer& bytes) { link.feed(bytes); }
 
     std::vector<std::string> recordLines() const { return crlfLines(readBytes(root.record())); }
 
@@ -347,8 +341,6 @@ TEST(Console20Start, WithoutADriveFolderShowsFramesAndSaysTheRecordIsNotWritten)
     EXPECT_EQ(console.label22(), "记录文件写入失败");
     console.portButton("1");
     link.feed(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
-    console.tick();
-    console.tick();
     EXPECT_EQ(console.dial().headingText, "45.3");
     EXPECT_EQ(console.frameCounter(), 1);
     EXPECT_TRUE(console.exit().ok());
@@ -460,8 +452,6 @@ TEST_F(Console20Test, NothingIsSentAndNothingShownWhileClosed) {
         console.press(b);
     }
     link.feed(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
-    console.tick();
-    console.tick();
 
     EXPECT_TRUE(link.written.empty());
     EXPECT_EQ(console.revision(), revision);
@@ -484,9 +474,9 @@ TEST_F(Console20Test, PortRowShowsFailuresInLabel22UntilAnotherReplacesThem) {
     EXPECT_EQ(console.label22(), "串口不存在"); // compass20 keeps it
 
     console.baudTextChanged("38400");
-    EXPECT_EQ(link.settings(), "38400,N,8,1");
+    EXPECT_EQ(formatLineSettings(link.settings()), "38400,N,8,1");
     console.baudTextChanged("3840");
-    EXPECT_EQ(link.settings(), "38400,N,8,1");
+    EXPECT_EQ(formatLineSettings(link.settings()), "38400,N,8,1");
 
     link.nextOpen = OpenResult{PortFailure::InUse, ""};
     console.portNumberChanged();

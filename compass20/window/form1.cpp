@@ -31,8 +31,10 @@ Form1::Form1(SerialLink& link, Console20Folders folders, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      link_(link), console_(link, std::move(folders)), timer3_([this] { onTimer3(); }),
+      link_(link), console_(link, std::move(folders)),
       repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
+    // The frames come from the line as they are read; nothing polls for them.
+    console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
     setWindowTitle(toQString(console_.caption()));
     setFixedSize(unitsToPixels(compass20::kForm1Width), unitsToPixels(compass20::kForm1Height));
@@ -50,6 +52,7 @@ Form1::Form1(SerialLink& link, Console20Folders folders, QWidget* parent)
 
 Form1::~Form1() {
     runExit();
+    console_.setAfterRead(nullptr);
 }
 
 void Form1::build() {
@@ -125,8 +128,8 @@ void Form1::build() {
         case ControlKind::ComboBox: {
             combo1_ = new QComboBox(this);
             combo1_->setEditable(true);
-            for (std::string_view rate : kBaudRates) {
-                combo1_->addItem(toQString(rate));
+            for (const int rate : kBaudRates) {
+                combo1_->addItem(QString::number(rate));
             }
             combo1_->setCurrentText(toQString(control.text));
             widget = combo1_;
@@ -172,10 +175,7 @@ void Form1::connectPortRow() {
     });
     // Change and Click of Combo1: a typed rate applies on the keystroke that
     // completes it, a chosen one at once.
-    const auto baud = [this](const QString& text) {
-        console_.baudTextChanged(text.toStdString());
-        timer3_.setLineSettings(link_.settings());
-    };
+    const auto baud = [this](const QString& text) { console_.baudTextChanged(text.toStdString()); };
     connect(combo1_, &QComboBox::editTextChanged, this, baud);
     connect(combo1_, &QComboBox::textActivated, this, baud);
     connect(command25_, &QPushButton::clicked, this, [this] {
@@ -189,15 +189,8 @@ void Form1::connectPortRow() {
 
 void Form1::start(const LocalDateTime& now) {
     console_.start(now);
-    timer3_.setLineSettings(link_.settings());
     repaint_.drawNow();
-    timer3_.start();
     timer120_.start();
-}
-
-void Form1::onTimer3() {
-    console_.tick();
-    repaint_.drawSoon();
 }
 
 void Form1::onTimer120() {
@@ -234,7 +227,6 @@ void Form1::runExit() {
     if (console_.exited()) {
         return;
     }
-    timer3_.stop();
     timer120_.stop();
     repaint_.stop();
     const IoStatus status = console_.exit();

@@ -2,7 +2,6 @@
 
 #include "compass20/console20.h"
 #include "console_widgets/repaint_throttle.h"
-#include "link/poll_timer.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -26,7 +25,7 @@ public:
     Form1(SerialLink& link, Console20Folders folders, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // The start-up steps, before the window is first shown; then the timers run.
+    // The start-up steps, before the window is first shown; then the banner's timer runs.
     void start(const LocalDateTime& now);
 
     const Console20& console() const { return console_; }
@@ -37,7 +36,6 @@ protected:
 private:
     void build();
     void connectPortRow();
-    void onTimer3();
     void onTimer120();
     void runExit();
     // Draws the console's state; through repaint_, only when it has changed.
@@ -45,7 +43,6 @@ private:
 
     SerialLink& link_;
     Console20 console_;
-    PollTimer timer3_;
     QTimer timer120_;
     RepaintThrottle repaint_;
 

@@ -10,17 +10,16 @@
 namespace compass {
 namespace {
 
-// A port that takes every write and never has bytes waiting.
+// A port that takes every write and never reads anything.
 class SilentLink : public SerialLink {
 public:
     OpenResult open(std::int16_t) override { return {}; }
     void close() override {}
     bool isOpen() const override { return true; }
-    void setSettings(const std::string&) override {}
-    std::string settings() const override { return "38400,N,8,1"; }
+    void setSettings(const LineSettings&) override {}
+    LineSettings settings() const override { return {}; }
+    void setReadHandler(std::function<void(LineRead)>) override {}
     void setLostHandler(std::function<void()>) override {}
-    std::int16_t available() override { return 0; }
-    ByteBuffer takeAll() override { return {}; }
     bool write(const ByteBuffer&) override { return true; }
 };
 
@@ -63,17 +62,18 @@ void PerFrameSequence(benchmark::State& state) {
 }
 BENCHMARK(PerFrameSequence)->Arg(0)->Arg(1);
 
-// Timer3 with nothing waiting, 500 times a second while the port is idle.
-void IdlePollTick(benchmark::State& state) {
+// A read of the wrong length: the intake's judgement and "数据接收错误".
+void WrongLengthRead(benchmark::State& state) {
     TempFolder folder;
     SilentLink link;
     Console25 console(link, folder.path, [] { return LocalDateTime{}; });
     console.start();
     for (auto _ : state) {
-        console.pollTick();
+        console.takeRead(ByteBuffer(50, 0x5A));
+        benchmark::DoNotOptimize(console.addressLine());
     }
 }
-BENCHMARK(IdlePollTick);
+BENCHMARK(WrongLengthRead);
 
 } // namespace
 } // namespace compass

@@ -34,10 +34,17 @@ Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driv
     : link_(link), driveC_(std::move(driveC)), clock_(std::move(clock)), factory_(factory),
       intake_(IntakeSettings::compass25()), panel_(link, PortPanelVariant::Compass25),
       banner_(Banner::forVariant(DialVariant::Compass25)), addressLine_(text::kAddressDesign) {
+    link_.setReadHandler([this](LineRead read) {
+        takeRead(std::move(read.bytes));
+        if (afterRead_) {
+            afterRead_();
+        }
+    });
     link_.setLostHandler([this] { portLost(); });
 }
 
 Console25::~Console25() {
+    link_.setReadHandler(nullptr);
     link_.setLostHandler(nullptr);
 }
 
@@ -58,22 +65,19 @@ void Console25::start() {
     changed();
 }
 
-void Console25::pollTick() {
-    TickResult result = intake_.tick(link_);
+void Console25::takeRead(ByteBuffer read) {
+    IntakeResult result = intake_.take(std::move(read));
     if (result.lamp == LampAction::Toggle) {
         activityLampRed_ = !activityLampRed_;
         changed();
     }
     switch (result.kind) {
-    case TickResult::Kind::Idle:
-    case TickResult::Kind::Filling:
-        return;
-    case TickResult::Kind::WrongLength:
+    case IntakeResult::Kind::WrongLength:
         ++counts_.wrongLength;
         addressLine_ = result.errorText;
         changed();
         return;
-    case TickResult::Kind::Accepted:
+    case IntakeResult::Kind::Accepted:
         if (result.frame.size() == kTelemetryFrameLength) {
             handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>(
                 result.frame.data(), kTelemetryFrameLength));
@@ -305,6 +309,8 @@ void Console25::uploadCompensation() {
 }
 
 ExitReport Console25::exit() {
+    // No frame is shown or recorded once the files are closed.
+    link_.setReadHandler(nullptr);
     ExitReport report;
     report.factoryRecord = appendToDriveC(text::kFactoryRecordFile, "");
     if (!record_) {

@@ -110,8 +110,6 @@ TEST_F(Console25Test, SoftIronFiguresStayOnAFailureThatFollows) {
 TEST_F(Console25Test, StatusSoftIronDoneKeepsTheAddressAndClearsAnIntakeError) {
     frame(baseFrame().address(9).bytes());
     link.feed(ByteBuffer(10, 0x55));
-    console->pollTick();
-    console->pollTick();
     ASSERT_EQ(console->addressLine(), "数据接收错误");
 
     frame(softIronDone().bytes());
@@ -144,26 +142,20 @@ TEST_F(Console25Test, IntakeTogglesTheLampOnlyForWholeFrames) {
     EXPECT_TRUE(console->activityLampRed());
     const ByteBuffer good = baseFrame().bytes();
 
-    link.feed(good);
-    console->pollTick(); // the count changes from 0: still filling
     EXPECT_EQ(console->addressLine(), "当前地址");
-    console->pollTick();
+    link.feed(good);
     EXPECT_FALSE(console->activityLampRed());
     EXPECT_EQ(console->addressLine(), "当前地址: 7");
 
     // Two frames run together are one wrong-length read: no lamp change.
-    link.feed(good);
-    link.feed(good);
-    console->pollTick();
-    console->pollTick();
+    ByteBuffer twice = good;
+    twice.insert(twice.end(), good.begin(), good.end());
+    link.feed(twice);
     EXPECT_EQ(console->addressLine(), "数据接收错误");
     EXPECT_FALSE(console->activityLampRed());
 
     // A wrong checksum still toggles the lamp.
-    console->pollTick();
     link.feed(baseFrame().withBadChecksum());
-    console->pollTick();
-    console->pollTick();
     EXPECT_EQ(console->addressLine(), "数据校验错误");
     EXPECT_TRUE(console->activityLampRed());
     EXPECT_EQ(console->counts().accepted, 1u);

@@ -67,11 +67,10 @@ private:
 };
 
 Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
-    : QWidget(parent), console_(console), timer3_([this] {
-          console_.pollTick();
-          repaint_.drawSoon();
-      }),
+    : QWidget(parent), console_(console),
       repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
+    // The frames come from the line as they are read; nothing polls for them.
+    console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
     // Fixed single border, no maximize button, no title text.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -87,7 +86,9 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    console_.setAfterRead(nullptr);
+}
 
 void Form1::build(bool factoryControls) {
     picture1_ = new DialWidget(DialVariant::Compass25, this);
@@ -172,8 +173,8 @@ void Form1::build(bool factoryControls) {
             auto* combo = new QComboBox(this);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
-            for (std::string_view rate : kBaudRates) {
-                combo->addItem(toQString(rate));
+            for (const int rate : kBaudRates) {
+                combo->addItem(QString::number(rate));
             }
             combo->setEditText(toQString(c.text));
             combo->setAccessibleName(toQString(c.name));
@@ -182,7 +183,6 @@ void Form1::build(bool factoryControls) {
                 // completes it, a chosen one at once.
                 const auto typed = [this, binding](const QString& text) {
                     binding->typed(console_, text.toStdString());
-                    timer3_.setLineSettings(console_.lineSettings());
                 };
                 connect(combo, &QComboBox::editTextChanged, this, typed);
                 connect(combo, &QComboBox::textActivated, this, typed);
@@ -220,7 +220,6 @@ void Form1::connectButton(QPushButton* button, const CommandButton* command,
             binding->click(console_);
         }
         if (console_.exited()) {
-            timer3_.stop();
             timer120_.stop();
             emit exitFinished(*console_.exitReport());
             return;
@@ -231,8 +230,6 @@ void Form1::connectButton(QPushButton* button, const CommandButton* command,
 
 void Form1::start() {
     console_.start();
-    timer3_.setLineSettings(console_.lineSettings());
-    timer3_.start();
     timer120_.start();
     repaint_.drawNow();
 }

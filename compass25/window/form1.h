@@ -2,7 +2,6 @@
 
 #include "compass25/console25.h"
 #include "console_widgets/repaint_throttle.h"
-#include "link/poll_timer.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -53,7 +52,6 @@ private:
     void drawTooltips();
 
     Console25& console_;
-    PollTimer timer3_;
     QTimer timer120_;
     RepaintThrottle repaint_;
 

@@ -1,46 +1,51 @@
 #include "link/frame_intake.h"
+#include "link/read_settler.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
-#include <utility>
 
 namespace compass {
 namespace {
 
-// A receive buffer that always holds one whole frame, as when the module
-// sends faster than the poll takes.
-class SettledSource : public ByteSource {
-public:
-    explicit SettledSource(ByteBuffer frame) : frame_(std::move(frame)) {}
-    std::int16_t available() override { return static_cast<std::int16_t>(frame_.size()); }
-    ByteBuffer takeAll() override { return frame_; }
+using namespace std::chrono_literals;
 
-private:
-    ByteBuffer frame_;
-};
-
-// One tick that takes and accepts a settled 25-byte buffer: the count agrees
-// with the one the intake remembers from its previous take.
-void TickOnSettledFrame(benchmark::State& state) {
-    SettledSource source(ByteBuffer(25, 0x5A));
+// A 25-byte frame as a byte-paced line at 38400 baud delivers it to the line
+// reader: one piece a byte, 260 us apart, then the quiet interval that ends
+// the read, and the intake's judgement of it.
+void SettleAndTakeBytePacedFrame(benchmark::State& state) {
+    ReadSettler settler(38400);
     FrameIntake intake(IntakeSettings::compass25());
-    intake.tick(source); // remembers the count
+    const std::uint8_t byte[1] = {0x5A};
+    LineClock::time_point at{};
     for (auto _ : state) {
-        auto result = intake.tick(source);
-        benchmark::DoNotOptimize(result);
+        for (int i = 0; i < 25; ++i) {
+            settler.arrive(byte, at);
+            at += 260us;
+        }
+        at += settler.quiet();
+        settler.settle(at);
+        for (LineRead& read : settler.takeFinished()) {
+            auto result = intake.take(std::move(read.bytes));
+            benchmark::DoNotOptimize(result);
+        }
     }
 }
-BENCHMARK(TickOnSettledFrame);
+BENCHMARK(SettleAndTakeBytePacedFrame);
 
-void IdleTick(benchmark::State& state) {
-    SettledSource source(ByteBuffer{});
-    FrameIntake intake(IntakeSettings::compass25());
+// A line that never pauses: 4 KiB pieces, each cut at the bound.
+void BoundOnAFlood(benchmark::State& state) {
+    ReadSettler settler(38400);
+    const ByteBuffer piece(4096, 0);
+    LineClock::time_point at{};
     for (auto _ : state) {
-        auto result = intake.tick(source);
-        benchmark::DoNotOptimize(result);
+        settler.arrive(piece, at);
+        at += 1us;
+        benchmark::DoNotOptimize(settler.takeFinished());
     }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 4096);
 }
-BENCHMARK(IdleTick);
+BENCHMARK(BoundOnAFlood);
 
 } // namespace
 } // namespace compass

@@ -7,7 +7,6 @@ namespace compass {
 IntakeSettings IntakeSettings::compass25() {
     IntakeSettings settings;
     settings.frameLength = 25;
-    settings.resetCountWhenEmpty = true;
     settings.lampOnEveryRead = false;
     settings.reportWrongLength = true;
     settings.echoInIntake = false;
@@ -17,7 +16,6 @@ IntakeSettings IntakeSettings::compass25() {
 IntakeSettings IntakeSettings::compass20() {
     IntakeSettings settings;
     settings.frameLength = 20;
-    settings.resetCountWhenEmpty = false;
     settings.lampOnEveryRead = true;
     settings.reportWrongLength = false;
     settings.echoInIntake = true;
@@ -26,43 +24,29 @@ IntakeSettings IntakeSettings::compass20() {
 
 FrameIntake::FrameIntake(IntakeSettings settings) : settings_(settings) {}
 
-TickResult FrameIntake::tick(ByteSource& source) {
-    TickResult result;
-    if (source.available() < 1) {
-        if (settings_.resetCountWhenEmpty) {
-            lastCount_ = 0;
-        }
-        return result;
-    }
-    // Each query is a fresh reading: bytes that land between them count.
-    if (source.available() != lastCount_) {
-        lastCount_ = source.available();
-        result.kind = TickResult::Kind::Filling;
-        return result;
-    }
-
-    ByteBuffer bytes = source.takeAll();
+IntakeResult FrameIntake::take(ByteBuffer read) {
+    IntakeResult result;
     if (settings_.lampOnEveryRead) {
         result.lamp = lampState_ ? LampAction::SetTitleBar : LampAction::SetRed;
         lampState_ = !lampState_;
     }
-    if (bytes.size() != static_cast<std::size_t>(settings_.frameLength)) {
+    if (read.size() != static_cast<std::size_t>(settings_.frameLength)) {
         // The read is dropped whole; the stream is never searched for a frame start.
-        result.kind = TickResult::Kind::WrongLength;
+        result.kind = IntakeResult::Kind::WrongLength;
         if (settings_.reportWrongLength) {
             result.errorText = "数据接收错误";
         }
         return result;
     }
 
-    result.kind = TickResult::Kind::Accepted;
+    result.kind = IntakeResult::Kind::Accepted;
     if (!settings_.lampOnEveryRead) {
         result.lamp = LampAction::Toggle;
     }
     if (settings_.echoInIntake) {
-        result.echo = hexEcho(bytes);
+        result.echo = hexEcho(read);
     }
-    result.frame = std::move(bytes);
+    result.frame = std::move(read);
     return result;
 }
 

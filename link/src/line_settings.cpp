@@ -1,5 +1,6 @@
 #include "link/line_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -88,6 +89,17 @@ std::string formatLineSettings(const LineSettings& settings) {
         break;
     }
     return text;
+}
+
+std::chrono::nanoseconds quietInterval(int baud) {
+    using namespace std::chrono_literals;
+    constexpr std::chrono::nanoseconds kShortest = 2ms;
+    if (baud <= 0) {
+        return kShortest;
+    }
+    // Rounded up, so that the wait is never a little short of two byte times.
+    const long long twoBytesNs = (2 * 10 * 1'000'000'000LL + baud - 1) / baud;
+    return std::max(kShortest, std::chrono::nanoseconds(twoBytesNs));
 }
 
 } // namespace compass

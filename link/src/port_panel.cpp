@@ -2,14 +2,11 @@
 
 #include "console_common/number_parse.h"
 
-#include <array>
+#include <string>
 
 namespace compass {
 
 namespace {
-
-constexpr std::array<std::string_view, 6> kRates = {"1200", "2400",  "4800",
-                                                    "9600", "19200", "38400"};
 
 std::optional<std::int16_t> portNumberOf(std::string_view text2) {
     return narrowToInt16(parseNumber(text2));
@@ -90,9 +87,10 @@ void PortPanel::text2Changed() {
 }
 
 void PortPanel::baudTextChanged(std::string_view comboText) {
-    for (std::string_view rate : kRates) {
-        if (comboText == rate) {
-            link_.setSettings(std::string(rate) + ",N,8,1");
+    // Compared as text: case and spaces count, and a partly typed rate is no rate.
+    for (const int rate : kBaudRates) {
+        if (comboText == std::to_string(rate)) {
+            link_.setSettings(LineSettings{rate, 'N', 8, LineSettings::StopBits::One});
             return;
         }
     }

@@ -18,7 +18,7 @@ public:
     std::vector<std::int16_t> opens;
     int closes = 0;
     std::optional<std::int16_t> openOn;
-    std::string setting = "9600,N,8,1";
+    LineSettings setting;
 
     OpenResult open(std::int16_t portNumber) override {
         opens.push_back(portNumber);
@@ -37,14 +37,13 @@ public:
         openOn.reset();
     }
     bool isOpen() const override { return openOn.has_value(); }
-    void setSettings(const std::string& settings) override { setting = settings; }
-    std::string settings() const override { return setting; }
+    void setSettings(const LineSettings& settings) override { setting = settings; }
+    LineSettings settings() const override { return setting; }
+    void setReadHandler(std::function<void(LineRead)>) override {}
     void setLostHandler(std::function<void()>) override {}
     std::string deviceName(std::int16_t portNumber) const override {
         return portNumber == 3 ? "/dev/ttyUSB2" : "";
     }
-    std::int16_t available() override { return 0; }
-    ByteBuffer takeAll() override { return {}; }
     bool write(const ByteBuffer&) override { return isOpen(); }
 
     void unplug() { openOn.reset(); }
@@ -239,11 +238,11 @@ TEST(PortPanel, BaudListTakesOnlyTheExactRates) {
     };
     for (const Case& c : cases) {
         ScriptedLink link;
-        link.setting = "4800,N,8,1";
+        link.setting = *parseLineSettings("4800,N,8,1");
         PortPanel panel(link, C25);
         ASSERT_EQ(panel.click("1").text, "");
         panel.baudTextChanged(c.text);
-        EXPECT_EQ(link.setting, c.setting) << '"' << c.text << '"';
+        EXPECT_EQ(formatLineSettings(link.setting), c.setting) << '"' << c.text << '"';
         EXPECT_EQ(link.openOn, 1) << "the port stays open";
     }
 }

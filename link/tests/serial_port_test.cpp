@@ -48,6 +48,14 @@ protected:
     testing::TestFolder folder_;
 };
 
+// Every read a port hands over, on the event loop.
+struct ReadLog {
+    explicit ReadLog(SerialPort& port) {
+        port.setReadHandler([this](LineRead read) { reads.push_back(std::move(read.bytes)); });
+    }
+    std::vector<ByteBuffer> reads;
+};
+
 ByteBuffer countingBytes(std::size_t count, std::uint8_t first = 0) {
     ByteBuffer bytes(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -60,6 +68,7 @@ TEST_F(SerialPortTest, OpensReadsWritesAndCloses) {
     PseudoTerminal line;
     link(1, line.slave());
     SerialPort port(resolver());
+    ReadLog log(port);
 
     ASSERT_TRUE(port.open(1).ok());
     EXPECT_TRUE(port.isOpen());
@@ -68,9 +77,8 @@ TEST_F(SerialPortTest, OpensReadsWritesAndCloses) {
 
     const ByteBuffer frame = countingBytes(25, 0xF0);
     line.send(frame);
-    ASSERT_TRUE(pumpEvents([&] { return port.available() == 25; }));
-    EXPECT_EQ(port.takeAll(), frame);
-    EXPECT_EQ(port.available(), 0);
+    ASSERT_TRUE(pumpEvents([&] { return !log.reads.empty(); }));
+    EXPECT_EQ(log.reads, std::vector<ByteBuffer>{frame});
 
     const ByteBuffer command = {0xAA, 0xAA, 0x04, 0x01, 0xA2, 0xA7};
     ASSERT_TRUE(port.write(command));
@@ -81,64 +89,39 @@ TEST_F(SerialPortTest, OpensReadsWritesAndCloses) {
     EXPECT_TRUE(port.openDevice().empty());
     line.send({1, 2, 3});
     testing::pumpEventsFor(50ms);
-    EXPECT_EQ(port.available(), 0);
-    EXPECT_TRUE(port.takeAll().empty());
+    EXPECT_EQ(log.reads.size(), 1u) << "a closed port reads nothing";
     EXPECT_FALSE(port.write(command));
 }
 
-// Waits up to two seconds for `done` without running the event loop: what
-// changes meanwhile comes from the driver, not from Qt.
-template <typename Done> bool holdsWithoutEvents(Done done) {
-    const auto end = std::chrono::steady_clock::now() + 2s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// The settle rule compares counts; one that lags the driver (bytes not yet
-// fetched by the event loop) would make a busy window take half a frame.
-// What the event loop fetched and what waits in the driver come out whole
-// and in order.
-TEST_F(SerialPortTest, CountIncludesWhatTheDriverHoldsNow) {
+// The reads are cut where the bytes came, on the reader's thread: a window
+// thread that is busy while three frames arrive (each written at once, 100 ms
+// apart) still gets three reads, in order, none run together.
+TEST_F(SerialPortTest, ReadsAreCutWhereTheLinePausedHoweverLateTheEventLoop) {
     PseudoTerminal line;
     link(1, line.slave());
     SerialPort port(resolver());
+    ReadLog log(port);
     ASSERT_TRUE(port.open(1).ok());
-    line.send(countingBytes(10));
-    ASSERT_TRUE(pumpEvents([&] { return port.available() == 10; }));
-    testing::pumpEventsFor(20ms); // Qt's notifier has its turn
-    line.send(countingBytes(15, 10));
-    EXPECT_TRUE(holdsWithoutEvents([&] { return port.available() == 25; }))
-        << "without a turn of the event loop: " << port.available();
-    line.send({0xEE});
-    ASSERT_TRUE(holdsWithoutEvents([&] { return port.available() == 26; }));
-    EXPECT_EQ(port.takeAll(), [] {
-        ByteBuffer all = countingBytes(25);
-        all.push_back(0xEE);
-        return all;
-    }());
-    EXPECT_EQ(port.available(), 0);
 
-    // After a take the next bytes come the same way, as often as frames come.
-    for (const std::uint8_t first : ByteBuffer{0x40, 0x80}) {
-        line.send(countingBytes(25, first));
-        ASSERT_TRUE(pumpEvents([&] { return port.available() == 25; }));
-        testing::pumpEventsFor(20ms);
-        EXPECT_EQ(port.takeAll(), countingBytes(25, first));
-    }
+    const std::vector<ByteBuffer> frames = {countingBytes(25), countingBytes(25, 0x40),
+                                            countingBytes(7, 0x80)};
+    std::thread module([&] {
+        for (const ByteBuffer& frame : frames) {
+            line.send(frame);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    module.join(); // this thread runs no events meanwhile
+    ASSERT_TRUE(pumpEvents([&] { return log.reads.size() >= frames.size(); }));
+    testing::pumpEventsFor(50ms);
+    EXPECT_EQ(log.reads, frames);
 }
 
-TEST_F(SerialPortTest, ClosedPortAnswersZeroAndRefusesWrites) {
+TEST_F(SerialPortTest, ClosedPortRefusesWrites) {
     SerialPort port(resolver());
     EXPECT_FALSE(port.isOpen());
-    EXPECT_EQ(port.available(), 0);
-    EXPECT_TRUE(port.takeAll().empty());
     EXPECT_FALSE(port.write({0xA2}));
-    EXPECT_EQ(port.settings(), "9600,N,8,1");
+    EXPECT_EQ(formatLineSettings(port.settings()), "9600,N,8,1");
 }
 
 // An entry that leads to no serial device is no port, whatever it leads to;
@@ -245,6 +228,7 @@ TEST_F(SerialPortTest, ClickAfterANewNumberMovesThePort) {
     link(1, first.slave());
     link(2, second.slave());
     SerialPort port(resolver());
+    ReadLog log(port);
     PortPanel panel(port, PortPanelVariant::Compass25);
 
     ASSERT_EQ(panel.click("1").text, "");
@@ -262,15 +246,16 @@ TEST_F(SerialPortTest, ClickAfterANewNumberMovesThePort) {
 
     first.send({1, 2, 3});
     second.send({4, 5});
-    ASSERT_TRUE(pumpEvents([&] { return port.available() == 2; }));
+    ASSERT_TRUE(pumpEvents([&] { return !log.reads.empty(); }));
     testing::pumpEventsFor(50ms);
-    EXPECT_EQ(port.takeAll(), (ByteBuffer{4, 5}));
+    EXPECT_EQ(log.reads, std::vector<ByteBuffer>{(ByteBuffer{4, 5})});
 }
 
 TEST_F(SerialPortTest, BaudRuleAppliesWhileOpen) {
     PseudoTerminal line;
     link(1, line.slave());
     SerialPort port(resolver());
+    ReadLog log(port);
     PortPanel panel(port, PortPanelVariant::Compass20);
     panel.baudTextChanged("1200");
     ASSERT_EQ(panel.click("1").text, std::nullopt);
@@ -278,7 +263,7 @@ TEST_F(SerialPortTest, BaudRuleAppliesWhileOpen) {
     EXPECT_EQ(line.slaveSpeed(), B1200) << "the setting chosen while closed holds at open";
 
     panel.baudTextChanged("19200");
-    EXPECT_EQ(port.settings(), "19200,N,8,1");
+    EXPECT_EQ(formatLineSettings(port.settings()), "19200,N,8,1");
     EXPECT_EQ(line.slaveSpeed(), B19200);
     panel.baudTextChanged("960");
     panel.baudTextChanged("3840");
@@ -288,7 +273,8 @@ TEST_F(SerialPortTest, BaudRuleAppliesWhileOpen) {
 
     EXPECT_TRUE(port.isOpen());
     line.send({7, 8, 9});
-    ASSERT_TRUE(pumpEvents([&] { return port.available() == 3; }));
+    ASSERT_TRUE(pumpEvents([&] { return !log.reads.empty(); }));
+    EXPECT_EQ(log.reads, std::vector<ByteBuffer>{(ByteBuffer{7, 8, 9})});
 }
 
 double cpuSeconds() {
@@ -304,6 +290,7 @@ TEST_F(SerialPortTest, UnpluggedDeviceClosesThePortAndLeavesTheProgramIdle) {
     PseudoTerminal line;
     link(1, line.slave());
     SerialPort port(resolver());
+    ReadLog log(port);
     PortPanel panel(port, PortPanelVariant::Compass25);
     int lost = 0;
     std::string label;
@@ -313,20 +300,20 @@ TEST_F(SerialPortTest, UnpluggedDeviceClosesThePortAndLeavesTheProgramIdle) {
     });
     ASSERT_EQ(panel.click("1").text, "");
     line.send({1, 2, 3});
-    ASSERT_TRUE(pumpEvents([&] { return port.available() == 3; }));
+    ASSERT_TRUE(pumpEvents([&] { return !log.reads.empty(); }));
 
     line.hangUp();
     ASSERT_TRUE(pumpEvents([&] { return lost > 0; }));
     EXPECT_FALSE(port.isOpen());
-    EXPECT_EQ(port.available(), 0);
+    EXPECT_EQ(log.reads, std::vector<ByteBuffer>{(ByteBuffer{1, 2, 3})});
     EXPECT_EQ(label, "串口不存在");
     EXPECT_EQ(panel.caption(), "打开串口");
     EXPECT_EQ(panel.lamp(), PortLamp::Off);
 
-    // A port left open on a vanished device keeps the event loop at full CPU.
+    // A port left open on a vanished device keeps a reader at full CPU.
     const double before = cpuSeconds();
     testing::pumpEventsFor(1s);
-    EXPECT_LT(cpuSeconds() - before, 0.25) << "the event loop busy-loops on the dead device";
+    EXPECT_LT(cpuSeconds() - before, 0.25) << "busy on the dead device";
     EXPECT_EQ(lost, 1);
 }
 

@@ -2,7 +2,6 @@
 
 #include "event_wait.h"
 #include "link/frame_intake.h"
-#include "link/poll_timer.h"
 #include "link/serial_port.h"
 #include "pseudo_terminal.h"
 #include "simulator_process.h"
@@ -43,60 +42,29 @@ private:
     }
 };
 
-// The port as the intake reads it, keeping the length of every take.
-class RecordingSource : public ByteSource {
-public:
-    explicit RecordingSource(ByteSource& source) : source_(source) {}
-    std::int16_t available() override { return source_.available(); }
-    ByteBuffer takeAll() override {
-        ByteBuffer bytes = source_.takeAll();
-        takes.push_back(bytes.size());
-        return bytes;
-    }
-    std::vector<std::size_t> takes;
-
-private:
-    ByteSource& source_;
-};
-
-// A console's reading side: the real port, the intake on the paced poll tick.
+// A console's reading side: the real port and its line reader, the intake
+// on every read the port hands over.
 class Console {
 public:
     Console(const std::filesystem::path& portsFolder, IntakeSettings settings, int baud = 9600)
-        : port_(PortResolver(portsFolder, portsFolder / "no-devices")), recorder_(port_),
-          intake_(settings), timer_([this] {
-              const auto now = std::chrono::steady_clock::now();
-              if (lastTick_) {
-                  longestTickGap = std::max(longestTickGap, now - *lastTick_);
-              }
-              lastTick_ = now;
-              results.push_back(intake_.tick(recorder_));
-          }) {
-        const std::string setting = std::to_string(baud) + ",N,8,1";
-        port_.setSettings(setting);
-        timer_.setLineSettings(setting);
-        timer_.start();
+        : port_(PortResolver(portsFolder, portsFolder / "no-devices")), intake_(settings) {
+        port_.setSettings(LineSettings{baud, 'N', 8, LineSettings::StopBits::One});
+        port_.setReadHandler([this](LineRead read) {
+            takes_.push_back(read.bytes.size());
+            results.push_back(intake_.take(std::move(read.bytes)));
+        });
     }
 
     bool open(std::int16_t number = 1) { return port_.open(number).ok(); }
     SerialPort& port() { return port_; }
 
-    // Every read the intake took so far: its result and its length.
-    std::vector<TickResult> reads() const {
-        std::vector<TickResult> taken;
-        for (const TickResult& result : results) {
-            if (result.kind == TickResult::Kind::Accepted ||
-                result.kind == TickResult::Kind::WrongLength) {
-                taken.push_back(result);
-            }
-        }
-        return taken;
-    }
-    const std::vector<std::size_t>& takes() const { return recorder_.takes; }
+    // Every read the intake took so far, and its length.
+    const std::vector<IntakeResult>& reads() const { return results; }
+    const std::vector<std::size_t>& takes() const { return takes_; }
     std::vector<ByteBuffer> frames() const {
         std::vector<ByteBuffer> accepted;
-        for (const TickResult& result : results) {
-            if (result.kind == TickResult::Kind::Accepted) {
+        for (const IntakeResult& result : results) {
+            if (result.kind == IntakeResult::Kind::Accepted) {
                 accepted.push_back(result.frame);
             }
         }
@@ -107,16 +75,12 @@ public:
         return pumpEvents([&] { return takes().size() >= count; }, limit);
     }
 
-    std::vector<TickResult> results;
-    // The longest time between two ticks: a busy machine may hold the poll up.
-    std::chrono::steady_clock::duration longestTickGap{};
+    std::vector<IntakeResult> results;
 
 private:
-    std::optional<std::chrono::steady_clock::time_point> lastTick_;
     SerialPort port_;
-    RecordingSource recorder_;
     FrameIntake intake_;
-    PollTimer timer_;
+    std::vector<std::size_t> takes_;
 };
 
 } // namespace compass::testing

@@ -67,8 +67,8 @@ TEST_P(SimulatorLine, EveryFrameDecodes) {
 
     const auto reads = console.reads();
     std::vector<double> headings;
-    for (const TickResult& read : reads) {
-        ASSERT_EQ(read.kind, TickResult::Kind::Accepted);
+    for (const IntakeResult& read : reads) {
+        ASSERT_EQ(read.kind, IntakeResult::Kind::Accepted);
         if (c.protocol == 25) {
             const auto reading = decode25(read.frame);
             ASSERT_TRUE(reading) << "checksum";
@@ -205,25 +205,20 @@ TEST_P(SimulatorFaults, GiveTheSpecifiedIntakeErrors) {
     int split = 0;
     int merged = 0;
     int noise = 0;
-    const std::vector<TickResult> reads = console.reads();
+    const std::vector<IntakeResult> reads = console.reads();
     std::string sizes = "read lengths:";
     for (std::size_t size : console.takes()) {
         sizes += " " + std::to_string(size);
     }
-    sizes +=
-        "; longest tick gap " +
-        std::to_string(
-            std::chrono::duration_cast<std::chrono::milliseconds>(console.longestTickGap).count()) +
-        " ms";
     SCOPED_TRACE(sizes);
     // The reads must line up as whole faults: a split frame is two pieces that
     // make one frame, and a noise burst directly follows its frame.
     bool afterFrame = false;
     std::size_t firstPiece = 0; // length of a split frame's first piece; 0: none pending
     for (std::size_t i = 0; i < reads.size(); ++i) {
-        const TickResult& read = reads[i];
+        const IntakeResult& read = reads[i];
         const std::size_t size = console.takes()[i];
-        if (read.kind == TickResult::Kind::Accepted) {
+        if (read.kind == IntakeResult::Kind::Accepted) {
             ASSERT_EQ(size, length);
             EXPECT_EQ(firstPiece, 0u) << "read " << i << ": a piece without its other half";
             if (c.protocol == 20 || decode25(read.frame)) {
@@ -234,7 +229,7 @@ TEST_P(SimulatorFaults, GiveTheSpecifiedIntakeErrors) {
             afterFrame = true;
             continue;
         }
-        ASSERT_EQ(read.kind, TickResult::Kind::WrongLength);
+        ASSERT_EQ(read.kind, IntakeResult::Kind::WrongLength);
         EXPECT_EQ(read.errorText, c.protocol == 25 ? "数据接收错误" : "");
         if (firstPiece != 0) {
             EXPECT_EQ(firstPiece + size, length) << "read " << i << ": the second piece";
@@ -318,8 +313,8 @@ TEST_F(SimulatorTest, SummaryAtTheEndCountsTheFramesThatWentOut) {
 
     int good = 0;
     int bad = 0;
-    for (const TickResult& read : console.reads()) {
-        ASSERT_EQ(read.kind, TickResult::Kind::Accepted);
+    for (const IntakeResult& read : console.reads()) {
+        ASSERT_EQ(read.kind, IntakeResult::Kind::Accepted);
         ++(decode25(read.frame) ? good : bad);
     }
     EXPECT_GT(bad, 0);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,7 +38,7 @@ std::string legacyLogLine(std::int16_t frameCounter, const DialState& dial, std:
 // What the console has taken in and written since start, for the soak and the
 // fault tests; the window shows none of it.
 struct Console20Counts {
-    std::uint64_t reads = 0;       // every read the intake took
+    std::uint64_t reads = 0;       // every read the line handed over
     std::uint64_t accepted = 0;    // reads of exactly 20 bytes
     std::uint64_t wrongLength = 0; // reads dropped without a word
     std::uint64_t logLines = 0;    // log lines written
@@ -45,7 +46,8 @@ struct Console20Counts {
 };
 
 // The state and handlers of the compass20 window Form1, without a display.
-// The Qt window draws this state and forwards its ticks and clicks here.
+// The Qt window draws this state and forwards its ticks and clicks here; the
+// link hands it every finished read of the line on the same thread.
 class Console20 {
 public:
     Console20(SerialLink& link, Console20Folders folders);
@@ -54,11 +56,14 @@ public:
     Console20& operator=(const Console20&) = delete;
 
     // Start-up: the caption file, the data-record file, the counter. Runs once,
-    // before the first tick.
+    // before the first read.
     void start(const LocalDateTime& now);
 
-    // Timer3: one poll of the intake, and the frame handler for an accepted read.
-    void tick();
+    // One finished read of the line: the intake's lamp and length test, and
+    // the frame handler for an accepted read.
+    void takeRead(ByteBuffer read);
+    // Runs after every read the link hands over: the window draws then.
+    void setAfterRead(std::function<void()> hook) { afterRead_ = std::move(hook); }
     // Timer120.
     void bannerTick();
 
@@ -72,8 +77,8 @@ public:
     void saveFile(); // Command26 "保存文件"
 
     // Command22 "结束" and every closing of the window: archive or delete the
-    // data-record file and release the port. Runs once; later calls, ticks and
-    // clicks do nothing.
+    // data-record file and release the port. Runs once; later calls, reads,
+    // ticks and clicks do nothing.
     IoStatus exit();
     bool exited() const { return exited_; }
 
@@ -138,6 +143,7 @@ private:
     bool recordFailureShown_ = false;
     bool exited_ = false;
     std::uint64_t revision_ = 0;
+    std::function<void()> afterRead_;
 };
 
 } // namespace compass

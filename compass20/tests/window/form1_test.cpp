@@ -188,8 +188,7 @@ TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
     frame[17] = 0xAD;
     frame[18] = 0xFF; // -1
     link.feed(frame);
-    ASSERT_TRUE(
-        pumpEvents([&] { return link.waitingCount() == 0 && !text("Label8").isEmpty(); }, 5000ms));
+    ASSERT_TRUE(pumpEvents([&] { return !text("Label8").isEmpty(); }, 5000ms));
 
     EXPECT_EQ(text("Label1"), "东北:  45.3");
     EXPECT_EQ(text("Label2"), "-0.057");

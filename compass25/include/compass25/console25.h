@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,7 +46,8 @@ struct CompensationRange {
 
 // The state and handlers of the compass25 window, without a display. The Qt
 // window draws this state and forwards its ticks, clicks and text changes
-// here, one at a time.
+// here, one at a time; the link hands it every finished read of the line on
+// the same thread.
 class Console25 {
 public:
     // The readouts of the last good frame.
@@ -63,8 +65,8 @@ public:
     // `driveC` is the folder that stands in for C:\ (empty when there is
     // none: every record write then fails). `factory`, the factory capture
     // and upload, may be null: the factory buttons and frames then do
-    // nothing. The console hears of a lost device through the link's lost
-    // handler.
+    // nothing. The console hears of the line's reads and of a lost device
+    // through the link's handlers.
     Console25(SerialLink& link, std::optional<std::filesystem::path> driveC, LocalTimeSource clock,
               CompensationUpload* factory = nullptr);
     ~Console25();
@@ -76,7 +78,11 @@ public:
     // data-record file.
     void start();
 
-    void pollTick();   // the intake's poll
+    // One finished read of the line: the intake's length test, the lamp, and
+    // the per-frame sequence for an accepted frame.
+    void takeRead(ByteBuffer read);
+    // Runs after every read the link hands over: the window draws then.
+    void setAfterRead(std::function<void()> hook) { afterRead_ = std::move(hook); }
     void bannerTick(); // the banner's step
 
     // The per-frame sequence for one accepted 25-byte read.
@@ -122,8 +128,6 @@ public:
     const std::string& portNumberText() const { return portNumberText_; }
     // The device the typed port number names now.
     std::string portNumberTooltip() const { return panel_.text2Tooltip(portNumberText_); }
-    // The port's line setting, which the poll pacing follows.
-    std::string lineSettings() const { return link_.settings(); }
     // "禁止工厂标定" waits for "允许禁止".
     bool factoryCalDisableAllowed() const { return factoryCalDisableAllowed_; }
     const std::string& addressText() const { return addressText_; }
@@ -182,6 +186,7 @@ private:
     Console25Counts counts_;
     std::optional<ExitReport> exitReport_;
     std::uint64_t revision_ = 0;
+    std::function<void()> afterRead_;
 };
 
 } // namespace compass

@@ -97,7 +97,7 @@ TEST_F(Form1Test, ChineseTextsUseTheStandInFaces) {
     EXPECT_EQ(QFontInfo(w.findChild<QWidget*>("Label9")->font()).pixelSize(), 19);
 }
 
-TEST_F(Form1Test, FramesFromThePollTimerReachTheLabels) {
+TEST_F(Form1Test, ReadsOfTheLineReachTheLabels) {
     Form1& w = open();
     link.forceOpen(true);
     link.feed(Frame().address(5).tilts(1000, -1).heading(4530).temperature(25).bytes());
@@ -124,9 +124,9 @@ TEST_F(Form1Test, ClicksGoToTheConsole) {
 
     auto* combo = w.findChild<QComboBox*>("Combo1");
     combo->setEditText("19200");
-    EXPECT_EQ(link.settings(), "19200,N,8,1");
+    EXPECT_EQ(formatLineSettings(link.settings()), "19200,N,8,1");
     combo->setEditText("960");
-    EXPECT_EQ(link.settings(), "19200,N,8,1");
+    EXPECT_EQ(formatLineSettings(link.settings()), "19200,N,8,1");
 }
 
 TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {

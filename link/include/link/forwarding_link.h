@@ -15,16 +15,17 @@ public:
     OpenResult open(std::int16_t portNumber) override { return inner_.open(portNumber); }
     void close() override { inner_.close(); }
     bool isOpen() const override { return inner_.isOpen(); }
-    void setSettings(const std::string& settings) override { inner_.setSettings(settings); }
-    std::string settings() const override { return inner_.settings(); }
+    void setSettings(const LineSettings& settings) override { inner_.setSettings(settings); }
+    LineSettings settings() const override { return inner_.settings(); }
+    void setReadHandler(std::function<void(LineRead)> handler) override {
+        inner_.setReadHandler(std::move(handler));
+    }
     void setLostHandler(std::function<void()> handler) override {
         inner_.setLostHandler(std::move(handler));
     }
     std::string deviceName(std::int16_t portNumber) const override {
         return inner_.deviceName(portNumber);
     }
-    std::int16_t available() override { return inner_.available(); }
-    ByteBuffer takeAll() override { return inner_.takeAll(); }
     bool write(const ByteBuffer& bytes) override { return inner_.write(bytes); }
 
 private:

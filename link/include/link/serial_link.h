@@ -1,6 +1,7 @@
 #pragma once
 
-#include "link/byte_source.h"
+#include "link/line_read.h"
+#include "link/line_settings.h"
 #include "link/port_writer.h"
 
 #include <cstdint>
@@ -24,16 +25,20 @@ struct OpenResult {
 };
 
 // The serial port as the windows use it: numbered port, line setting, open and
-// close, and the byte source and writer of the intake and the commands.
-// The real one sits on QSerialPort; tests use a fake.
-class SerialLink : public ByteSource, public PortWriter {
+// close, the reads of the line and the writer of the commands. The real one
+// is SerialPort; tests use a fake.
+class SerialLink : public PortWriter {
 public:
     virtual OpenResult open(std::int16_t portNumber) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // A setting text such as "9600,N,8,1"; applies at once, also while open.
-    virtual void setSettings(const std::string& settings) = 0;
-    virtual std::string settings() const = 0;
+    // Applies at once, also while open.
+    virtual void setSettings(const LineSettings& settings) = 0;
+    virtual LineSettings settings() const = 0;
+    // Called with every finished read of the line, in the order the bytes
+    // came, on the thread that owns the link (the window's), however late
+    // that thread gets to them.
+    virtual void setReadHandler(std::function<void(LineRead)> handler) = 0;
     // Called once when an open device goes away (a USB adapter pulled out);
     // the port is already closed by then.
     virtual void setLostHandler(std::function<void()> handler) = 0;

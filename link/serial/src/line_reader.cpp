@@ -1,0 +1,165 @@
+#include "link/line_reader.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <utility>
+
+namespace compass {
+
+namespace {
+
+// What ppoll wants for "until `deadline`"; null for "until something happens".
+const timespec* timeoutUntil(const std::optional<LineClock::time_point>& deadline,
+                             timespec& storage) {
+    if (!deadline) {
+        return nullptr;
+    }
+    const auto left = std::max<LineClock::duration>(*deadline - LineClock::now(), {});
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    storage.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    storage.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    return &storage;
+}
+
+} // namespace
+
+LineReader::LineReader(int descriptor, int baud, Notify notify, std::size_t queueLimit,
+                       std::size_t readBound)
+    : descriptor_(descriptor), notify_(std::move(notify)),
+      queueLimit_(std::max<std::size_t>(queueLimit, 1)), readBound_(readBound), baud_(baud) {
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        throw std::runtime_error("line reader: no eventfd");
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+LineReader::~LineReader() {
+    stop();
+    ::close(wakeFd_);
+}
+
+void LineReader::stop() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    stopping_ = true;
+    wake();
+    thread_.join();
+}
+
+void LineReader::setBaud(int baud) {
+    baud_ = baud;
+    wake();
+}
+
+void LineReader::wake() {
+    const std::uint64_t one = 1;
+    // Only fails when the counter is near overflow, and then a wake is pending anyway.
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+std::deque<LineRead> LineReader::take() {
+    std::deque<LineRead> reads;
+    bool wasFull = false;
+    {
+        const std::lock_guard lock(mutex_);
+        wasFull = ready_.size() >= queueLimit_;
+        reads.swap(ready_);
+        told_ = false;
+    }
+    if (wasFull) {
+        wake(); // the reader waits for room before it reads on
+    }
+    return reads;
+}
+
+std::optional<LineFailure> LineReader::failure() const {
+    const std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+bool LineReader::publish(ReadSettler& settler) {
+    if (!settler.hasFinished()) {
+        return false;
+    }
+    std::deque<LineRead> finished = settler.takeFinished();
+    const std::lock_guard lock(mutex_);
+    for (LineRead& read : finished) {
+        ready_.push_back(std::move(read));
+    }
+    return !std::exchange(told_, true);
+}
+
+void LineReader::run() {
+    ReadSettler settler(baud_, readBound_);
+    std::array<std::uint8_t, 4096> chunk{};
+    std::optional<LineFailure> failed;
+    while (!stopping_ && !failed) {
+        bool full = false;
+        {
+            const std::lock_guard lock(mutex_);
+            full = ready_.size() >= queueLimit_;
+        }
+        // With the queue full, bytes wait in the driver and the read under way
+        // stays open: its end is judged once there is room again.
+        std::optional<LineClock::time_point> wakeAt;
+        if (const auto deadline = settler.deadline(); deadline && !full) {
+            wakeAt = *deadline + kLateDelivery;
+        }
+        timespec storage{};
+        const timespec* timeout = timeoutUntil(wakeAt, storage);
+        std::array<pollfd, 2> fds{
+            {{descriptor_, static_cast<short>(full ? 0 : POLLIN), 0}, {wakeFd_, POLLIN, 0}}};
+        if (::ppoll(fds.data(), fds.size(), timeout, nullptr) < 0 && errno != EINTR) {
+            failed = LineFailure::ReadError;
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+            settler.setBaud(baud_);
+        }
+        const short seen = fds[0].revents;
+        if (seen & POLLIN) {
+            const ssize_t n = ::read(descriptor_, chunk.data(), chunk.size());
+            const LineClock::time_point at = LineClock::now();
+            if (n > 0) {
+                settler.arrive(std::span(chunk.data(), static_cast<std::size_t>(n)), at);
+            } else if (n == 0) {
+                failed = LineFailure::HungUp; // a hung-up terminal reads as the end
+            } else if (errno == EIO) {
+                failed = LineFailure::HungUp;
+            } else if (errno != EAGAIN && errno != EINTR) {
+                failed = LineFailure::ReadError;
+            }
+        } else if (seen & POLLHUP) {
+            failed = LineFailure::HungUp;
+        } else if (seen & (POLLERR | POLLNVAL)) {
+            failed = LineFailure::ReadError;
+        }
+        if (const LineClock::time_point now = LineClock::now(); wakeAt && now >= *wakeAt) {
+            settler.settle(now);
+        }
+        if (failed) {
+            settler.flush();
+        }
+        bool tell = publish(settler);
+        if (failed) {
+            const std::lock_guard lock(mutex_);
+            failure_ = failed;
+            tell = !std::exchange(told_, true) || tell;
+        }
+        if (tell && notify_) {
+            notify_();
+        }
+    }
+}
+
+} // namespace compass

@@ -1,0 +1,86 @@
+#include "link/read_settler.h"
+
+#include "link/line_settings.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace compass {
+
+namespace {
+
+// 10 bits a byte: start bit, 8 data bits, stop bit.
+LineClock::duration byteTimeAt(int baud) {
+    return std::chrono::duration_cast<LineClock::duration>(
+        std::chrono::nanoseconds(10'000'000'000LL / baud));
+}
+
+} // namespace
+
+ReadSettler::ReadSettler(int baud, std::size_t bound)
+    : baud_(baud > 0 ? baud : 9600),
+      quiet_(std::chrono::duration_cast<LineClock::duration>(quietInterval(baud_))),
+      byteTime_(byteTimeAt(baud_)), bound_(std::max<std::size_t>(bound, 1)) {}
+
+void ReadSettler::setBaud(int baud) {
+    if (baud <= 0) {
+        return;
+    }
+    baud_ = baud;
+    quiet_ = std::chrono::duration_cast<LineClock::duration>(quietInterval(baud));
+    byteTime_ = byteTimeAt(baud);
+}
+
+void ReadSettler::arrive(std::span<const std::uint8_t> piece, LineClock::time_point at) {
+    if (piece.empty()) {
+        return;
+    }
+    const LineClock::time_point firstByte =
+        at - static_cast<LineClock::rep>(piece.size() - 1) * byteTime_;
+    if (!pending_.bytes.empty() && firstByte - pending_.lastArrival >= quiet_) {
+        finish(false);
+    }
+    while (!piece.empty()) {
+        if (pending_.bytes.empty()) {
+            pending_.firstArrival = at;
+        }
+        pending_.lastArrival = at;
+        const std::size_t room = bound_ - pending_.bytes.size();
+        const std::size_t taken = std::min(room, piece.size());
+        pending_.bytes.insert(pending_.bytes.end(), piece.begin(), piece.begin() + taken);
+        piece = piece.subspan(taken);
+        if (pending_.bytes.size() == bound_) {
+            finish(true);
+        }
+    }
+}
+
+void ReadSettler::settle(LineClock::time_point now) {
+    if (!pending_.bytes.empty() && now - pending_.lastArrival >= quiet_) {
+        finish(false);
+    }
+}
+
+void ReadSettler::flush() {
+    if (!pending_.bytes.empty()) {
+        finish(false);
+    }
+}
+
+std::optional<LineClock::time_point> ReadSettler::deadline() const {
+    if (pending_.bytes.empty()) {
+        return std::nullopt;
+    }
+    return pending_.lastArrival + quiet_;
+}
+
+std::deque<LineRead> ReadSettler::takeFinished() {
+    return std::exchange(finished_, {});
+}
+
+void ReadSettler::finish(bool reachedBound) {
+    pending_.reachedBound = reachedBound;
+    finished_.push_back(std::exchange(pending_, {}));
+}
+
+} // namespace compass
