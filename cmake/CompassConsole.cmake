@@ -11,6 +11,9 @@ function(compass_add_console_program name core)
     compass_target_defaults(${name}_window)
     target_include_directories(${name}_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/window)
     target_link_libraries(${name}_window PUBLIC ${core} console_widgets link_serial Qt6::Widgets)
+    # The window's icon, the one the desktop entry names.
+    qt_add_resources(${name}_window ${name}_icon PREFIX /icons BASE icons
+                     FILES icons/${name}.svg)
 
     add_executable(${name} main.cpp)
     compass_target_defaults(${name})
@@ -28,5 +31,13 @@ function(compass_add_console_program name core)
         target_compile_definitions(${name}_window_tests PRIVATE
                                    COMPASS_SIM_PATH="$<TARGET_FILE:compass-sim>")
         add_dependencies(${name}_window_tests compass-sim)
+    endif()
+
+    # The desktop entry passes the desktop's own check, hints included.
+    find_program(COMPASS_DESKTOP_FILE_VALIDATE desktop-file-validate)
+    if(COMPASS_BUILD_TESTS AND COMPASS_DESKTOP_FILE_VALIDATE)
+        add_test(NAME ${name}_desktop_entry
+                 COMMAND sh -c "out=$(\"$0\" \"$1\" 2>&1); echo \"$out\"; test -z \"$out\""
+                         ${COMPASS_DESKTOP_FILE_VALIDATE} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.desktop)
     endif()
 endfunction()

@@ -8,11 +8,12 @@ set -euo pipefail
 
 # Building and running the programs: the compiler and CMake, Qt with its
 # serial port module, the stand-ins for the design faces, and Qt's own
-# translations (its dialogs and menus in Chinese).
+# translations (its dialogs and menus in Chinese), and its SVG support for the
+# window icons.
 run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl1-mesa-dev libeigen3-dev
-    fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n util-linux
+    fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n libqt6svg6 util-linux
 )
 # The tests, the benchmarks, the fuzz build and the screenshots.
 test_packages=(

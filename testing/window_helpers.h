@@ -2,10 +2,13 @@
 
 #include "event_wait.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 namespace compass::testing {
 
@@ -22,6 +25,30 @@ inline QPushButton* buttonByText(QWidget& window, const char* caption) {
 inline std::string labelText(QWidget& window, const char* name) {
     auto* label = window.findChild<QLabel*>(name);
     return label ? label->text().toStdString() : "<no " + std::string(name) + ">";
+}
+
+// The names of `count` controls the Tab key reaches in turn, from `first`:
+// the focus chain without what Tab skips (hidden, disabled, no Tab focus).
+inline std::vector<std::string> tabStops(QWidget& first, std::size_t count) {
+    std::vector<std::string> names;
+    QWidget* w = &first;
+    while (names.size() < count) {
+        names.push_back(w->objectName().toStdString());
+        do {
+            w = w->nextInFocusChain();
+        } while (w != &first &&
+                 !(w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0));
+        if (w == &first) {
+            break;
+        }
+    }
+    return names;
+}
+
+// Enter on a control, as the keyboard gives it.
+inline void pressEnter(QWidget& widget) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
 }
 
 } // namespace compass::testing

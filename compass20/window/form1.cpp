@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +37,7 @@ Form1::Form1(SerialLink& link, Console20Folders folders, QWidget* parent)
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
+    setWindowIcon(QIcon(QStringLiteral(":/icons/compass20.svg")));
     setWindowTitle(toQString(console_.caption()));
     setFixedSize(unitsToPixels(compass20::kForm1Width), unitsToPixels(compass20::kForm1Height));
     setBackground(*this, systemColour(SystemColour::ScrollBar));
@@ -110,9 +112,12 @@ void Form1::build() {
         case ControlKind::ActivityLamp: {
             auto* label = new QLabel(this);
             if (control.kind == ControlKind::ValueLabel) {
-                label->setFont(designFont(kSongTi, 14.25, true));
+                // The Song stand-in has no bold; a bold request gets its
+                // digits drawn heavier or in another face than the captions
+                // beside them, so the values keep the captions' weight.
+                label->setFont(designFont(kSongTi, 14.25));
             } else if (control.kind == ControlKind::HeadingLabel) {
-                label->setFont(designFont(kSongTi, 12, true));
+                label->setFont(designFont(kSongTi, 12));
             }
             // Labels the design gives no background keep the label's own face.
             if (control.kind != ControlKind::StatusLabel) {
@@ -132,6 +137,7 @@ void Form1::build() {
                 combo1_->addItem(QString::number(rate));
             }
             combo1_->setCurrentText(toQString(control.text));
+            currentEntryFollowsText(*combo1_);
             widget = combo1_;
             break;
         }
@@ -163,6 +169,7 @@ void Form1::build() {
         }
     }
     connectPortRow();
+    orderKeysByScreen(*this);
 }
 
 void Form1::connectPortRow() {

@@ -12,6 +12,7 @@
 #include "link/line_settings.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -72,6 +73,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
+    setWindowIcon(QIcon(QStringLiteral(":/icons/compass25.svg")));
     // Fixed single border, no maximize button, no title text.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -178,6 +180,7 @@ void Form1::build(bool factoryControls) {
             }
             combo->setEditText(toQString(c.text));
             combo->setAccessibleName(toQString(c.name));
+            currentEntryFollowsText(*combo);
             if (const Binding* binding = findBinding(c.name); binding && binding->typed) {
                 // Change and Click: a typed rate applies on the keystroke that
                 // completes it, a chosen one at once.
@@ -206,6 +209,7 @@ void Form1::build(bool factoryControls) {
     // The banner creeps over everything along the top edge.
     label120_ = new BannerLabel(this);
     label120_->raise();
+    orderKeysByScreen(*this);
 }
 
 void Form1::connectButton(QPushButton* button, const CommandButton* command,

@@ -123,7 +123,11 @@ TEST_F(Form1Test, ReadoutsAndPortRowInPlaceWithTheirFaces) {
     for (const char* name : {"Label2", "Label3", "Label4", "Label5", "Label6", "Label7"}) {
         auto* label = find<QLabel>(name);
         EXPECT_TRUE(label->text().isEmpty()) << name;
-        EXPECT_TRUE(label->font().bold()) << name;
+        // The stand-in has no bold: the values take the captions' face and
+        // weight, so their digits look like the captions' letters.
+        const QFont caption = find<QLabel>("Label10")->font();
+        EXPECT_EQ(QFontInfo(label->font()).family(), QFontInfo(caption).family()) << name;
+        EXPECT_EQ(QFontInfo(label->font()).weight(), QFontInfo(caption).weight()) << name;
         EXPECT_EQ(label->size(), QSize(113, 25)) << name; // 1695 x 375
     }
     // Each value label stands right of its caption on the same row.
@@ -200,6 +204,21 @@ TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
 
     find<QPushButton>("Command110")->click();
     find<QPushButton>("Command6")->click(); // disabled: no click reaches it
+    ASSERT_EQ(link.written.size(), 1u);
+    EXPECT_EQ(link.written[0], ByteBuffer{0xA2});
+}
+
+TEST_F(Form1Test, IconBaudListAndKeys) {
+    EXPECT_FALSE(form.windowIcon().pixmap(32, 32).isNull());
+    EXPECT_EQ(find<QComboBox>("Combo1")->currentIndex(), 3) << "the list opens on 9600";
+
+    // Row by row, left to right; the disabled buttons are passed over.
+    EXPECT_EQ(testing::tabStops(*find<QWidget>("Command1"), 7),
+              (std::vector<std::string>{"Command1", "Command15", "Command18", "Command26",
+                                        "Command2", "Command16", "Command19"}));
+    find<QPushButton>("Command25")->click();
+    ASSERT_TRUE(link.isOpen());
+    testing::pressEnter(*find<QPushButton>("Command110"));
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(link.written[0], ByteBuffer{0xA2});
 }

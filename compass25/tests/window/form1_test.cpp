@@ -129,6 +129,21 @@ TEST_F(Form1Test, ClicksGoToTheConsole) {
     EXPECT_EQ(formatLineSettings(link.settings()), "19200,N,8,1");
 }
 
+TEST_F(Form1Test, IconBaudListAndKeys) {
+    Form1& w = open();
+    EXPECT_FALSE(w.windowIcon().pixmap(32, 32).isNull());
+    EXPECT_EQ(w.findChild<QComboBox*>("Combo1")->currentIndex(), 3) << "the list opens on 9600";
+
+    // Row by row, left to right.
+    EXPECT_EQ(tabStops(*control("Text3"), 8),
+              (std::vector<std::string>{"Text3", "Command21", "Command1", "Command15", "Command18",
+                                        "Command110", "Command2", "Command16"}));
+    link.forceOpen(true);
+    pressEnter(*buttonByText(w, "开始硬磁标定"));
+    ASSERT_EQ(link.written.size(), 1u);
+    EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0xD0, 0xD5}));
+}
+
 TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {
     Form1& w = open();
     link.nextOpen = OpenResult{PortFailure::NotFound, ""};

@@ -3,17 +3,63 @@
 #include "console_widgets/font_faces.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QTranslator>
 
 namespace compass {
+
+namespace {
+
+// Fusion shades a button's face with a gradient, so a red face shows pink.
+// The designed faces are flat, in a raised frame as on the designer's
+// desktop; the rest of Fusion stays.
+class FlatButtonStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_PanelButtonCommand) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QRect r = option->rect.adjusted(0, 0, -1, -1);
+        const bool sunken = (option->state & (State_Sunken | State_On)) != 0;
+        painter->save();
+        painter->fillRect(option->rect, option->palette.button());
+        const QColor light = sunken ? QColor(105, 105, 105) : QColor(255, 255, 255);
+        const QColor dark = sunken ? QColor(255, 255, 255) : QColor(105, 105, 105);
+        painter->setPen(light);
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.topLeft(), r.bottomLeft());
+        painter->setPen(dark);
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
+    }
+};
+
+} // namespace
 
 void useConsoleStyle(QApplication& app) {
     installFontFaces();
     // Fusion paints a button in its palette's button colour on every desktop.
     if (QStyle* fusion = QStyleFactory::create("Fusion")) {
-        app.setStyle(fusion);
+        app.setStyle(new FlatButtonStyle(fusion));
     }
     app.setFont(designFont(kSongTi, 9));
+    // Every text of the windows is Chinese, so Qt's own (its file dialogs,
+    // the text boxes' menus) are too, whatever the user's language.
+    auto* qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(qtTexts);
+    }
 }
 
 } // namespace compass

@@ -3,8 +3,12 @@
 #include "console_widgets/system_colours.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <vector>
 
 namespace compass {
 
@@ -43,6 +47,52 @@ void showActivityLamp(QLabel& lamp, bool red) {
     const QColor colour = red ? QColor(255, 0, 0) : systemColour(SystemColour::ActiveCaption);
     if (lamp.palette().color(QPalette::Window) != colour) {
         setBackground(lamp, colour);
+    }
+}
+
+void currentEntryFollowsText(QComboBox& list) {
+    const auto follow = [&list](const QString& text) {
+        const int entry = list.findText(text);
+        if (entry >= 0 && entry != list.currentIndex()) {
+            // Choosing the entry writes the same text into the box again.
+            const QSignalBlocker quiet(&list);
+            list.setCurrentIndex(entry);
+        }
+    };
+    QObject::connect(&list, &QComboBox::editTextChanged, &list, follow);
+    follow(list.currentText());
+}
+
+void orderKeysByScreen(QWidget& window) {
+    std::vector<QWidget*> stops;
+    for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
+            stops.push_back(w);
+        }
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            button->setAutoDefault(true); // outside a dialog, Enter then presses it
+        }
+    }
+    std::sort(stops.begin(), stops.end(), [](const QWidget* a, const QWidget* b) {
+        return a->geometry().center().y() < b->geometry().center().y();
+    });
+    std::vector<std::vector<QWidget*>> rows;
+    for (QWidget* w : stops) {
+        if (rows.empty() || w->geometry().center().y() > rows.back().front()->geometry().bottom()) {
+            rows.emplace_back();
+        }
+        rows.back().push_back(w);
+    }
+    QWidget* previous = nullptr;
+    for (auto& row : rows) {
+        std::stable_sort(row.begin(), row.end(),
+                         [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        for (QWidget* w : row) {
+            if (previous != nullptr) {
+                QWidget::setTabOrder(previous, w);
+            }
+            previous = w;
+        }
     }
 }
 

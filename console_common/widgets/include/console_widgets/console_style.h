@@ -5,9 +5,9 @@ class QApplication;
 namespace compass {
 
 // The look both consoles share: the design faces mapped onto the free
-// stand-ins, the form's default font 宋体 9 pt, and a style that honours
-// each button's face colour. Call once, right after the application is made
-// and before any widget.
+// stand-ins, the form's default font 宋体 9 pt, a style that draws each
+// button's face colour flat, and Qt's own texts in Chinese. Call once, right
+// after the application is made and before any widget.
 void useConsoleStyle(QApplication& app);
 
 } // namespace compass

@@ -6,6 +6,7 @@
 #include <string_view>
 
 class QAbstractButton;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -27,5 +28,14 @@ void setButtonFace(QPushButton& button, const QColor& colour);
 
 // Label16, the activity lamp: red, or the title bar's colour.
 void showActivityLamp(QLabel& lamp, bool red);
+
+// The baud list's current entry follows its typed text, so that the list
+// opens on the rate that is set; a text that is no entry leaves it.
+void currentEntryFollowsText(QComboBox& list);
+
+// The window's Tab order: row by row from the top, left to right in a row
+// (controls whose middles lie within the first one's height share its row),
+// and Enter on a focused push button presses it, as Space does.
+void orderKeysByScreen(QWidget& window);
 
 } // namespace compass

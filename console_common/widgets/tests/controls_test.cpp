@@ -1,0 +1,110 @@
+#include "console_widgets/controls.h"
+#include "console_widgets/system_colours.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace compass {
+namespace {
+
+// The designed faces, as the consoles set them, drawn flat: the face's own
+// colour beside the caption, not a gradient over it.
+TEST(ButtonFace, TheDesignedColourIsDrawnFlat) {
+    for (std::uint32_t face : {0x000000FFu, 0x0080FF80u, 0x00C0FFFFu, 0x0080FFFFu, 0x0000C000u}) {
+        QPushButton button(QString::fromUtf8("结  束"));
+        button.resize(81, 33);
+        setButtonFace(button, designColour(face));
+        const QImage image = button.grab().toImage();
+        for (const QPoint at : {QPoint(6, 16), QPoint(74, 16), QPoint(40, 4), QPoint(40, 28)}) {
+            EXPECT_EQ(image.pixelColor(at), designColour(face))
+                << std::hex << face << " at " << at.x() << "," << at.y();
+        }
+    }
+}
+
+TEST(QtTexts, QtsOwnTextsAreChinese) {
+    // The text boxes' menu and the file dialogs.
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QString::fromUtf8("撤消(&U)"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+}
+
+TEST(BaudList, TheCurrentEntryFollowsTheText) {
+    QComboBox list;
+    list.setEditable(true);
+    list.addItems({"1200", "2400", "4800", "9600", "19200", "38400"});
+    list.setEditText("9600");
+    currentEntryFollowsText(list);
+    EXPECT_EQ(list.currentIndex(), 3);
+
+    struct Case {
+        const char* typed;
+        int entry;
+    };
+    for (const Case& c : {Case{"38400", 5}, Case{"38", 5}, Case{"1200", 0}, Case{"", 0}}) {
+        list.setEditText(c.typed);
+        EXPECT_EQ(list.currentIndex(), c.entry) << c.typed;
+        EXPECT_EQ(list.currentText(), c.typed) << "the typed text stays";
+    }
+}
+
+// Tab stops in screen order, whatever order the controls were made in.
+TEST(KeyOrder, TabGoesRowByRowThenEnterPresses) {
+    QWidget window;
+    window.resize(400, 200);
+    struct Place {
+        const char* name;
+        QRect rect;
+    };
+    // Made out of order; the second row's controls sit a few pixels apart
+    // in height, as a designed row does.
+    const std::vector<Place> places = {
+        {"row2-right", {300, 104, 80, 33}}, {"row1-right", {200, 10, 80, 33}},
+        {"row2-box", {100, 110, 80, 25}},   {"row1-left", {10, 12, 80, 33}},
+        {"row2-left", {10, 100, 80, 33}},   {"row3", {10, 160, 80, 33}},
+    };
+    int pressed = 0;
+    for (const Place& p : places) {
+        QWidget* w = nullptr;
+        if (std::string_view(p.name) == "row2-box") {
+            w = new QLineEdit(&window);
+        } else {
+            auto* button = new QPushButton(p.name, &window);
+            button->setFocusPolicy(Qt::TabFocus);
+            QObject::connect(button, &QPushButton::clicked, [&pressed] { ++pressed; });
+            w = button;
+        }
+        w->setObjectName(p.name);
+        w->setGeometry(p.rect);
+    }
+    orderKeysByScreen(window);
+    window.show();
+
+    std::vector<std::string> order;
+    QWidget* w = window.findChild<QWidget*>("row1-left");
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        order.push_back(w->objectName().toStdString());
+        w = w->nextInFocusChain();
+        while (w->objectName().isEmpty() || w == &window) {
+            w = w->nextInFocusChain();
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"row1-left", "row1-right", "row2-left", "row2-box",
+                                               "row2-right", "row3"}));
+
+    auto* button = window.findChild<QPushButton*>("row2-right");
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+    }
+    EXPECT_EQ(pressed, 2);
+}
+
+} // namespace
+} // namespace compass
