@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     }
 
     SerialPort port;
-    Form1 window(port, folders);
+    Console20 console(port, folders);
+    compass20::Form1 window(console);
     window.start(localNow());
     // A desktop that shuts the program, or Ctrl+C in a terminal, closes the
     // window like its close box.

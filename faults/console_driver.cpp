@@ -39,9 +39,7 @@
 #include "console_widgets/end_signals.h"
 #include "console_widgets/program_start.h"
 #include "form1.h"
-#if COMPASS_DRIVER_PROGRAM == 25
 #include "form1_bindings.h"
-#endif
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
 
@@ -59,6 +57,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
+
+#if COMPASS_DRIVER_PROGRAM == 25
+namespace ConsoleWindow = compass::compass25;
+#else
+namespace ConsoleWindow = compass::compass20;
+#endif
 
 namespace {
 
@@ -219,29 +223,20 @@ int main(int argc, char** argv) {
                      [&app] { app.quit(); });
     window.start();
 #else
-    compass::Form1 window(
+    compass::Console20 console(
         link, compass::Console20Folders{compass::driveCFolder(), compass::programFilesFolder()});
+    compass::compass20::Form1 window(console);
     window.start(fixedDate ? *fixedDate : compass::localNow());
 #endif
-#if COMPASS_DRIVER_PROGRAM == 25
     state = [&console] {
         std::vector<std::pair<std::string, std::string>> shown;
-        for (const auto& binding : compass::compass25::form1Bindings()) {
+        for (const auto& binding : ConsoleWindow::form1Bindings()) {
             if (binding.text) {
                 shown.emplace_back(binding.control, binding.text(console));
             }
         }
         return shown;
     };
-#else
-    state = [&window]() -> std::vector<std::pair<std::string, std::string>> {
-        const compass::Console20& c = window.console();
-        return {{"Label1", c.dial().headingLine}, {"Label2", c.label2()}, {"Label3", c.label3()},
-                {"Label4", c.label4()},           {"Label5", c.label5()}, {"Label6", c.label6()},
-                {"Label7", c.label7()},           {"Label8", c.label8()}, {"Label22", c.label22()},
-                {"Text1", c.dial().headingText}};
-    };
-#endif
     // As in the programs: the end signals close the window, a second one
     // while the first waits ends the process.
     const compass::EndSignals endSignals([&window] { window.close(); });

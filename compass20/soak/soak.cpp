@@ -171,15 +171,15 @@ int main(int argc, char** argv) {
     const std::filesystem::path rootPath(root.path().toStdString());
     SerialPort realPort{PortResolver(ports.path().toStdString())};
     TallyingLink port(realPort, kLegacyFrameLength);
-    Form1 form(port, Console20Folders{rootPath, rootPath / "Program Files"});
+    Console20 console(port, Console20Folders{rootPath, rootPath / "Program Files"});
+    compass20::Form1 form(console);
     form.start(localNow());
     form.show();
 
     form.findChild<QComboBox*>("Combo1")->setEditText(QString::number(s.baud));
     form.findChild<QPushButton*>("Command25")->click();
-    const Console20& console = form.console();
     if (console.portCaption() != "关闭串口") {
-        std::fprintf(stderr, "soak: the port did not open (%s)\n", console.label22().c_str());
+        std::fprintf(stderr, "soak: the port did not open (%s)\n", console.portLine().c_str());
         return 1;
     }
 

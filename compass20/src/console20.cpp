@@ -48,7 +48,7 @@ Console20::Console20(SerialLink& link, Console20Folders folders)
         }
     });
     link_.setLostHandler([this] {
-        applyFailureLabel(panel_.deviceLost());
+        applyPortUpdate(panel_.deviceLost());
         changed();
     });
 }
@@ -63,11 +63,9 @@ void Console20::start(const LocalDateTime& now) {
 
     if (folders_.driveC) {
         record_.emplace(*folders_.driveC);
-        if (IoStatus created = record_->start(now); !created) {
-            reportRecordFailure(created.error());
-        }
+        noteWrite(record_->start(now));
     } else {
-        reportRecordFailure("no folder for the data-record file");
+        noteWrite(IoStatus::failure("no folder for the data-record file"));
     }
 
     frameCounter_ = 1;
@@ -130,7 +128,7 @@ void Console20::takeRead(ByteBuffer read) {
         return;
     }
     ++counts_.accepted;
-    label8_ = std::move(result.echo);
+    readouts_.echo = std::move(result.echo);
     showLegacyFrame(
         std::span<const std::uint8_t, kLegacyFrameLength>(result.frame.data(), kLegacyFrameLength));
 }
@@ -145,12 +143,12 @@ void Console20::bannerTick() {
 
 void Console20::showLegacyFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame) {
     const LegacyReading reading = decodeLegacyFrame(frame);
-    label2_ = format0_000(reading.tiltP);
-    label3_ = format0_000(reading.tiltR);
-    label4_ = formatPlain(reading.temperature);
-    label5_ = format0_0000(reading.fieldX);
-    label6_ = format0_0000(reading.fieldY);
-    label7_ = format0_0000(reading.fieldZ);
+    readouts_.tiltP = format0_000(reading.tiltP);
+    readouts_.tiltR = format0_000(reading.tiltR);
+    readouts_.temperature = formatPlain(reading.temperature);
+    readouts_.fieldX = format0_0000(reading.fieldX);
+    readouts_.fieldY = format0_0000(reading.fieldY);
+    readouts_.fieldZ = format0_0000(reading.fieldZ);
     showHeading(dial_, DialVariant::Compass20, reading.headingTenths, reading.heading);
     changed();
     writeLogLine();
@@ -160,40 +158,39 @@ void Console20::writeLogLine() {
     if (!record_) {
         return;
     }
-    const std::string line = legacyLogLine(frameCounter_, dial_, label3_, label2_, label4_);
-    if (IoStatus written = record_->appendLine(line); !written) {
+    const std::string line = legacyLogLine(frameCounter_, dial_, readouts_.tiltR, readouts_.tiltP,
+                                           readouts_.temperature);
+    const IoStatus written = record_->appendLine(line);
+    noteWrite(written);
+    if (!written) {
         // The frame stays shown; the counter counts only lines that were written.
         ++counts_.logFailures;
-        reportRecordFailure(written.error());
         return;
     }
     ++counts_.logLines;
-    clearRecordFailure();
     frameCounter_ = frameCounter_ >= kLastFrameNumber
                         ? std::int16_t{1}
                         : static_cast<std::int16_t>(frameCounter_ + 1);
 }
 
-void Console20::reportRecordFailure(const std::string& detail) {
+// A log line that cannot be written is said once on the port line, with why;
+// the text goes again with the next line that is written, unless a port
+// failure has replaced it in the meantime.
+void Console20::noteWrite(const IoStatus& status) {
+    if (!status) {
+        if (!recordFailureShown_) {
+            recordFailureShown_ = true;
+            portLine_.show(StatusSource::RecordFailure,
+                           std::string(console20_text::kLogWriteFailed), status.error());
+            changed();
+        }
+        return;
+    }
     if (recordFailureShown_) {
-        return;
-    }
-    recordFailureShown_ = true;
-    label22_ = std::string(console20_text::kLogWriteFailed);
-    label22Tooltip_ = detail;
-    changed();
-}
-
-void Console20::clearRecordFailure() {
-    if (!recordFailureShown_) {
-        return;
-    }
-    recordFailureShown_ = false;
-    // A port failure that has replaced the text in the meantime stays.
-    if (label22_ == console20_text::kLogWriteFailed) {
-        label22_.clear();
-        label22Tooltip_.clear();
-        changed();
+        recordFailureShown_ = false;
+        if (portLine_.withdraw(StatusSource::RecordFailure)) {
+            changed();
+        }
     }
 }
 
@@ -226,43 +223,43 @@ IoStatus Console20::exit() {
         return IoStatus::success();
     }
     exited_ = true;
-    IoStatus result = record_ ? record_->archiveOrDelete() : IoStatus::success();
+    exitStatus_ = record_ ? record_->archiveOrDelete() : IoStatus::success();
     link_.setReadHandler({});
     link_.setLostHandler({});
     link_.close();
-    return result;
+    return exitStatus_;
 }
 
-void Console20::portButton(std::string_view text2) {
+void Console20::portButton() {
     if (exited_) {
         return;
     }
-    applyFailureLabel(panel_.click(text2));
+    applyPortUpdate(panel_.click(portNumberText_));
     changed();
 }
 
-void Console20::portNumberChanged() {
+void Console20::portNumberChanged(std::string_view text) {
     if (exited_) {
         return;
     }
+    portNumberText_ = text;
     panel_.text2Changed();
     changed();
 }
 
-void Console20::baudTextChanged(std::string_view comboText) {
+void Console20::baudTextChanged(std::string_view text) {
     if (exited_) {
         return;
     }
-    panel_.baudTextChanged(comboText);
+    panel_.baudTextChanged(text);
 }
 
-void Console20::applyFailureLabel(const FailureLabelUpdate& update) {
+void Console20::applyPortUpdate(const FailureLabelUpdate& update) {
     if (update.text) {
-        label22_ = *update.text;
         // A new text never keeps the explanation of an old one.
-        label22Tooltip_ = update.tooltip.value_or(std::string{});
+        portLine_.show(StatusSource::Port, *update.text, update.tooltip.value_or(std::string{}));
     } else if (update.tooltip) {
-        label22Tooltip_ = *update.tooltip;
+        portLine_.explain(*update.tooltip);
     }
 }
 

@@ -82,7 +82,7 @@ protected:
 
     void startAndOpen() {
         console.start(kStart);
-        console.portButton("1");
+        console.portButton();
         ASSERT_TRUE(link.isOpen());
     }
 
@@ -198,9 +198,9 @@ TEST_F(Console20Test, LogLineBytesAndReadoutsForEverySector) {
         SCOPED_TRACE(c.what);
         deliver(legacyFrame(c.frame));
 
-        EXPECT_EQ(console.label3(), c.tiltR);
-        EXPECT_EQ(console.label2(), c.tiltP);
-        EXPECT_EQ(console.label4(), c.temperature);
+        EXPECT_EQ(console.readouts().tiltR, c.tiltR);
+        EXPECT_EQ(console.readouts().tiltP, c.tiltP);
+        EXPECT_EQ(console.readouts().temperature, c.temperature);
         EXPECT_EQ(console.dial().headingText, c.heading);
 
         std::string counter = std::to_string(number);
@@ -220,12 +220,12 @@ TEST_F(Console20Test, ShowsEveryReadoutOfTheFrame) {
     startAndOpen();
     deliver(legacyFrame({1000, -1, 0x0800, -32768, -1, 4525, 25}));
 
-    EXPECT_EQ(console.label5(), "0.1563");
-    EXPECT_EQ(console.label6(), "-2.5000");
-    EXPECT_EQ(console.label7(), "-0.0001");
+    EXPECT_EQ(console.readouts().fieldX, "0.1563");
+    EXPECT_EQ(console.readouts().fieldY, "-2.5000");
+    EXPECT_EQ(console.readouts().fieldZ, "-0.0001");
     EXPECT_EQ(console.dial().headingLine, "东北:  45.3");
     EXPECT_EQ(console.dial().headingText, "45.3");
-    EXPECT_EQ(console.label8(), "AA 0 0 0 0 0 3 E8 FF FF 8 0 80 0 FF FF 11 AD 19 0 ");
+    EXPECT_EQ(console.readouts().echo, "AA 0 0 0 0 0 3 E8 FF FF 8 0 80 0 FF FF 11 AD 19 0 ");
 }
 
 TEST_F(Console20Test, NeedleFollowsTheFullHundredths) {
@@ -264,7 +264,7 @@ TEST_F(Console20Test, ReadsOfTheWrongLengthAddNoLineButToggleTheLamp) {
 
     deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
     EXPECT_EQ(console.lamp(), ActivityLamp::Red); // lampState started false
-    const std::string echo = console.label8();
+    const std::string echo = console.readouts().echo;
 
     deliver(ByteBuffer(19, 0x11));
     EXPECT_EQ(console.lamp(), ActivityLamp::TitleBar);
@@ -273,7 +273,7 @@ TEST_F(Console20Test, ReadsOfTheWrongLengthAddNoLineButToggleTheLamp) {
     deliver(twoFrames);
     EXPECT_EQ(console.lamp(), ActivityLamp::Red);
 
-    EXPECT_EQ(console.label8(), echo);
+    EXPECT_EQ(console.readouts().echo, echo);
     EXPECT_EQ(console.dial().headingText, "45.3");
     EXPECT_EQ(recordLines().size(), 1u);
     EXPECT_EQ(console.frameCounter(), 2);
@@ -290,21 +290,21 @@ TEST_F(Console20Test, ALineThatCannotBeWrittenIsReportedOnceAndNotCounted) {
     fs::create_directory(root.record());
 
     deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
-    EXPECT_EQ(console.label22(), "记录文件写入失败");
-    EXPECT_FALSE(console.label22Tooltip().empty());
+    EXPECT_EQ(console.portLine(), "记录文件写入失败");
+    EXPECT_FALSE(console.portLineTooltip().empty());
     EXPECT_EQ(console.dial().headingText, "45.3"); // the frame is still shown
     EXPECT_EQ(console.frameCounter(), 1);
 
     // A port failure replaces the text; further failing lines do not bring it back.
     link.nextOpen = OpenResult{PortFailure::InUse, ""};
-    console.portButton("1"); // closes
-    console.portButton("1"); // fails
-    EXPECT_EQ(console.label22(), "串口被占用");
+    console.portButton(); // closes
+    console.portButton(); // fails
+    EXPECT_EQ(console.portLine(), "串口被占用");
     link.nextOpen = OpenResult{};
-    console.portButton("1");
+    console.portButton();
     ASSERT_TRUE(link.isOpen());
     deliver(legacyFrame({0, 0, 0, 0, 0, 9000, 25}));
-    EXPECT_EQ(console.label22(), "串口被占用");
+    EXPECT_EQ(console.portLine(), "串口被占用");
     EXPECT_EQ(console.dial().headingText, "90.0");
     EXPECT_EQ(console.frameCounter(), 1);
 
@@ -313,7 +313,7 @@ TEST_F(Console20Test, ALineThatCannotBeWrittenIsReportedOnceAndNotCounted) {
     deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
     ASSERT_EQ(recordLines().size(), 1u);
     EXPECT_EQ(recordLines()[0].substr(0, 6), "1     ");
-    EXPECT_EQ(console.label22(), "串口被占用");
+    EXPECT_EQ(console.portLine(), "串口被占用");
     EXPECT_EQ(console.counts().accepted, 3u);
     EXPECT_EQ(console.counts().logFailures, 2u);
     EXPECT_EQ(console.counts().logLines, 1u);
@@ -324,12 +324,12 @@ TEST_F(Console20Test, ASuccessfulLineClearsItsOwnFailureText) {
     fs::remove(root.record());
     fs::create_directory(root.record());
     deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
-    ASSERT_EQ(console.label22(), "记录文件写入失败");
+    ASSERT_EQ(console.portLine(), "记录文件写入失败");
 
     fs::remove(root.record());
     deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
-    EXPECT_EQ(console.label22(), "");
-    EXPECT_EQ(console.label22Tooltip(), "");
+    EXPECT_EQ(console.portLine(), "");
+    EXPECT_EQ(console.portLineTooltip(), "");
     EXPECT_EQ(console.frameCounter(), 2);
 }
 
@@ -338,8 +338,8 @@ TEST(Console20Start, WithoutADriveFolderShowsFramesAndSaysTheRecordIsNotWritten)
     Console20 console(link, Console20Folders{});
     console.start(kStart);
     EXPECT_EQ(console.caption(), console20_text::kDesignCaption);
-    EXPECT_EQ(console.label22(), "记录文件写入失败");
-    console.portButton("1");
+    EXPECT_EQ(console.portLine(), "记录文件写入失败");
+    console.portButton();
     link.feed(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
     EXPECT_EQ(console.dial().headingText, "45.3");
     EXPECT_EQ(console.frameCounter(), 1);
@@ -455,8 +455,8 @@ TEST_F(Console20Test, NothingIsSentAndNothingShownWhileClosed) {
 
     EXPECT_TRUE(link.written.empty());
     EXPECT_EQ(console.revision(), revision);
-    EXPECT_EQ(console.label8(), "");
-    EXPECT_EQ(console.label22(), "");
+    EXPECT_EQ(console.readouts().echo, "");
+    EXPECT_EQ(console.portLine(), "");
     EXPECT_EQ(console.dial().headingText, "");
     EXPECT_EQ(console.lamp(), ActivityLamp::Red);
 }
@@ -464,14 +464,15 @@ TEST_F(Console20Test, NothingIsSentAndNothingShownWhileClosed) {
 TEST_F(Console20Test, PortRowShowsFailuresInLabel22UntilAnotherReplacesThem) {
     console.start(kStart);
     link.nextOpen = OpenResult{PortFailure::NotFound, ""};
-    console.portButton("3");
-    EXPECT_EQ(console.label22(), "串口不存在");
+    console.portNumberChanged("3");
+    console.portButton();
+    EXPECT_EQ(console.portLine(), "串口不存在");
     EXPECT_EQ(console.portCaption(), "打开串口");
 
     link.nextOpen = OpenResult{};
-    console.portButton("3");
+    console.portButton();
     EXPECT_EQ(console.portCaption(), "关闭串口");
-    EXPECT_EQ(console.label22(), "串口不存在"); // compass20 keeps it
+    EXPECT_EQ(console.portLine(), "串口不存在"); // compass20 keeps it
 
     console.baudTextChanged("38400");
     EXPECT_EQ(formatLineSettings(link.settings()), "38400,N,8,1");
@@ -479,10 +480,10 @@ TEST_F(Console20Test, PortRowShowsFailuresInLabel22UntilAnotherReplacesThem) {
     EXPECT_EQ(formatLineSettings(link.settings()), "38400,N,8,1");
 
     link.nextOpen = OpenResult{PortFailure::InUse, ""};
-    console.portNumberChanged();
+    console.portNumberChanged("4");
     EXPECT_EQ(console.portCaption(), "打开串口");
-    console.portButton("4");
-    EXPECT_EQ(console.label22(), "串口被占用");
+    console.portButton();
+    EXPECT_EQ(console.portLine(), "串口被占用");
     EXPECT_FALSE(link.isOpen());
 }
 
@@ -490,7 +491,7 @@ TEST_F(Console20Test, UnplugClosesThePortAndSaysSo) {
     startAndOpen();
     const std::uint64_t revision = console.revision();
     link.unplug();
-    EXPECT_EQ(console.label22(), "串口不存在");
+    EXPECT_EQ(console.portLine(), "串口不存在");
     EXPECT_EQ(console.portCaption(), "打开串口");
     EXPECT_GT(console.revision(), revision);
 }
@@ -508,7 +509,7 @@ TEST_F(Console20Test, ExitWithoutSaveDeletesTheRecordOnce) {
     std::ofstream(root.record(), std::ios::binary) << "other\r\n";
     EXPECT_TRUE(console.exit().ok());
     EXPECT_TRUE(fs::exists(root.record()));
-    console.portButton("1");
+    console.portButton();
     EXPECT_FALSE(link.isOpen());
     console.press(button("Command3"));
     EXPECT_TRUE(link.written.empty());

@@ -6,6 +6,7 @@
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
+#include "form1_bindings.h"
 #include "form1_layout.h"
 #include "link/line_settings.h"
 
@@ -19,33 +20,28 @@
 #include <cstdio>
 #include <utility>
 
-namespace compass {
+namespace compass::compass20 {
 
-namespace {
-
-using compass20::ControlKind;
-using compass20::FormControl;
-
-} // namespace
-
-Form1::Form1(SerialLink& link, Console20Folders folders, QWidget* parent)
+Form1::Form1(Console20& console, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      link_(link), console_(link, std::move(folders)),
-      repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
+      console_(console), repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
     setWindowIcon(QIcon(QStringLiteral(":/icons/compass20.svg")));
     setWindowTitle(toQString(console_.caption()));
-    setFixedSize(unitsToPixels(compass20::kForm1Width), unitsToPixels(compass20::kForm1Height));
+    setFixedSize(unitsToPixels(kForm1Width), unitsToPixels(kForm1Height));
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     setFont(designFont(kSongTi, 9));
     build();
 
     timer120_.setInterval(100);
-    connect(&timer120_, &QTimer::timeout, this, [this] { onTimer120(); });
+    connect(&timer120_, &QTimer::timeout, this, [this] {
+        console_.bannerTick();
+        label120_->apply(console_.banner());
+    });
     // However the program is ended (a session that logs out included), the
     // exit runs once.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -63,8 +59,9 @@ void Form1::build() {
     label120_ = new BannerLabel(this);
     label120_->apply(console_.banner());
 
-    for (const FormControl& control : compass20::form1Controls()) {
+    for (const FormControl& control : form1Controls()) {
         const QRect place = layoutRect(control.left, control.top, control.width, control.height);
+        const Binding* binding = findBinding(control.name);
         QWidget* widget = nullptr;
         switch (control.kind) {
         case ControlKind::CommandButton:
@@ -76,23 +73,15 @@ void Form1::build() {
             if (control.largerFont) {
                 button->setFont(designFont(kSongTi, 10.5));
             }
-            if (control.kind == ControlKind::CommandButton) {
-                if (const LegacyButton* legacy = findLegacyButton(control.name)) {
-                    button->setText(toQString(legacy->caption));
-                    button->setToolTip(toQString(legacy->tooltip));
-                    button->setEnabled(legacy->enabled);
-                    connect(button, &QPushButton::clicked, this, [this, legacy] {
-                        console_.press(*legacy);
-                        repaint_.drawNow();
-                    });
-                }
-            } else if (control.name == "Command26") {
-                connect(button, &QPushButton::clicked, this, [this] { console_.saveFile(); });
-            } else if (control.name == "Command22") {
-                connect(button, &QPushButton::clicked, this, [this] { close(); });
-            } else if (control.name == "Command25") {
-                command25_ = button;
+            const LegacyButton* command = control.kind == ControlKind::CommandButton
+                                              ? findLegacyButton(control.name)
+                                              : nullptr;
+            if (command) {
+                button->setText(toQString(command->caption));
+                button->setToolTip(toQString(command->tooltip));
+                button->setEnabled(command->enabled);
             }
+            connectButton(button, command, binding);
             widget = button;
             break;
         }
@@ -123,73 +112,67 @@ void Form1::build() {
             if (control.kind != ControlKind::StatusLabel) {
                 setBackground(*label, systemColour(SystemColour::ButtonFace));
             }
+            if (control.kind == ControlKind::ActivityLamp) {
+                activityLamp_ = label;
+            }
             widget = label;
             break;
         }
-        case ControlKind::TextBox:
-            text2_ = new QLineEdit(toQString(control.text), this);
-            widget = text2_;
-            break;
-        case ControlKind::ComboBox: {
-            combo1_ = new QComboBox(this);
-            combo1_->setEditable(true);
-            for (const int rate : kBaudRates) {
-                combo1_->addItem(QString::number(rate));
+        case ControlKind::TextBox: {
+            auto* box = new QLineEdit(toQString(control.text), this);
+            if (binding && binding->typed) {
+                connect(box, &QLineEdit::textChanged, this, [this, binding](const QString& text) {
+                    binding->typed(console_, text.toStdString());
+                    repaint_.drawNow();
+                });
             }
-            combo1_->setCurrentText(toQString(control.text));
-            currentEntryFollowsText(*combo1_);
-            widget = combo1_;
+            widget = box;
+            break;
+        }
+        case ControlKind::ComboBox: {
+            auto* combo = new QComboBox(this);
+            combo->setEditable(true);
+            for (const int rate : kBaudRates) {
+                combo->addItem(QString::number(rate));
+            }
+            combo->setCurrentText(toQString(control.text));
+            currentEntryFollowsText(*combo);
+            if (binding && binding->typed) {
+                // Change and Click: a typed rate applies on the keystroke that
+                // completes it, a chosen one at once.
+                const auto typed = [this, binding](const QString& text) {
+                    binding->typed(console_, text.toStdString());
+                };
+                connect(combo, &QComboBox::editTextChanged, this, typed);
+                connect(combo, &QComboBox::textActivated, this, typed);
+            }
+            widget = combo;
             break;
         }
         }
         widget->setObjectName(toQString(control.name));
         widget->setGeometry(place);
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            if (control.name == "Label1") {
-                label1_ = label;
-            } else if (control.name == "Label2") {
-                label2_ = label;
-            } else if (control.name == "Label3") {
-                label3_ = label;
-            } else if (control.name == "Label4") {
-                label4_ = label;
-            } else if (control.name == "Label5") {
-                label5_ = label;
-            } else if (control.name == "Label6") {
-                label6_ = label;
-            } else if (control.name == "Label7") {
-                label7_ = label;
-            } else if (control.name == "Label8") {
-                label8_ = label;
-            } else if (control.name == "Label16") {
-                label16_ = label;
-            } else if (control.name == "Label22") {
-                label22_ = label;
-            }
-        }
+        widgets_.emplace(std::string(control.name), widget);
     }
-    connectPortRow();
+    drawTooltips();
     orderKeysByScreen(*this);
 }
 
-void Form1::connectPortRow() {
-    text2_->setToolTip(
-        QString::fromStdString(console_.portNumberTooltip(text2_->text().toStdString())));
-    connect(text2_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        console_.portNumberChanged();
-        text2_->setToolTip(QString::fromStdString(console_.portNumberTooltip(text.toStdString())));
-        repaint_.drawNow();
-    });
-    // Change and Click of Combo1: a typed rate applies on the keystroke that
-    // completes it, a chosen one at once.
-    const auto baud = [this](const QString& text) { console_.baudTextChanged(text.toStdString()); };
-    connect(combo1_, &QComboBox::editTextChanged, this, baud);
-    connect(combo1_, &QComboBox::textActivated, this, baud);
-    connect(command25_, &QPushButton::clicked, this, [this] {
-        console_.portButton(text2_->text().toStdString());
-        // A failed open may have left a tooltip of the device's name.
-        text2_->setToolTip(
-            QString::fromStdString(console_.portNumberTooltip(text2_->text().toStdString())));
+void Form1::connectButton(QPushButton* button, const LegacyButton* command,
+                          const Binding* binding) {
+    if (!command && !(binding && binding->click)) {
+        return;
+    }
+    connect(button, &QPushButton::clicked, this, [this, command, binding] {
+        if (command) {
+            console_.press(*command);
+        } else {
+            binding->click(console_);
+        }
+        if (console_.exited()) {
+            close();
+            return;
+        }
         repaint_.drawNow();
     });
 }
@@ -200,9 +183,19 @@ void Form1::start(const LocalDateTime& now) {
     timer120_.start();
 }
 
-void Form1::onTimer120() {
-    console_.bannerTick();
-    label120_->apply(console_.banner());
+QWidget* Form1::control(std::string_view name) const {
+    const auto it = widgets_.find(name);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+void Form1::drawTooltips() {
+    for (const Binding& b : form1Bindings()) {
+        if (b.tooltip) {
+            if (QWidget* widget = control(b.control)) {
+                widget->setToolTip(QString::fromStdString(b.tooltip(console_)));
+            }
+        }
+    }
 }
 
 void Form1::draw() {
@@ -211,18 +204,19 @@ void Form1::draw() {
         setWindowTitle(caption);
     }
     picture1_->apply(console_.dial());
-    showText(*label1_, console_.dial().headingLine);
-    showText(*label2_, console_.label2());
-    showText(*label3_, console_.label3());
-    showText(*label4_, console_.label4());
-    showText(*label5_, console_.label5());
-    showText(*label6_, console_.label6());
-    showText(*label7_, console_.label7());
-    showText(*label8_, console_.label8());
-    showText(*label22_, console_.label22());
-    label22_->setToolTip(QString::fromStdString(console_.label22Tooltip()));
-    showActivityLamp(*label16_, console_.lamp() == ActivityLamp::Red);
-    showText(*command25_, console_.portCaption());
+    for (const Binding& b : form1Bindings()) {
+        QWidget* widget = control(b.control);
+        if (!widget || !b.text) {
+            continue; // the dial draws its own
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            showText(*label, b.text(console_));
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            showText(*button, b.text(console_));
+        }
+    }
+    drawTooltips();
+    showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -231,16 +225,17 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::runExit() {
-    if (console_.exited()) {
+    if (exitDone_) {
         return;
     }
+    exitDone_ = true;
     timer120_.stop();
     repaint_.stop();
-    const IoStatus status = console_.exit();
+    const IoStatus status = console_.exited() ? console_.exitStatus() : console_.exit();
     if (!status) {
         // The window is going away; this is the last place to say so.
         std::fprintf(stderr, "compass20: %s\n", status.error().c_str());
     }
 }
 
-} // namespace compass
+} // namespace compass::compass20

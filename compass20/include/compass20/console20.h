@@ -7,6 +7,7 @@
 #include "console_common/heading_dial.h"
 #include "console_common/io_status.h"
 #include "console_common/local_time.h"
+#include "console_common/status_line.h"
 #include "link/frame_intake.h"
 #include "link/port_panel.h"
 #include "link/serial_link.h"
@@ -28,7 +29,7 @@ struct Console20Folders {
     std::optional<std::filesystem::path> programFiles;
 };
 
-// The activity lamp Label16: red by design, or the active title-bar colour.
+// The activity lamp: red by design, or the active title-bar colour.
 enum class ActivityLamp { Red, TitleBar };
 
 // The log line of one frame: pieces 1 to 16, without the line end.
@@ -45,11 +46,19 @@ struct Console20Counts {
     std::uint64_t logFailures = 0; // log lines that could not be written
 };
 
-// The state and handlers of the compass20 window Form1, without a display.
-// The Qt window draws this state and forwards its ticks and clicks here; the
-// link hands it every finished read of the line on the same thread.
+// The state and handlers of the compass20 window, without a display. The Qt
+// window draws this state and forwards its ticks, clicks and text changes
+// here, one at a time; the link hands it every finished read of the line on
+// the same thread.
 class Console20 {
 public:
+    // The readouts of the last frame.
+    struct Readouts {
+        std::string tiltR, tiltP, temperature;
+        std::string fieldX, fieldY, fieldZ;
+        std::string echo; // the frame in hex
+    };
+
     Console20(SerialLink& link, Console20Folders folders);
     ~Console20();
     Console20(const Console20&) = delete;
@@ -64,8 +73,7 @@ public:
     void takeRead(ByteBuffer read);
     // Runs after every read the link hands over: the window draws then.
     void setAfterRead(std::function<void()> hook) { afterRead_ = std::move(hook); }
-    // Timer120.
-    void bannerTick();
+    void bannerTick(); // the banner's step
 
     // The handler of every accepted 20-byte read, after the echo.
     void showLegacyFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame);
@@ -74,38 +82,35 @@ public:
     void press(const LegacyButton& button);
     void sendLegacyCommand(CommandCode code);
 
-    void saveFile(); // Command26 "保存文件"
+    void saveFile(); // "保存文件"
 
-    // Command22 "结束" and every closing of the window: archive or delete the
+    // "结束" and every closing of the window: archive or delete the
     // data-record file and release the port. Runs once; later calls, reads,
     // ticks and clicks do nothing.
     IoStatus exit();
     bool exited() const { return exited_; }
+    // How the exit went.
+    const IoStatus& exitStatus() const { return exitStatus_; }
 
     // The port row.
-    void portButton(std::string_view text2); // Command25
-    void portNumberChanged();                // Change of Text2
-    void baudTextChanged(std::string_view comboText);
+    void portButton(); // "打开串口" / "关闭串口"
+    void portNumberChanged(std::string_view text);
+    void baudTextChanged(std::string_view text);
 
     // What the window shows.
     const std::string& caption() const { return caption_; }
     const DialState& dial() const { return dial_; }
     const Banner& banner() const { return banner_; }
-    const std::string& label2() const { return label2_; }
-    const std::string& label3() const { return label3_; }
-    const std::string& label4() const { return label4_; }
-    const std::string& label5() const { return label5_; }
-    const std::string& label6() const { return label6_; }
-    const std::string& label7() const { return label7_; }
-    const std::string& label8() const { return label8_; }
-    const std::string& label22() const { return label22_; }
-    const std::string& label22Tooltip() const { return label22Tooltip_; }
+    const Readouts& readouts() const { return readouts_; }
+    // The status line of the port row: port failures and failed log lines,
+    // with the explanation.
+    const std::string& portLine() const { return portLine_.text(); }
+    const std::string& portLineTooltip() const { return portLine_.tooltip(); }
     ActivityLamp lamp() const { return lamp_; }
     const std::string& portCaption() const { return panel_.caption(); }
-    // The tooltip of Text2: the device the typed number names.
-    std::string portNumberTooltip(std::string_view text2) const {
-        return panel_.text2Tooltip(text2);
-    }
+    const std::string& portNumberText() const { return portNumberText_; }
+    // The device the typed port number names now.
+    std::string portNumberTooltip() const { return panel_.text2Tooltip(portNumberText_); }
 
     std::int16_t frameCounter() const { return frameCounter_; }
     const Console20Counts& counts() const { return counts_; }
@@ -120,9 +125,8 @@ public:
 private:
     void loadCaption();
     void writeLogLine();
-    void reportRecordFailure(const std::string& detail);
-    void clearRecordFailure();
-    void applyFailureLabel(const FailureLabelUpdate& update);
+    void noteWrite(const IoStatus& status);
+    void applyPortUpdate(const FailureLabelUpdate& update);
     void changed() { ++revision_; }
 
     SerialLink& link_;
@@ -132,16 +136,18 @@ private:
     std::optional<DataRecordFile> record_;
 
     std::string caption_{console20_text::kDesignCaption};
+    std::string portNumberText_ = "1";
     DialState dial_;
     Banner banner_;
-    std::string label2_, label3_, label4_, label5_, label6_, label7_, label8_;
-    std::string label22_, label22Tooltip_;
+    Readouts readouts_;
+    StatusLine portLine_;
     ActivityLamp lamp_ = ActivityLamp::Red;
 
     std::int16_t frameCounter_ = 1;
     Console20Counts counts_;
     bool recordFailureShown_ = false;
     bool exited_ = false;
+    IoStatus exitStatus_ = IoStatus::success();
     std::uint64_t revision_ = 0;
     std::function<void()> afterRead_;
 };

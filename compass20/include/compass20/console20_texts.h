@@ -10,7 +10,7 @@ namespace compass::console20_text {
 // The texts the compass20 window writes while it runs. The design texts of
 // its controls are in the window layout and command_buttons.cpp.
 inline constexpr std::string_view kDesignCaption = "新TRX-5120电子罗盘校准输出软件2.1";
-// Shown in Label22, beside the port row, when a log line cannot be written.
+// Shown on the port row's status line when a log line cannot be written.
 inline constexpr std::string_view kLogWriteFailed = shared_text::kRecordWriteFailed;
 
 inline constexpr std::string_view kCaptionFile = "compass.txt";

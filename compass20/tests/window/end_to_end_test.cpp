@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace compass {
+
+using namespace compass::compass20;
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,7 +44,8 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
     ASSERT_TRUE(sim.ready());
 
     SerialPort port{PortResolver(ports.path())};
-    Form1 form(port, root.folders());
+    Console20 console(port, root.folders());
+    Form1 form(console);
     form.start(kStart);
     form.show();
     const auto child = [&](const char* name) {

@@ -17,6 +17,8 @@
 #include <set>
 
 namespace compass {
+
+using namespace compass::compass20;
 namespace {
 
 using namespace std::chrono_literals;
@@ -29,7 +31,9 @@ const LocalDateTime kStart{2009, 5, 12, 14, 5, 0};
 
 class Form1Test : public ::testing::Test {
 protected:
-    Form1Test() : form(link, Console20Folders{root.path(), root.path() / "Program Files"}) {
+    Form1Test()
+        : console(link, Console20Folders{root.path(), root.path() / "Program Files"}),
+          form(console) {
         form.start(kStart);
         form.show();
     }
@@ -43,6 +47,7 @@ protected:
 
     testing::DriveCFolder root;
     FakeLink link;
+    Console20 console;
     Form1 form;
 };
 
@@ -237,7 +242,7 @@ TEST_F(Form1Test, TheCloseBoxRunsTheExitOnce) {
     const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2009-5-12 14.05.txt");
     EXPECT_TRUE(fs::exists(archive));
     EXPECT_FALSE(fs::exists(root.record()));
-    EXPECT_TRUE(form.console().exited());
+    EXPECT_TRUE(console.exited());
 
     // "结束" after that does nothing more.
     fs::remove(archive);
@@ -249,7 +254,7 @@ TEST_F(Form1Test, TheEndButtonDeletesAnUnkeptRecordAndClosesTheWindow) {
     find<QPushButton>("Command22")->click();
     EXPECT_FALSE(fs::exists(root.record()));
     EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(form.console().exited());
+    EXPECT_TRUE(console.exited());
 }
 
 } // namespace
