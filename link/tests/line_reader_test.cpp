@@ -119,7 +119,9 @@ void PrintTo(const PacedCase& c, std::ostream* out) {
 std::string lengths(const std::vector<ByteBuffer>& reads) {
     std::string text = "read lengths:";
     for (const ByteBuffer& read : reads) {
-        text += " " + std::to_string(read.size());
+        // Appended in two steps: GCC 12 at -O3 warns falsely on " " + a temporary.
+        text += ' ';
+        text += std::to_string(read.size());
     }
     return text;
 }
