@@ -1,5 +1,7 @@
 // compass-sim: a simulated compass module on a pseudo-terminal.
+#include "link/line_settings.h"
 #include "link/port_resolver.h"
+#include "sim/clean_frames.h"
 #include "sim/module.h"
 #include "sim/options.h"
 #include "sim/pty_link.h"
@@ -14,6 +16,7 @@
 #include <ctime>
 #include <memory>
 #include <poll.h>
+#include <span>
 #include <string>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -23,6 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using compass::sim::Clock;
+
+// How close to a byte's time the loop stops polling and sleeps to the deadline.
+constexpr Clock::duration kFineWait = 2ms;
 
 void report(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
@@ -49,6 +55,13 @@ int endSignals() {
     }
     std::signal(SIGPIPE, SIG_IGN);
     return ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+// The simulator's clock as CLOCK_MONOTONIC reads it, for an absolute sleep.
+timespec monotonicAt(Clock::time_point at) {
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
 timespec timeUntil(Clock::time_point now, Clock::time_point wake) {
@@ -113,6 +126,18 @@ int run(const compass::sim::Options& options) {
         note(std::string("the line carries no more than ") + rate + " frames a second");
     }
 
+    // What a console on this line takes for the end of a read, for telling the
+    // frames that went out cleanly.
+    compass::sim::CleanFrames clean(
+        std::chrono::duration_cast<Clock::duration>(compass::quietInterval(options.baud)),
+        timing.byteTime());
+    const auto summary = [&] {
+        note(compass::sim::sentSummary(transmitter.sent()));
+        note("sent cleanly: " + std::to_string(clean.count(Clock::now())) +
+             " frames (no gap inside as long as the console's quiet interval, that much quiet "
+             "before and after)");
+    };
+
     const Clock::duration quietGap = std::max<Clock::duration>(50ms, 20 * timing.byteTime());
     bool present = false;
     int lastConsoleBaud = 0; // 0: not read yet, or none of the standard rates
@@ -127,6 +152,7 @@ int run(const compass::sim::Options& options) {
             if (present) {
                 note("a console opened the line");
                 transmitter.restart(now);
+                clean.restart();
                 lastConsoleBaud = 0;
             } else {
                 note("the console closed the line");
@@ -152,9 +178,16 @@ int run(const compass::sim::Options& options) {
             }
 
             const compass::ByteBuffer out = transmitter.due(now);
-            if (!out.empty() && ::write(line->master(), out.data(), out.size()) < 0 &&
-                errno != EAGAIN) {
-                note("cannot write to the line");
+            if (!out.empty()) {
+                const ssize_t written = ::write(line->master(), out.data(), out.size());
+                if (written < 0 && errno != EAGAIN) {
+                    note("cannot write to the line");
+                }
+                // Timed by the write itself: a late write is a frame not sent cleanly.
+                const auto marks =
+                    std::span(transmitter.dueMarks())
+                        .first(static_cast<std::size_t>(std::max<ssize_t>(written, 0)));
+                clean.wrote(marks, Clock::now());
             }
 
             if (now >= nextSpeedCheck) {
@@ -175,8 +208,19 @@ int run(const compass::sim::Options& options) {
             wake = now + 20ms; // a line without a console reports hang-up at once; look again soon
         }
 
+        // The last stretch to a byte's time is an absolute sleep, which lands on
+        // the deadline however long the loop took; commands and signals wait
+        // that long at most. Before it the loop waits in poll for them.
+        const Clock::duration untilWake = *wake - Clock::now();
+        if (present && untilWake <= kFineWait) {
+            const timespec at = monotonicAt(*wake);
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+            }
+        }
         std::array<pollfd, 2> fds{{{signals, POLLIN, 0}, {line->master(), POLLIN, 0}}};
-        const timespec timeout = timeUntil(Clock::now(), *wake);
+        const timespec timeout = present && untilWake <= kFineWait
+                                     ? timespec{}
+                                     : timeUntil(Clock::now(), *wake - kFineWait);
         if (::ppoll(fds.data(), present ? 2 : 1, &timeout, nullptr) < 0 && errno != EINTR) {
             note("cannot wait on the line");
             return 1;
@@ -185,7 +229,7 @@ int run(const compass::sim::Options& options) {
             signalfd_siginfo info{};
             [[maybe_unused]] const ssize_t got = ::read(signals, &info, sizeof info);
             note("ending on signal " + std::to_string(info.ssi_signo));
-            note(compass::sim::sentSummary(transmitter.sent()));
+            summary();
             return 0;
         }
     }

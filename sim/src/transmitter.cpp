@@ -69,6 +69,7 @@ std::optional<Clock::time_point> Transmitter::nextWake() const {
 
 ByteBuffer Transmitter::due(Clock::time_point now) {
     ByteBuffer bytes;
+    dueMarks_.clear();
     while (true) {
         if (pacing_ == Pacing::Frame) {
             if (!queue_.empty() && queue_.front().at <= now) {
@@ -94,6 +95,7 @@ ByteBuffer Transmitter::due(Clock::time_point now) {
 void Transmitter::send(ByteBuffer& bytes) {
     const Planned& planned = queue_.front();
     bytes.push_back(planned.byte);
+    dueMarks_.push_back(planned.mark);
     if (planned.completes) {
         switch (planned.fault) {
         case FrameFault::None:
@@ -200,8 +202,19 @@ void Transmitter::planFrame(Clock::time_point start) {
             at += 2 * timing_.pause();
         }
         const Clock::time_point pieceStart = at;
-        for (std::uint8_t byte : bursts[i]) {
-            queue_.push_back({pacing_ == Pacing::Frame ? pieceStart : at, byte});
+        // The frame of a noise fault went out whole; the burst after it is no frame.
+        const bool noiseBurst = fault == FrameFault::Noise && i == 1;
+        const bool whole = fault == FrameFault::None || (fault == FrameFault::Noise && i == 0);
+        for (std::size_t b = 0; b < bursts[i].size(); ++b) {
+            Planned planned{pacing_ == Pacing::Frame ? pieceStart : at, bursts[i][b], false,
+                            FrameFault::None, ByteMark{}};
+            if (!noiseBurst) {
+                planned.mark.startsFrame = i == 0 && b == 0;
+                planned.mark.endsFrame = b + 1 == bursts[i].size() &&
+                                         (i + 1 == bursts.size() || fault == FrameFault::Noise);
+                planned.mark.whole = whole;
+            }
+            queue_.push_back(planned);
             at += timing_.byteTime();
         }
         // The first half of a split frame completes nothing; the frame before

@@ -322,6 +322,12 @@ TEST_F(SimulatorTest, SummaryAtTheEndCountsTheFramesThatWentOut) {
                                 std::to_string(bad) + " damaged (" + std::to_string(bad) +
                                 " with a bad checksum, 0 split, 0 run together), 0 noise bursts";
     EXPECT_NE(simulator.errors().find(summary), std::string::npos) << simulator.errors();
+    // Whole frames written at once, each after its line time and the pause:
+    // every good one went out cleanly, however late a write came.
+    EXPECT_NE(
+        simulator.errors().find("compass-sim: sent cleanly: " + std::to_string(good) + " frames"),
+        std::string::npos)
+        << simulator.errors();
 }
 
 TEST_F(SimulatorTest, TakesOverTheLinkOfOneThatWasKilled) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console_common/bytes.h"
+#include "sim/clean_frames.h"
 #include "sim/module.h"
 #include "sim/options.h"
 
@@ -65,6 +66,8 @@ public:
     // The bytes whose time has come by `now`, in order; with frame pacing at
     // most one piece.
     ByteBuffer due(Clock::time_point now);
+    // What each byte of the last due() is part of, byte for byte.
+    const std::vector<ByteMark>& dueMarks() const { return dueMarks_; }
     // When due() next has bytes to give; empty while output is stopped.
     std::optional<Clock::time_point> nextWake() const;
     // A console has come to the line (or gone): drop what was planned and
@@ -84,6 +87,7 @@ private:
         // enum here for one that may be used uninitialized.)
         bool completes = false;
         FrameFault fault = FrameFault::None;
+        ByteMark mark;
     };
 
     Clock::time_point nextFrameStart() const;
@@ -102,6 +106,7 @@ private:
     Clock::time_point lineFreeAt_{};
     std::vector<FrameFault> history_;
     SentCounts sent_;
+    std::vector<ByteMark> dueMarks_;
 };
 
 } // namespace compass::sim
