@@ -15,11 +15,12 @@ run_packages=(
     qt6-base-dev qt6-serialport-dev libgl1-mesa-dev libeigen3-dev
     fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n libqt6svg6 util-linux
 )
-# The tests, the benchmarks, the fuzz build and the screenshots.
+# The tests, the benchmarks, the fuzz build, the screenshots and the load
+# beside the tests (scripts/loaded-tests.sh).
 test_packages=(
     git libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-x11 x11-apps imagemagick desktop-file-utils
-    clang libclang-rt-14-dev procps
+    clang libclang-rt-14-dev procps stress-ng
 )
 
 case "${1:-test}" in
