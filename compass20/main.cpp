@@ -36,13 +36,15 @@ int main(int argc, char** argv) {
     SerialPort port;
     Console20 console(port, folders);
     compass20::Form1 window(console);
-    window.start(localNow());
-    // A desktop that shuts the program, or Ctrl+C in a terminal, closes the
+    // Watched before the start creates any file, so that a signal in the
+    // start waits for the event loop rather than ending the program by
+    // default. A desktop that shuts the program, or Ctrl+C in a terminal, closes the
     // window like its close box.
     const EndSignals endSignals([&window] { window.close(); });
     if (!endSignals.watching()) {
         std::fprintf(stderr, "compass20: the end signals are not watched\n");
     }
+    window.start(localNow());
     window.show();
     return app.exec();
 }

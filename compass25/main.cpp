@@ -59,14 +59,16 @@ int main(int argc, char** argv) {
             }
             app.quit();
         });
-    form.start();
-    // A desktop that shuts the program, or Ctrl+C in a terminal, closes the
+    // Watched before the start creates any file, so that a signal in the
+    // start waits for the event loop rather than ending the program by
+    // default. A desktop that shuts the program, or Ctrl+C in a terminal, closes the
     // window like its close box: the port is closed, the record files hold
     // whole lines.
     const EndSignals endSignals([&form] { form.close(); });
     if (!endSignals.watching()) {
         std::fprintf(stderr, "compass25: the end signals are not watched\n");
     }
+    form.start();
     form.show();
     return app.exec();
 }

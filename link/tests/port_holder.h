@@ -1,10 +1,13 @@
 #pragma once
 
+#include "test_folder.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
 #include <filesystem>
 #include <grp.h>
+#include <optional>
 #include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -32,7 +35,7 @@ public:
                 ::_exit(77);
             }
         });
-        process_.start(COMPASS_PORT_HOLDER,
+        process_.start(program(asNobody),
                        {mode == Mode::Hold ? "hold" : "probe", QString::number(portNumber)});
         while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
         }
@@ -57,6 +60,23 @@ public:
     }
 
 private:
+    // The build folder may lie where nobody cannot reach (a home folder, a
+    // private checkout), so nobody runs a copy in a folder open to all.
+    QString program(bool asNobody) {
+        namespace fs = std::filesystem;
+        if (!asNobody) {
+            return COMPASS_PORT_HOLDER;
+        }
+        copyFolder_.emplace();
+        const fs::path copy = copyFolder_->path() / "port_holder";
+        fs::copy_file(COMPASS_PORT_HOLDER, copy);
+        fs::permissions(copyFolder_->path(), fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(copy, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+        return QString::fromStdString(copy.string());
+    }
+
+    std::optional<TestFolder> copyFolder_;
     QProcess process_;
     std::string report_;
 };

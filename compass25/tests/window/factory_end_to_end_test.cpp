@@ -162,7 +162,10 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     const fs::path file = driveC() / "QM7160角度标定.txt";
-    const fs::path outside = driveC().parent_path() / "outside.txt";
+    // A folder of its own: tests run side by side, and one shared file would
+    // be rewritten by another's set-up.
+    TestFolder elsewhere;
+    const fs::path outside = elsewhere.path() / "outside.txt";
 };
 
 TEST_P(HostileCaptureFile, CaptureWritesNothingThroughIt) {
