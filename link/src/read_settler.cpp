@@ -31,13 +31,22 @@ void ReadSettler::setBaud(int baud) {
     byteTime_ = byteTimeAt(baud);
 }
 
-void ReadSettler::arrive(std::span<const std::uint8_t> piece, LineClock::time_point at) {
+bool ReadSettler::startsRead(std::size_t pieceSize, LineClock::time_point at,
+                             LineClock::duration waited) const {
+    if (pending_.bytes.empty() || pieceSize == 0) {
+        return true;
+    }
+    const LineClock::duration lineTime = static_cast<LineClock::rep>(pieceSize - 1) * byteTime_;
+    const LineClock::time_point firstByte = at - std::max(lineTime, waited);
+    return firstByte - pending_.lastArrival >= quiet_;
+}
+
+void ReadSettler::arrive(std::span<const std::uint8_t> piece, LineClock::time_point at,
+                         LineClock::duration waited) {
     if (piece.empty()) {
         return;
     }
-    const LineClock::time_point firstByte =
-        at - static_cast<LineClock::rep>(piece.size() - 1) * byteTime_;
-    if (!pending_.bytes.empty() && firstByte - pending_.lastArrival >= quiet_) {
+    if (!pending_.bytes.empty() && startsRead(piece.size(), at, waited)) {
         finish(false);
     }
     while (!piece.empty()) {

@@ -34,10 +34,11 @@ struct Step {
     long long at; // microseconds on the line's clock
     int bytes;
     std::optional<int> baud;
+    long long waited = 0; // microseconds the reader waited for a processor
 };
 
-Step piece(long long at, int bytes) {
-    return {at, bytes, std::nullopt};
+Step piece(long long at, int bytes, long long waited = 0) {
+    return {at, bytes, std::nullopt, waited};
 }
 Step look(long long at) {
     return {at, 0, std::nullopt};
@@ -102,6 +103,25 @@ TEST(ReadSettler, EndsAReadWhereTheLineWasQuiet) {
          {1},
          5,
          kBound},
+        {"the tail of a frame, read 4 ms late by a reader that waited that long to run, joins "
+         "the read",
+         38400,
+         {piece(0, 20), piece(4000, 5, 3900), look(30000)},
+         {25},
+         0,
+         kBound},
+        {"a wait shorter than the piece's own line time changes nothing",
+         38400,
+         {piece(0, 1), piece(5000, 5, 500), look(6000)},
+         {1},
+         5,
+         kBound},
+        {"a frame after a 5 ms pause, its start read 2 ms late, is a read of its own",
+         38400,
+         {piece(6240, 25), piece(13240, 8, 2000), piece(17480, 17), look(40000)},
+         {25, 25},
+         0,
+         kBound},
         {"whole frames with a 5 ms pause are two reads, however late the look",
          38400,
          {piece(6510, 25), piece(18020, 25), look(100000)},
@@ -148,7 +168,8 @@ TEST(ReadSettler, EndsAReadWhereTheLineWasQuiet) {
         for (const Step& step : c.steps) {
             const LineClock::time_point at{us(step.at)};
             if (step.bytes > 0) {
-                settler.arrive(ByteBuffer(static_cast<std::size_t>(step.bytes), 0x5A), at);
+                settler.arrive(ByteBuffer(static_cast<std::size_t>(step.bytes), 0x5A), at,
+                               us(step.waited));
             } else if (step.baud) {
                 settler.setBaud(*step.baud);
             }

@@ -19,7 +19,10 @@ namespace compass {
 // bytes over in bursts (a busy machine, a USB adapter's packets). A piece of
 // n bytes cannot have taken less than n byte times on the line, so its first
 // byte is taken to have come (n - 1) byte times before the piece was read;
-// the pause before the piece is measured from there.
+// the pause before the piece is measured from there. A reader that was woken
+// by the piece but had to wait for a processor before it could read it knows
+// that its first byte came at least that wait before the read, however few
+// bytes followed.
 class ReadSettler {
 public:
     // Well past any frame: a line that never pauses hands on a read of this
@@ -37,8 +40,13 @@ public:
 
     // A piece of the line read at `at`; times never go back. A piece whose
     // first byte came the quiet interval or more after the last piece starts
-    // a new read.
-    void arrive(std::span<const std::uint8_t> piece, LineClock::time_point at);
+    // a new read. `waited`: how long the reader, woken by this piece, waited
+    // for a processor before it read it.
+    void arrive(std::span<const std::uint8_t> piece, LineClock::time_point at,
+                LineClock::duration waited = {});
+    // Whether a piece of that many bytes, read then, would start a new read.
+    bool startsRead(std::size_t pieceSize, LineClock::time_point at,
+                    LineClock::duration waited = {}) const;
     // Ends the read under way when `now` is the quiet interval or more past
     // its last piece.
     void settle(LineClock::time_point now);

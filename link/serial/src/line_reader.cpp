@@ -1,9 +1,12 @@
 #include "link/line_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
@@ -25,6 +28,28 @@ const timespec* timeoutUntil(const std::optional<LineClock::time_point>& deadlin
     storage.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
     storage.tv_nsec = static_cast<long>(ns % 1'000'000'000);
     return &storage;
+}
+
+// How long the calling thread has waited for a processor since it began, in
+// the system's scheduler statistics (of the thread that opened `schedstat`);
+// empty where the system keeps none.
+std::optional<LineClock::duration> runQueueWait(int schedstat) {
+    if (schedstat < 0) {
+        return std::nullopt;
+    }
+    std::array<char, 96> text{};
+    const ssize_t n = ::pread(schedstat, text.data(), text.size() - 1, 0);
+    if (n <= 0) {
+        return std::nullopt;
+    }
+    // "<time on a processor> <time waiting for one> <time slices>", in ns
+    const char* end = text.data() + n;
+    const char* at = std::find(static_cast<const char*>(text.data()), end, ' ');
+    long long waited = 0;
+    if (at == end || std::from_chars(at + 1, end, waited).ec != std::errc()) {
+        return std::nullopt;
+    }
+    return std::chrono::nanoseconds(waited);
 }
 
 } // namespace
@@ -101,6 +126,10 @@ void LineReader::run() {
     ReadSettler settler(baud_, readBound_);
     std::array<std::uint8_t, 4096> chunk{};
     std::optional<LineFailure> failed;
+    // On a busy machine the reader, woken by the first byte of a piece, may
+    // wait for a processor before it reads; that wait tells how long before
+    // the read the piece began.
+    const int schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     while (!stopping_ && !failed) {
         bool full = false;
         {
@@ -117,6 +146,8 @@ void LineReader::run() {
         const timespec* timeout = timeoutUntil(wakeAt, storage);
         std::array<pollfd, 2> fds{
             {{descriptor_, static_cast<short>(full ? 0 : POLLIN), 0}, {wakeFd_, POLLIN, 0}}};
+        // Only a piece that would end the read under way needs the wait.
+        const auto waitBefore = settler.pendingBytes() > 0 ? runQueueWait(schedstat) : std::nullopt;
         if (::ppoll(fds.data(), fds.size(), timeout, nullptr) < 0 && errno != EINTR) {
             failed = LineFailure::ReadError;
             break;
@@ -130,8 +161,17 @@ void LineReader::run() {
         if (seen & POLLIN) {
             const ssize_t n = ::read(descriptor_, chunk.data(), chunk.size());
             const LineClock::time_point at = LineClock::now();
+            // Only a wake by the line itself: another one (a new rate, room
+            // in the queue) may have come before the bytes did.
+            LineClock::duration waited{};
+            if (n > 0 && waitBefore && !(fds[1].revents & POLLIN) &&
+                settler.startsRead(static_cast<std::size_t>(n), at)) {
+                if (const auto waitAfter = runQueueWait(schedstat)) {
+                    waited = *waitAfter - *waitBefore;
+                }
+            }
             if (n > 0) {
-                settler.arrive(std::span(chunk.data(), static_cast<std::size_t>(n)), at);
+                settler.arrive(std::span(chunk.data(), static_cast<std::size_t>(n)), at, waited);
             } else if (n == 0) {
                 failed = LineFailure::HungUp; // a hung-up terminal reads as the end
             } else if (errno == EIO) {
@@ -159,6 +199,9 @@ void LineReader::run() {
         if (tell && notify_) {
             notify_();
         }
+    }
+    if (schedstat >= 0) {
+        ::close(schedstat);
     }
 }
 

@@ -22,9 +22,11 @@ enum class LineFailure {
 
 // The one reader of a serial line: a thread of its own that sleeps in poll()
 // on the descriptor, reads whatever has come, stamps each piece on the
-// monotonic clock and cuts the pieces into reads with a ReadSettler. It only
-// reads and times bytes; the reads wait, in order, until the consumer takes
-// them on a thread of its choice.
+// monotonic clock and cuts the pieces into reads with a ReadSettler. Where
+// the system keeps scheduler statistics, it also tells the settler how long
+// it waited for a processor after a piece woke it. It only reads and times
+// bytes; the reads wait, in order, until the consumer takes them on a thread
+// of its choice.
 //
 // The descriptor stays the caller's (open, set up, written to and closed
 // there); it must stay open until the reader is stopped or destroyed.
