@@ -1,6 +1,7 @@
 // compass-sim: a simulated compass module on a pseudo-terminal.
 #include "link/line_settings.h"
 #include "link/port_resolver.h"
+#include "sim/baud_mismatch.h"
 #include "sim/clean_frames.h"
 #include "sim/module.h"
 #include "sim/options.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <span>
 #include <string>
@@ -141,6 +143,8 @@ int run(const compass::sim::Options& options) {
     const Clock::duration quietGap = std::max<Clock::duration>(50ms, 20 * timing.byteTime());
     bool present = false;
     int lastConsoleBaud = 0; // 0: not read yet, or none of the standard rates
+    // What the console's UART makes of the bytes while its rate is not the module's.
+    std::optional<compass::sim::MismatchedLine> mismatched;
     Clock::time_point lastReceived = Clock::now();
     Clock::time_point nextSpeedCheck = Clock::now();
 
@@ -154,6 +158,8 @@ int run(const compass::sim::Options& options) {
                 transmitter.restart(now);
                 clean.restart();
                 lastConsoleBaud = 0;
+                mismatched.reset();
+                nextSpeedCheck = now; // before the first frame goes out
             } else {
                 note("the console closed the line");
                 line->discardUnread();
@@ -177,33 +183,50 @@ int run(const compass::sim::Options& options) {
                 }
             }
 
-            const compass::ByteBuffer out = transmitter.due(now);
+            if (now >= nextSpeedCheck) {
+                nextSpeedCheck = now + 200ms;
+                const int consoleBaud = line->consoleBaud().value_or(0);
+                if (consoleBaud != lastConsoleBaud) {
+                    lastConsoleBaud = consoleBaud;
+                    mismatched.reset();
+                    if (consoleBaud != 0 && consoleBaud != options.baud) {
+                        if (options.mismatch) {
+                            mismatched.emplace(options.baud, consoleBaud, timing.pause() / 2);
+                        }
+                        note("the console's side is set to " + std::to_string(consoleBaud) +
+                             " baud; this module sends at " + std::to_string(options.baud) +
+                             (options.mismatch ? ", so the console reads garbage"
+                                               : " (--no-mismatch: bytes sent unchanged)"));
+                    }
+                }
+            }
+
+            compass::ByteBuffer out = transmitter.due(now);
+            std::span<const compass::sim::ByteMark> marks = transmitter.dueMarks();
+            // A pseudo-terminal ignores the rate; a real line at two rates does
+            // not, and then no frame goes out as the module made it.
+            std::vector<compass::sim::ByteMark> garbled;
+            if (mismatched) {
+                out = mismatched->send(out, now);
+                garbled.resize(out.size());
+                marks = garbled;
+            }
             if (!out.empty()) {
                 const ssize_t written = ::write(line->master(), out.data(), out.size());
                 if (written < 0 && errno != EAGAIN) {
                     note("cannot write to the line");
                 }
                 // Timed by the write itself: a late write is a frame not sent cleanly.
-                const auto marks =
-                    std::span(transmitter.dueMarks())
-                        .first(static_cast<std::size_t>(std::max<ssize_t>(written, 0)));
-                clean.wrote(marks, Clock::now());
+                clean.wrote(marks.first(static_cast<std::size_t>(std::max<ssize_t>(written, 0))),
+                            Clock::now());
             }
 
-            if (now >= nextSpeedCheck) {
-                nextSpeedCheck = now + 200ms;
-                const int consoleBaud = line->consoleBaud().value_or(0);
-                if (consoleBaud != lastConsoleBaud) {
-                    lastConsoleBaud = consoleBaud;
-                    if (consoleBaud != 0 && consoleBaud != options.baud) {
-                        note("the console's side is set to " + std::to_string(consoleBaud) +
-                             " baud; this module sends at " + std::to_string(options.baud));
-                    }
-                }
-            }
             const auto frameWake = transmitter.nextWake();
             const Clock::time_point check = nextSpeedCheck;
             wake = std::min({wake.value_or(check), frameWake.value_or(check), check});
+            if (mismatched && mismatched->nextWake()) {
+                wake = std::min(*wake, *mismatched->nextWake());
+            }
         } else {
             wake = now + 20ms; // a line without a console reports hang-up at once; look again soon
         }

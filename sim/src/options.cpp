@@ -52,6 +52,10 @@ std::string usageText() {
            "  --merge S            share of frames sent with the next one and no pause (0)\n"
            "  --noise S            share of frames followed by 1 to 4 random bytes (0)\n"
            "  --seed N             seed of the fault and noise draws (1)\n"
+           "  --no-mismatch        send the bytes unchanged whatever rate the console's side\n"
+           "                       is set to; by default a console at another rate than --baud\n"
+           "                       gets what its UART would make of them (other bytes, other\n"
+           "                       lengths), as with a real module\n"
            "One line per received command goes to standard output. At the end (SIGINT,\n"
            "SIGTERM) a line on standard error counts the frames sent whole and the damaged ones.\n";
 }
@@ -148,6 +152,10 @@ parseOptions(const std::vector<std::string>& args) {
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") {
             return HelpRequested{};
+        }
+        if (name == "--no-mismatch") {
+            options.mismatch = false;
+            continue;
         }
         const auto setter = setters.find(name);
         if (setter == setters.end()) {

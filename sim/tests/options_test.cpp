@@ -20,6 +20,7 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_FALSE(d.faults.any());
     EXPECT_FALSE(d.pauseMs);
     EXPECT_EQ(d.pacing, Pacing::Byte);
+    EXPECT_TRUE(d.mismatch);
 
     const auto parsed = parseOptions(
         {"--protocol", "20",  "--port",         "4",        "--baud",  "1200", "--fps",   "2.5",
@@ -41,6 +42,11 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(std::get<Options>(parseOptions({"--pace", "byte", "--pause", "0"})).pacing,
               Pacing::Byte);
     EXPECT_TRUE(std::holds_alternative<HelpRequested>(parseOptions({"--help"})));
+    // A switch without a value, anywhere among the others.
+    const auto unchanged = parseOptions({"--baud", "38400", "--no-mismatch", "--port", "2"});
+    ASSERT_TRUE(std::holds_alternative<Options>(unchanged));
+    EXPECT_FALSE(std::get<Options>(unchanged).mismatch);
+    EXPECT_EQ(std::get<Options>(unchanged).port, 2);
 }
 
 TEST(Options, RefusesWhatMakesNoSense) {

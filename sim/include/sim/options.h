@@ -38,6 +38,9 @@ struct Options {
     double turn = 6;                   // degrees a second the turntable turns at
     Faults faults;
     std::uint32_t seed = 1;
+    // A console whose line is set to another rate receives what a UART at
+    // that rate makes of this module's bytes; off, it gets them unchanged.
+    bool mismatch = true;
 };
 
 struct HelpRequested {};

@@ -1,0 +1,74 @@
+// A module at another rate than the console's: the commonest real fault,
+// rehearsed with compass-sim, which sends what a UART at the console's rate
+// would make of the module's bytes.
+#include "form1.h"
+#include "link/serial_port.h"
+#include "simulator_fixture.h"
+#include "window_helpers.h"
+
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+namespace compass::testing {
+
+using namespace compass::compass25;
+namespace {
+
+using namespace std::chrono_literals;
+
+class BaudMismatch : public WithSimulator {
+protected:
+    Form1& openAt9600() {
+        port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
+        console = std::make_unique<Console25>(*port, driveC(),
+                                              [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
+        form = std::make_unique<Form1>(*console);
+        form->start();
+        form->show();
+        buttonByText(*form, "打开串口")->click();
+        EXPECT_EQ(form->findChild<QPushButton*>("Command25")->text().toStdString(), "关闭串口")
+            << labelText(*form, "Label23");
+        return *form;
+    }
+
+    std::unique_ptr<SerialPort> port;
+    std::unique_ptr<Console25> console;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(BaudMismatch, FramesAtAnotherRateShowOnlyAsErrorsUntilTheRateIsRight) {
+    ASSERT_NO_FATAL_FAILURE(startSimulator({"--baud", "38400", "--fps", "20"}));
+    Form1& w = openAt9600();
+
+    const auto errors = [&] {
+        return console->counts().wrongLength + console->counts().checksumError;
+    };
+    ASSERT_TRUE(pumpEvents([&] { return errors() >= 10; }, 10000ms)) << simOutput();
+    EXPECT_EQ(console->counts().accepted, 0u);
+    const std::string shown = labelText(w, "Label25");
+    EXPECT_TRUE(shown == "数据接收错误" || shown == "数据校验错误") << shown;
+    EXPECT_EQ(labelText(w, "Label8"), "") << "no frame was good";
+    EXPECT_EQ(labelText(w, "Label3"), "");
+    EXPECT_NE(sim->errors().find("set to 9600 baud; this module sends at 38400"), std::string::npos)
+        << sim->errors();
+
+    // The technician picks the module's rate: frames come through.
+    w.findChild<QComboBox*>("Combo1")->setEditText("38400");
+    ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= 5; }, 10000ms))
+        << simOutput();
+    EXPECT_TRUE(
+        pumpEvents([&] { return labelText(w, "Label25").starts_with("当前地址: 1"); }, 5000ms))
+        << labelText(w, "Label25");
+}
+
+// --no-mismatch: the pseudo-terminal's own behaviour, every rate reads alike.
+TEST_F(BaudMismatch, WithoutTheMismatchTheRateDoesNotMatter) {
+    ASSERT_NO_FATAL_FAILURE(startSimulator({"--baud", "38400", "--fps", "20", "--no-mismatch"}));
+    Form1& w = openAt9600();
+    ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= 5; }, 10000ms))
+        << simOutput();
+    EXPECT_FALSE(labelText(w, "Label8").empty());
+}
+
+} // namespace
+} // namespace compass::testing
