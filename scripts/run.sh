@@ -30,12 +30,6 @@ if [ "${1:-}" = "--" ]; then
 fi
 sim_options=("$@")
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "run: no display found. Start it from a desktop session, or on a machine" >&2
-    echo "without one under a virtual screen: xvfb-run -a ./scripts/run.sh" >&2
-    exit 1
-fi
-
 ./scripts/setup.sh run
 
 # What `cmake --install` puts in place is built, warnings shown but not
@@ -45,6 +39,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_WERR
     -DCOMPASS_BUILD_TESTS=OFF -DCOMPASS_BUILD_BENCHMARKS=OFF >/dev/null
 jobs=$(nproc)
 cmake --build "$build" -j "${COMPASS_JOBS:-$((jobs > 6 ? 6 : jobs))}" --target compass25 compass20 compass-sim
+
+# Built first, so that `cmake --install` works after this on a machine
+# without a screen too.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "run: the programs are built in $build; no display found to start them." >&2
+    echo "Start it from a desktop session, or on a machine without one under a" >&2
+    echo "virtual screen: xvfb-run -a ./scripts/run.sh" >&2
+    exit 1
+fi
 
 program="$build/compass25/compass25"
 protocol=25
