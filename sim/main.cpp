@@ -159,7 +159,6 @@ int run(const compass::sim::Options& options) {
                 clean.restart();
                 lastConsoleBaud = 0;
                 mismatched.reset();
-                nextSpeedCheck = now; // before the first frame goes out
             } else {
                 note("the console closed the line");
                 line->discardUnread();
@@ -183,21 +182,23 @@ int run(const compass::sim::Options& options) {
                 }
             }
 
+            // Looked at before every write, since what goes out depends on it,
+            // and now and then while the line is quiet, to say so at once.
             if (now >= nextSpeedCheck) {
                 nextSpeedCheck = now + 200ms;
-                const int consoleBaud = line->consoleBaud().value_or(0);
-                if (consoleBaud != lastConsoleBaud) {
-                    lastConsoleBaud = consoleBaud;
-                    mismatched.reset();
-                    if (consoleBaud != 0 && consoleBaud != options.baud) {
-                        if (options.mismatch) {
-                            mismatched.emplace(options.baud, consoleBaud, timing.pause() / 2);
-                        }
-                        note("the console's side is set to " + std::to_string(consoleBaud) +
-                             " baud; this module sends at " + std::to_string(options.baud) +
-                             (options.mismatch ? ", so the console reads garbage"
-                                               : " (--no-mismatch: bytes sent unchanged)"));
+            }
+            const int consoleBaud = line->consoleBaud().value_or(0);
+            if (consoleBaud != lastConsoleBaud) {
+                lastConsoleBaud = consoleBaud;
+                mismatched.reset();
+                if (consoleBaud != 0 && consoleBaud != options.baud) {
+                    if (options.mismatch) {
+                        mismatched.emplace(options.baud, consoleBaud, timing.pause() / 2);
                     }
+                    note("the console's side is set to " + std::to_string(consoleBaud) +
+                         " baud; this module sends at " + std::to_string(options.baud) +
+                         (options.mismatch ? ", so the console reads garbage"
+                                           : " (--no-mismatch: bytes sent unchanged)"));
                 }
             }
 
