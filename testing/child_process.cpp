@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sched.h>
 #include <stdexcept>
@@ -18,7 +19,7 @@ namespace compass::testing {
 
 ChildProcess::ChildProcess(std::string program, std::vector<std::string> arguments,
                            std::vector<std::pair<std::string, std::string>> environment,
-                           std::string stderrFile, bool punctual)
+                           std::string stderrFile, bool punctual, bool asNobody)
     : stderrFile_(std::move(stderrFile)) {
     int toChild[2];
     int fromChild[2];
@@ -56,6 +57,11 @@ ChildProcess::ChildProcess(std::string program, std::vector<std::string> argumen
             // privilege, which only makes the tests less patient with a busy host.
             const sched_param priority{1};
             ::sched_setscheduler(0, SCHED_FIFO, &priority);
+        }
+        if (asNobody && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGroup) != 0 ||
+             ::setuid(kNobodyUser) != 0)) {
+            ::_exit(126);
         }
         ::execv(args[0], args.data());
         ::_exit(127);

@@ -14,13 +14,18 @@ using namespace std::chrono_literals;
 // A program the test starts, with its standard input and output on pipes and
 // its standard error in a file, so that a failing test can show it. It ends
 // with the test, also when the test itself crashes.
+// The user nobody, for tests of what an ordinary user may not do.
+inline constexpr uid_t kNobodyUser = 65534;
+inline constexpr gid_t kNobodyGroup = 65534;
+
 class ChildProcess {
 public:
     // `punctual`: run it under the real-time scheduler where the system allows,
-    // for a program that paces bytes.
+    // for a program that paces bytes. `asNobody`: run it as the user nobody
+    // when the test runs as the superuser, who may read and change anything.
     ChildProcess(std::string program, std::vector<std::string> arguments,
                  std::vector<std::pair<std::string, std::string>> environment,
-                 std::string stderrFile, bool punctual = false);
+                 std::string stderrFile, bool punctual = false, bool asNobody = false);
     ~ChildProcess(); // kills a child that still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

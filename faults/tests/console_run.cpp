@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 namespace compass::faults {
 
@@ -116,10 +117,25 @@ Console::Console(Program program, const TestFolder& folder, Setup setup) : progr
     auto environment = qtEnvironment(folder);
     environment.emplace_back("COMPASS_ROOT",
                              (setup.driveC ? *setup.driveC : folder.driveC()).string());
+    if (setup.asNobody && ::geteuid() == 0) {
+        // The user must reach the test folder, own its runtime folder and
+        // have a home folder of its own inside the test folder.
+        fs::permissions(folder.path(),
+                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        const fs::path home = folder.path() / "home";
+        fs::create_directories(home);
+        for (const fs::path& own : {folder.path() / "runtime", home}) {
+            if (::chown(own.c_str(), testing::kNobodyUser, testing::kNobodyGroup) != 0) {
+                throw std::runtime_error("cannot hand " + own.string() + " to nobody");
+            }
+        }
+        environment.emplace_back("HOME", home.string());
+    }
     const std::string driver =
         program == Program::Compass25 ? COMPASS_DRIVER25_PATH : COMPASS_DRIVER20_PATH;
     process_ = std::make_unique<ChildProcess>(driver, setup.arguments, environment,
-                                              (folder.path() / "console.err").string());
+                                              (folder.path() / "console.err").string(), false,
+                                              setup.asNobody);
     bool ready = false;
     while (!ready) {
         const auto line = process_->readLine(30s);

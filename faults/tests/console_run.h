@@ -72,6 +72,7 @@ public:
     struct Setup {
         std::vector<std::string> arguments; // --date, --file-size-limit
         std::optional<fs::path> driveC;     // COMPASS_ROOT; the test folder's C by default
+        bool asNobody = false; // as an ordinary user when the test runs as the superuser
     };
     Console(Program program, const TestFolder& folder, Setup setup);
     Console(Program program, const TestFolder& folder) : Console(program, folder, Setup{}) {}
