@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -149,9 +150,11 @@ std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds wait) {
     const auto until = std::chrono::steady_clock::now() + wait;
     while (!status_) {
         int status = 0;
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        struct rusage usage {};
+        const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
         if (done == pid_) {
             status_ = status;
+            peakMemoryKib_ = usage.ru_maxrss;
             break;
         }
         if (std::chrono::steady_clock::now() >= until) {

@@ -11,13 +11,13 @@ namespace compass::testing {
 
 using namespace std::chrono_literals;
 
-// A program the test starts, with its standard input and output on pipes and
-// its standard error in a file, so that a failing test can show it. It ends
-// with the test, also when the test itself crashes.
 // The user nobody, for tests of what an ordinary user may not do.
 inline constexpr uid_t kNobodyUser = 65534;
 inline constexpr gid_t kNobodyGroup = 65534;
 
+// A program the test starts, with its standard input and output on pipes and
+// its standard error in a file, so that a failing test can show it. It ends
+// with the test, also when the test itself crashes.
 class ChildProcess {
 public:
     // `punctual`: run it under the real-time scheduler where the system allows,
@@ -44,6 +44,8 @@ public:
     // the child still runs.
     std::optional<int> waitExit(std::chrono::milliseconds wait);
     bool running();
+    // The most memory it held at once, in KiB; known once it has ended.
+    std::optional<long> peakMemoryKib() const { return peakMemoryKib_; }
 
     std::string errorOutput() const;
 
@@ -53,6 +55,7 @@ private:
     int output_ = -1;
     std::string stderrFile_;
     std::string buffer_;
+    std::optional<long> peakMemoryKib_;
     bool outputEnded_ = false;
     std::optional<int> status_;
 };

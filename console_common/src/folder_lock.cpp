@@ -50,6 +50,12 @@ FolderLock::take(const std::filesystem::path& folder, const std::string& program
         ::close(fd);
         return Failed{path.string() + " is not a regular file"};
     }
+    // The holder's line is written into it: a second name would carry that
+    // write into a file elsewhere.
+    if (info.st_nlink != 1) {
+        ::close(fd);
+        return Failed{path.string() + " has more than one name"};
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             Held held{readHolder(fd)};

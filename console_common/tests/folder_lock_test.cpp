@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,19 +67,46 @@ TEST(FolderLockTest, AKilledHolderLeavesTheFolderFree) {
     EXPECT_TRUE(std::holds_alternative<FolderLock>(FolderLock::take(folder.path(), "compass25")));
 }
 
-TEST(FolderLockTest, ALockFileThatIsNoRegularFileIsNotFollowed) {
+// A lock-file name that leads elsewhere or to no regular file: the lock is
+// not taken, and nothing is written through the name.
+enum class LockEntry { Symlink, HardLink, Fifo, Folder };
+
+struct LockEntryCase {
+    const char* name;
+    LockEntry entry;
+};
+
+class FolderLockEntryTest : public ::testing::TestWithParam<LockEntryCase> {};
+
+TEST_P(FolderLockEntryTest, IsNotTakenNorWrittenThrough) {
     const testing::TestFolder folder;
     const auto target = folder.write("elsewhere.txt", "keep me\n");
-    std::filesystem::create_symlink(target, folder.path() / FolderLock::kFileName);
+    const auto lockFile = folder.path() / FolderLock::kFileName;
+    switch (GetParam().entry) {
+    case LockEntry::Symlink:
+        std::filesystem::create_symlink(target, lockFile);
+        break;
+    case LockEntry::HardLink:
+        std::filesystem::create_hard_link(target, lockFile);
+        break;
+    case LockEntry::Fifo:
+        ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
+        break;
+    case LockEntry::Folder:
+        std::filesystem::create_directory(lockFile);
+        break;
+    }
     const auto taken = FolderLock::take(folder.path(), "compass25");
     EXPECT_TRUE(std::holds_alternative<FolderLock::Failed>(taken));
     EXPECT_EQ(readBytes(target), "keep me\n");
-
-    std::filesystem::remove(folder.path() / FolderLock::kFileName);
-    std::filesystem::create_directory(folder.path() / FolderLock::kFileName);
-    EXPECT_TRUE(
-        std::holds_alternative<FolderLock::Failed>(FolderLock::take(folder.path(), "compass25")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, FolderLockEntryTest,
+                         ::testing::Values(LockEntryCase{"Symlink", LockEntry::Symlink},
+                                           LockEntryCase{"HardLink", LockEntry::HardLink},
+                                           LockEntryCase{"Fifo", LockEntry::Fifo},
+                                           LockEntryCase{"Folder", LockEntry::Folder}),
+                         [](const auto& entry) { return std::string(entry.param.name); });
 
 } // namespace
 } // namespace compass

@@ -36,6 +36,7 @@ TEST_P(HostileCaption, WindowKeepsItsDesignCaption) {
     startStreaming(console);
     ASSERT_TRUE(console.waitForFrames(20)) << console.process().errorOutput();
     EXPECT_EQ(console.close(), std::optional<int>(0));
+    expectModestMemory(console);
 
     const std::string errors = console.process().errorOutput();
     EXPECT_EQ(errors.find("compass.txt") != std::string::npos, GetParam().noteOnStderr) << errors;

@@ -46,6 +46,7 @@ TEST_P(EndSignal, ClosesTheWindowWithEveryLineWhole) {
     const auto status = console.process().waitExit(0ms);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expectModestMemory(console);
 
     const RecordFile record = readRecordFile(folder.driveC() / facts(c.program).recordFile);
     if (c.program == Program::Compass20) {

@@ -109,6 +109,18 @@ inline void expectRecordOfSomeShownFrames(const Console& c, const RecordFile& re
     }
 }
 
+// The most a console run may hold at once, in KiB: well above what a run
+// needs (sanitizers included), well below what a file read without a cap or
+// an endless device takes.
+inline constexpr long kMemoryBoundKib = 100 * 1024;
+
+// Once the console has ended: it never held more than the bound.
+inline void expectModestMemory(Console& c) {
+    const auto peak = c.process().peakMemoryKib();
+    ASSERT_TRUE(peak) << "the console has not ended";
+    EXPECT_LT(*peak, kMemoryBoundKib) << "KiB at the peak";
+}
+
 class EachConsole : public ::testing::TestWithParam<Program> {};
 
 inline std::string programName(const ::testing::TestParamInfo<Program>& info) {

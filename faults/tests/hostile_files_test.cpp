@@ -82,6 +82,7 @@ TEST_P(HostileFile, NothingIsWrittenThroughIt) {
     const auto status = console.process().waitExit(20s);
     ASSERT_TRUE(status) << console.process().errorOutput();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expectModestMemory(console);
 
     EXPECT_EQ(readBytes(outside), "outside\r\n");
     EXPECT_EQ(fs::hard_link_count(outside), c.kind == Kind::HardLink ? 2U : 1U);
@@ -126,6 +127,11 @@ const HostileCase kCases[] = {
     {"Data20HardLink", Program::Compass20, "罗盘数据记录.txt", Kind::HardLink},
     {"Data20DevZero", Program::Compass20, "罗盘数据记录.txt", Kind::LinkToDevZero},
     {"Data20Fifo", Program::Compass20, "罗盘数据记录.txt", Kind::Fifo},
+    // The folder's lock file is written too: the holder's line.
+    {"Lock25HardLink", Program::Compass25, ".compass.lock", Kind::HardLink},
+    {"Lock25Symlink", Program::Compass25, ".compass.lock", Kind::Symlink},
+    {"Lock20HardLink", Program::Compass20, ".compass.lock", Kind::HardLink},
+    {"Lock20Fifo", Program::Compass20, ".compass.lock", Kind::Fifo},
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, HostileFile, ::testing::ValuesIn(kCases),

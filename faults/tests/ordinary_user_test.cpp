@@ -85,6 +85,7 @@ TEST_P(EachConsole, LeftoverThatCannotBeMovedAside) {
         const auto status = console.process().waitExit(20s);
         ASSERT_TRUE(status) << console.process().errorOutput();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        expectModestMemory(console);
     }
     EXPECT_EQ(testing::readBytes(leftover), oldRun);
     EXPECT_EQ(namesIn(folder.driveC()), before);
@@ -105,6 +106,7 @@ TEST_P(EachConsole, UnreadablePortsFolder) {
     EXPECT_EQ(console.label(facts(program).portLabel), "串口无访问权限");
     EXPECT_NE(console.caption("Command25"), kClosePort);
     EXPECT_EQ(console.close(), std::optional<int>(0));
+    expectModestMemory(console);
     ::chmod(folder.ports().c_str(), 0755);
 }
 

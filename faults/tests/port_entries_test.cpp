@@ -72,6 +72,7 @@ TEST_P(NoSerialDevice, ClickSaysThePortIsNotThere) {
     console.click("Command25");
     EXPECT_EQ(console.caption("Command25"), kOpenPort);
     EXPECT_EQ(console.close(), std::optional<int>(0));
+    expectModestMemory(console);
     if (listener >= 0) {
         ::close(listener);
     }

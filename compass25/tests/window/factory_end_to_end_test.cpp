@@ -119,14 +119,15 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
 
 // A capture file that is no file of its own, chosen with "创建文件": the
 // capture goes nowhere, says so on Label21, and the window runs on.
-enum class Hostile { Fifo, LinkToDevZero, LinkElsewhere, HardLink };
+enum class Hostile { Fifo, LinkToDevZero, LinkElsewhere, DanglingLink, HardLink };
 
 struct HostileCase {
     const char* name;
     Hostile kind;
 };
 
-void makeHostile(Hostile kind, const fs::path& entry, const fs::path& outside) {
+void makeHostile(Hostile kind, const fs::path& entry, const fs::path& outside,
+                 const fs::path& missing) {
     switch (kind) {
     case Hostile::Fifo:
         ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
@@ -136,6 +137,9 @@ void makeHostile(Hostile kind, const fs::path& entry, const fs::path& outside) {
         break;
     case Hostile::LinkElsewhere:
         fs::create_symlink(outside, entry);
+        break;
+    case Hostile::DanglingLink:
+        fs::create_symlink(missing, entry);
         break;
     case Hostile::HardLink:
         fs::create_hard_link(outside, entry);
@@ -149,7 +153,7 @@ protected:
     void SetUp() override {
         FactoryEndToEnd::SetUp();
         std::ofstream(outside, std::ios::binary) << "1     X 5 Y 6 \r\n";
-        ASSERT_NO_FATAL_FAILURE(makeHostile(GetParam().kind, file, outside));
+        ASSERT_NO_FATAL_FAILURE(makeHostile(GetParam().kind, file, outside, missing));
         click("打开串口");
         ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted > 0; }, 5000ms));
     }
@@ -166,6 +170,7 @@ protected:
     // be rewritten by another's set-up.
     TestFolder elsewhere;
     const fs::path outside = elsewhere.path() / "outside.txt";
+    const fs::path missing = elsewhere.path() / "missing.txt";
 };
 
 TEST_P(HostileCaptureFile, CaptureWritesNothingThroughIt) {
@@ -178,9 +183,14 @@ TEST_P(HostileCaptureFile, CaptureWritesNothingThroughIt) {
         pumpEvents([&] { return labelText(*form, "Label21") == "记录文件写入失败"; }, 5000ms));
     EXPECT_TRUE(framesGoOn());
     EXPECT_EQ(outsideBytes(), "1     X 5 Y 6 \r\n");
+    EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST_P(HostileCaptureFile, UploadEndsQuietlyWithTheReasonInTheTooltip) {
+// The open dialog of "角度补偿" takes only a name that leads to something, so
+// a dangling link never reaches the upload.
+class HostileCalibrationFile : public HostileCaptureFile {};
+
+TEST_P(HostileCalibrationFile, UploadEndsQuietlyWithTheReasonInTheTooltip) {
     DialogAnswer open;
     open.answerWith(QString::fromStdString(file.string()));
     click("角度补偿");
@@ -202,12 +212,22 @@ TEST_P(HostileCaptureFile, UploadEndsQuietlyWithTheReasonInTheTooltip) {
     EXPECT_EQ(outsideBytes(), "1     X 5 Y 6 \r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HostileCaptureFile,
-                         ::testing::Values(HostileCase{"Fifo", Hostile::Fifo},
-                                           HostileCase{"LinkToDevZero", Hostile::LinkToDevZero},
-                                           HostileCase{"LinkElsewhere", Hostile::LinkElsewhere},
-                                           HostileCase{"HardLink", Hostile::HardLink}),
-                         [](const auto& entry) { return std::string(entry.param.name); });
+const HostileCase kChosenFiles[] = {
+    {"Fifo", Hostile::Fifo},
+    {"LinkToDevZero", Hostile::LinkToDevZero},
+    {"LinkElsewhere", Hostile::LinkElsewhere},
+    {"HardLink", Hostile::HardLink},
+};
+const HostileCase kSavedOnly[] = {{"DanglingLink", Hostile::DanglingLink}};
+
+std::string caseName(const ::testing::TestParamInfo<HostileCase>& entry) {
+    return entry.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileCaptureFile, ::testing::ValuesIn(kChosenFiles), caseName);
+INSTANTIATE_TEST_SUITE_P(SavedFiles, HostileCaptureFile, ::testing::ValuesIn(kSavedOnly), caseName);
+INSTANTIATE_TEST_SUITE_P(Files, HostileCalibrationFile, ::testing::ValuesIn(kChosenFiles),
+                         caseName);
 
 // A capture file far longer than any bench run: the solve fails on the line
 // bound and says so, without reading the file whole.
