@@ -1,6 +1,7 @@
 // The solver's reader of angle-calibration files on any file content, the
 // reader against the capture lines the console writes, both under limits on
-// either side of the file's size, and the solver on what the reader returns.
+// either side of the file's size, line count and longest line, and the
+// solver on what the reader returns.
 #include "console_common/number_text.h"
 #include "fuzz_input.h"
 #include "solver/capture_file.h"
@@ -37,6 +38,22 @@ std::size_t lineCount(const std::string& content) {
         at = newline == std::string::npos ? content.size() : newline + 1;
     }
     return lines;
+}
+
+// The longest line's length, its line end (LF or CR LF) left out.
+std::size_t longestLine(const std::string& content) {
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at < content.size();) {
+        const auto newline = content.find('\n', at);
+        std::size_t end = newline == std::string::npos ? content.size() : newline;
+        const std::size_t next = newline == std::string::npos ? content.size() : newline + 1;
+        if (end > at && content[end - 1] == '\r') {
+            --end;
+        }
+        longest = std::max(longest, end - at);
+        at = next;
+    }
+    return longest;
 }
 
 // A count up to `spread` either side of `n`, never below 0.
@@ -105,9 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writeFile(content);
         // Limits small enough for the input to pass them.
         const compass::CaptureFileLimits limits{static_cast<std::size_t>(input.intIn(0, 5000)),
+                                                static_cast<std::size_t>(input.intIn(0, 300)),
                                                 static_cast<std::size_t>(input.intIn(0, 300))};
         const auto status = compass::readCaptureFile(scratchFile(), samples, limits);
-        if (content.size() > limits.bytes || lineCount(content) > limits.lines) {
+        if (content.size() > limits.bytes || lineCount(content) > limits.lines ||
+            longestLine(content) > limits.lineBytes) {
             FUZZ_CHECK(!status.ok() && samples.empty());
         }
         if (status) {
@@ -133,10 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         writeFile(content);
         const compass::CaptureFileLimits limits{near(content.size(), 40, input),
-                                                near(written.size(), 2, input)};
+                                                near(written.size(), 2, input),
+                                                near(longestLine(content), 2, input)};
         const auto status = compass::readCaptureFile(scratchFile(), samples, limits);
-        if (content.size() > limits.bytes || written.size() > limits.lines) {
-            // Past either limit, by one byte or one line, the file fails whole.
+        if (content.size() > limits.bytes || written.size() > limits.lines ||
+            longestLine(content) > limits.lineBytes) {
+            // Past any limit, by one byte or one line, the file fails whole.
             FUZZ_CHECK(!status.ok() && samples.empty());
             return 0;
         }

@@ -99,7 +99,8 @@ TEST_P(EachConsole, UnreadablePortsFolder) {
     const Program program = GetParam();
     TestFolder folder;
     Simulator sim(program, folder, fullRate(program));
-    ASSERT_EQ(::chmod(folder.ports().c_str(), 0700), 0);
+    // No rights at all, so that the owner may not read it either.
+    ASSERT_EQ(::chmod(folder.ports().c_str(), 0), 0);
     Console console(program, folder, {{}, {}, true});
     console.type("Text2", "1");
     console.click("Command25");

@@ -124,6 +124,10 @@ SolveStatus readCaptureFile(const std::filesystem::path& file, std::vector<Captu
         samples.clear();
         return SolveStatus::failure(std::move(why));
     };
+    const auto tooLongLine = [&limits](std::size_t number) {
+        return "标定文件第 " + std::to_string(number) + " 行超过 " +
+               std::to_string(limits.lineBytes) + " 字节";
+    };
     SafeFile in = SafeFile::open(file, SafeFile::Mode::Read);
     if (!in.valid()) {
         return fail("无法打开标定文件：" + in.error());
@@ -167,6 +171,9 @@ SolveStatus readCaptureFile(const std::filesystem::path& file, std::vector<Captu
             if (!line.empty() && line.back() == '\r') {
                 line.remove_suffix(1);
             }
+            if (line.size() > limits.lineBytes) {
+                return fail(tooLongLine(lineNumber));
+            }
             CaptureSample sample;
             switch (parseCaptureLine(line, sample)) {
             case LineKind::Capture:
@@ -179,6 +186,10 @@ SolveStatus readCaptureFile(const std::filesystem::path& file, std::vector<Captu
             }
         }
         pending.erase(0, from);
+        // An unended line is held only up to the bound (and a CR after it).
+        if (pending.size() > limits.lineBytes + 1) {
+            return fail(tooLongLine(lineNumber + 1));
+        }
     }
     return SolveStatus::success();
 }

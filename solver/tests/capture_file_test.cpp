@@ -2,6 +2,7 @@
 #include "test_folder.h"
 
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -113,6 +114,72 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"ManyPieces", 20000, {1 << 20, 20000}, ""},
         LimitCase{"BeyondInALaterPiece", 20000, {200000, 20000}, "标定文件超过 200000 字节"}),
     [](const auto& entry) { return std::string(entry.param.name); });
+
+// A line longer than the line bound fails the read by its number, whether it
+// ends or not; one of exactly the bound reads.
+struct LongLineCase {
+    const char* name;
+    std::string content;
+    std::string error; // empty when the file reads
+};
+
+std::string paddedLine(const std::string& line, std::size_t length) {
+    return line + std::string(length - line.size(), ' ');
+}
+
+class CaptureFileLongLine : public ::testing::TestWithParam<LongLineCase> {};
+
+TEST_P(CaptureFileLongLine, FailsPastTheLineBound) {
+    const testing::TestFolder folder;
+    const auto file = folder.write("capture.txt", GetParam().content);
+    std::vector<CaptureSample> samples;
+    const SolveStatus status = readCaptureFile(file, samples, {1 << 20, 1000, 64});
+    EXPECT_EQ(status.error(), GetParam().error);
+    EXPECT_EQ(samples.empty(), !status.ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CaptureFileLongLine,
+    ::testing::Values(
+        LongLineCase{"AtTheBound", paddedLine("1 X 1 Y 2", 64) + "\r\n", ""},
+        LongLineCase{"AtTheBoundUnended", paddedLine("1 X 1 Y 2", 64), ""},
+        LongLineCase{"OneByteOver", "1 X 1 Y 2\r\n" + paddedLine("2 X 1 Y 2", 65) + "\r\n",
+                     "标定文件第 2 行超过 64 字节"},
+        LongLineCase{"OneByteOverUnended", paddedLine("1 X 1 Y 2", 65),
+                     "标定文件第 1 行超过 64 字节"},
+        // Beyond one piece of reading, with no line end anywhere.
+        LongLineCase{"ManyPiecesUnended", std::string(300000, ' '), "标定文件第 1 行超过 64 字节"}),
+    [](const auto& entry) { return std::string(entry.param.name); });
+
+// The process's resident memory in KiB, now or at its peak since the peak
+// was last reset.
+long residentKib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field + ":")) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return -1;
+}
+
+// 60 MiB in one line without an end, within the file bound: the read holds
+// no more than a piece or two of it at any time.
+TEST(CaptureFile, AHugeLineIsNotHeldWhole) {
+    const testing::TestFolder folder;
+    const auto file = folder.write("capture.txt", std::string(std::size_t{60} << 20, ' '));
+    // Writing 5 to clear_refs resets the peak to the present.
+    if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush)) {
+        GTEST_SKIP() << "this kernel cannot reset the memory peak";
+    }
+    const long before = residentKib("VmRSS");
+    std::vector<CaptureSample> samples;
+    const SolveStatus status = readCaptureFile(file, samples);
+    const long peak = residentKib("VmHWM");
+    EXPECT_EQ(status.error(), "标定文件第 1 行超过 4096 字节");
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 8 * 1024) << "KiB more at the peak";
+}
 
 // A file that never ends, a FIFO and a link are no calibration files.
 TEST(CaptureFile, NoFileThatIsNone) {

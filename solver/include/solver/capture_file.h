@@ -20,13 +20,17 @@ struct CaptureSample {
 struct CaptureFileLimits {
     std::size_t bytes = std::size_t{64} << 20;
     std::size_t lines = 1'000'000;
+    // A capture line takes a few dozen bytes; a longer one is held only up
+    // to this many, line end left out.
+    std::size_t lineBytes = 4096;
 };
 
 // Every line of the file in order, each of them a capture line such as
 // «1     X 1234 Y 5678 »: the counter digits, "X", a number, "Y", a number,
 // with blanks between and around them; the numbers are decimal, sign, point
 // and exponent allowed. CR LF or LF line ends. A failure names the first
-// offending line by its number, or the limit the file passes. The file is
+// offending line by its number (also one longer than the line bound), or the
+// limit the file passes. The file is
 // opened as every file of the consoles is (no link, no FIFO, no device).
 SolveStatus readCaptureFile(const std::filesystem::path& file, std::vector<CaptureSample>& samples,
                             const CaptureFileLimits& limits = {});
