@@ -7,19 +7,22 @@
 set -euo pipefail
 
 # Building and running the programs: the compiler and CMake, Qt with its
-# serial port module, the stand-ins for the design faces, and Qt's own
-# translations (its dialogs and menus in Chinese), and its SVG support for the
-# window icons.
+# serial port module, JSON and the MQTT client for compass-log, the stand-ins
+# for the design faces, Qt's own translations (its dialogs and menus in
+# Chinese), and its SVG support for the window icons.
 run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl1-mesa-dev libeigen3-dev
+    nlohmann-json3-dev libmosquitto-dev
     fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n libqt6svg6 util-linux
 )
 # The tests, the benchmarks, the fuzz build, the screenshots and the load
-# beside the tests (scripts/loaded-tests.sh).
+# beside the tests (scripts/loaded-tests.sh); a broker, its clients, a second
+# locale and Python for compass-log's run tests.
 test_packages=(
     git libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-x11 x11-apps imagemagick desktop-file-utils
+    mosquitto mosquitto-clients locales python3
     clang libclang-rt-14-dev procps stress-ng
 )
 

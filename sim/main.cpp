@@ -6,6 +6,8 @@
 #include "sim/module.h"
 #include "sim/options.h"
 #include "sim/pty_link.h"
+#include "sim/replay.h"
+#include "sim/sent_log.h"
 #include "sim/transmitter.h"
 
 #include <algorithm>
@@ -77,6 +79,18 @@ int run(const compass::sim::Options& options) {
     if (signals < 0) {
         note("cannot catch SIGINT and SIGTERM");
         return 1;
+    }
+    if (!options.replay.empty()) {
+        return compass::sim::runReplay(options, signals);
+    }
+    std::optional<compass::sim::SentLog> sentLog;
+    if (!options.sentLog.empty()) {
+        auto created = compass::sim::SentLog::create(options.sentLog);
+        if (const auto* problem = std::get_if<std::string>(&created)) {
+            note(*problem);
+            return 1;
+        }
+        sentLog.emplace(std::move(std::get<compass::sim::SentLog>(created)));
     }
     const std::filesystem::path folder = options.portsFolder.empty()
                                              ? compass::PortResolver::defaultPortsFolder()
@@ -220,6 +234,10 @@ int run(const compass::sim::Options& options) {
                 // Timed by the write itself: a late write is a frame not sent cleanly.
                 clean.wrote(marks.first(static_cast<std::size_t>(std::max<ssize_t>(written, 0))),
                             Clock::now());
+            }
+            if (sentLog && !sentLog->write(transmitter.takeSentFrames())) {
+                note(sentLog->error());
+                sentLog.reset();
             }
 
             const auto frameWake = transmitter.nextWake();

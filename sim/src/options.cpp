@@ -1,5 +1,6 @@
 #include "sim/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -56,6 +57,12 @@ std::string usageText() {
            "                       is set to; by default a console at another rate than --baud\n"
            "                       gets what its UART would make of them (other bytes, other\n"
            "                       lengths), as with a real module\n"
+           "  --sent FILE          write each frame as it went out to FILE: its bytes in hex,\n"
+           "                       then \"| whole\" or how it was damaged\n"
+           "  --replay FILE        play back a raw file of compass-log instead of a module:\n"
+           "                       each read at its recorded time after a console opens the\n"
+           "                       line, again from the start whenever one opens it anew\n"
+           "  --speed X            the replay's speed, 2 twice as fast (1)\n"
            "One line per received command goes to standard output. At the end (SIGINT,\n"
            "SIGTERM) a line on standard error counts the frames sent whole and the damaged ones.\n";
 }
@@ -82,6 +89,15 @@ parseOptions(const std::vector<std::string>& args) {
                        std::to_string(highest);
             }
             target = static_cast<std::remove_reference_t<decltype(target)>>(*value);
+            return std::nullopt;
+        };
+    };
+    const auto file = [](std::filesystem::path& target) -> Setter {
+        return [&target](const std::string& text) -> std::optional<std::string> {
+            if (text.empty()) {
+                return "a file";
+            }
+            target = text;
             return std::nullopt;
         };
     };
@@ -146,6 +162,17 @@ parseOptions(const std::vector<std::string>& args) {
         {"--merge", share(options.faults.merge)},
         {"--noise", share(options.faults.noise)},
         {"--seed", whole(options.seed, 0, 4294967295LL)},
+        {"--sent", file(options.sentLog)},
+        {"--replay", file(options.replay)},
+        {"--speed",
+         [&options](const std::string& text) -> std::optional<std::string> {
+             const auto value = realNumber(text);
+             if (!value || *value < 0.001 || *value > 1000) {
+                 return "a speed from 0.001 to 1000";
+             }
+             options.speed = *value;
+             return std::nullopt;
+         }},
     };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -175,6 +202,12 @@ parseOptions(const std::vector<std::string>& args) {
     }
     if (options.protocol == 20 && f.badChecksum > 0) {
         return std::string("--bad-checksum: frames of protocol 20 carry no checksum");
+    }
+    if (options.replay.empty() && std::find(args.begin(), args.end(), "--speed") != args.end()) {
+        return std::string("--speed belongs to --replay");
+    }
+    if (!options.replay.empty() && (f.any() || !options.sentLog.empty())) {
+        return std::string("--replay plays the file as it was recorded: no faults, no --sent");
     }
     return options;
 }

@@ -48,6 +48,7 @@ Transmitter::Transmitter(Module& module, LineTiming timing, Faults faults, std::
 
 void Transmitter::restart(Clock::time_point now) {
     queue_.clear();
+    outgoing_.clear();
     lineFreeAt_ = now;
     nextFrameAt_ = now + timing_.pause();
 }
@@ -97,6 +98,12 @@ void Transmitter::send(ByteBuffer& bytes) {
     bytes.push_back(planned.byte);
     dueMarks_.push_back(planned.mark);
     if (planned.completes) {
+        const int frames =
+            planned.fault == FrameFault::Merge ? 2 : (planned.fault == FrameFault::Noise ? 0 : 1);
+        for (int i = 0; i < frames && !outgoing_.empty(); ++i) {
+            sentFrames_.push_back(std::move(outgoing_.front()));
+            outgoing_.pop_front();
+        }
         switch (planned.fault) {
         case FrameFault::None:
             ++sent_.whole;
@@ -158,6 +165,7 @@ void Transmitter::planFrame(Clock::time_point start) {
     ByteBuffer frame = module_.nextFrame();
     const FrameFault fault = draw();
     history_.push_back(fault);
+    const std::size_t frameLength = frame.size();
 
     std::vector<ByteBuffer> bursts;
     int frames = 1;
@@ -193,6 +201,19 @@ void Transmitter::planFrame(Clock::time_point start) {
         bursts.push_back(std::move(noise));
         break;
     }
+    }
+
+    // The frames as they go out, damage included, without a noise burst.
+    const ByteBuffer& wire = bursts.front();
+    if (fault == FrameFault::Split) {
+        ByteBuffer whole = bursts[0];
+        whole.insert(whole.end(), bursts[1].begin(), bursts[1].end());
+        outgoing_.push_back({std::move(whole), fault});
+    } else if (fault == FrameFault::Merge) {
+        outgoing_.push_back({ByteBuffer(wire.begin(), wire.begin() + frameLength), fault});
+        outgoing_.push_back({ByteBuffer(wire.begin() + frameLength, wire.end()), fault});
+    } else {
+        outgoing_.push_back({wire, fault == FrameFault::Noise ? FrameFault::None : fault});
     }
 
     Clock::time_point at = start;

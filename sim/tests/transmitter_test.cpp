@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <set>
 #include <vector>
 
 namespace compass::sim {
@@ -110,6 +111,50 @@ TEST(Transmitter, FramePacingGivesEachFrameAtOnceThenItsLineTimeAndThePause) {
         }
     }
     EXPECT_EQ(transmitter.sent().whole, static_cast<long>(bursts.size()));
+}
+
+// The frames it reports as sent are the bytes that went out, with their
+// damage, in order: the line heard exactly these, less the noise.
+TEST(Transmitter, ReportsEachFrameAsItWentOut) {
+    const LineTiming timing{9600};
+    Module25 module(1, 20, timing.fpsLimit(25), 6);
+    Transmitter transmitter(module, timing, {0.2, 0.2, 0.2, 0.2}, 7);
+    ByteBuffer heard;
+    std::vector<SentFrame> reported;
+    Clock::time_point now{};
+    transmitter.restart(now);
+    while (now < Clock::time_point{} + 4s) {
+        now = std::max(now, *transmitter.nextWake());
+        const ByteBuffer bytes = transmitter.due(now);
+        heard.insert(heard.end(), bytes.begin(), bytes.end());
+        for (SentFrame& frame : transmitter.takeSentFrames()) {
+            reported.push_back(std::move(frame));
+        }
+    }
+    std::set<FrameFault> kinds;
+    ByteBuffer frames;
+    for (const SentFrame& frame : reported) {
+        EXPECT_EQ(frame.bytes.size(), 25u);
+        kinds.insert(frame.fault);
+        frames.insert(frames.end(), frame.bytes.begin(), frame.bytes.end());
+    }
+    EXPECT_EQ(kinds, (std::set<FrameFault>{FrameFault::None, FrameFault::BadChecksum,
+                                           FrameFault::Split, FrameFault::Merge}));
+    // Noise bursts lie between frames; without them the line is the frames.
+    const SentCounts& sent = transmitter.sent();
+    EXPECT_EQ(static_cast<long>(reported.size()), sent.whole + sent.damaged());
+    ASSERT_GT(sent.noiseBursts, 0);
+    EXPECT_GE(heard.size(), frames.size() + sent.noiseBursts);
+    EXPECT_LE(heard.size(), frames.size() + 4 * sent.noiseBursts);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i, ++at) {
+        while (at < heard.size() && heard[at] != frames[i] &&
+               heard.size() - at > frames.size() - i) {
+            ++at; // a noise byte
+        }
+        ASSERT_LT(at, heard.size());
+        ASSERT_EQ(heard[at], frames[i]) << "byte " << i;
+    }
 }
 
 // A simulator held up by a busy machine sends late; what follows keeps its

@@ -41,6 +41,9 @@ struct Options {
     // A console whose line is set to another rate receives what a UART at
     // that rate makes of this module's bytes; off, it gets them unchanged.
     bool mismatch = true;
+    std::filesystem::path sentLog; // empty: none; one line per frame sent
+    std::filesystem::path replay;  // a raw file to play back instead of the module
+    double speed = 1;              // of the replay
 };
 
 struct HelpRequested {};

@@ -37,6 +37,12 @@ struct LineTiming {
 // What went out damaged, as the frame's fault.
 enum class FrameFault { None, BadChecksum, Split, Merge, Noise };
 
+// A frame as it went out, damage included, once its last byte was sent.
+struct SentFrame {
+    ByteBuffer bytes;
+    FrameFault fault = FrameFault::None;
+};
+
 // What has gone out on the line: frames whose last byte was sent.
 struct SentCounts {
     long whole = 0; // as the module made them; a frame followed by noise is whole
@@ -77,6 +83,9 @@ public:
     // Faults of the frames planned so far, first to last.
     const std::vector<FrameFault>& faults() const { return history_; }
     const SentCounts& sent() const { return sent_; }
+    // The frames sent since the last call, in order (a frame with a noise
+    // burst after it counts once the frame is out).
+    std::vector<SentFrame> takeSentFrames() { return std::exchange(sentFrames_, {}); }
 
 private:
     struct Planned {
@@ -107,6 +116,8 @@ private:
     std::vector<FrameFault> history_;
     SentCounts sent_;
     std::vector<ByteMark> dueMarks_;
+    std::deque<SentFrame> outgoing_; // planned frames whose last byte is still to go
+    std::vector<SentFrame> sentFrames_;
 };
 
 } // namespace compass::sim

@@ -1,0 +1,205 @@
+#include "logger/raw_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace compass::logger {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string rawReadLine(std::chrono::microseconds offset, std::span<const std::uint8_t> bytes) {
+    std::string line = std::to_string(offset.count());
+    line.reserve(line.size() + 3 * bytes.size() + 1);
+    for (const std::uint8_t byte : bytes) {
+        line += ' ';
+        line += kHex[byte >> 4];
+        line += kHex[byte & 0x0F];
+    }
+    line += '\n';
+    return line;
+}
+
+bool RawWriter::writeHeader(const std::vector<std::pair<std::string, std::string>>& header) {
+    std::string text = kRawMagic;
+    text += '\n';
+    for (const auto& [key, value] : header) {
+        text += "# " + key + ": " + value + "\n";
+    }
+    return stream_.write(text);
+}
+
+bool RawWriter::write(std::chrono::microseconds offset, std::span<const std::uint8_t> bytes) {
+    const auto at = std::max(offset, std::chrono::microseconds(0));
+    std::string text;
+    for (std::size_t from = 0; from < bytes.size(); from += kRawLongestRead) {
+        text +=
+            rawReadLine(at, bytes.subspan(from, std::min(kRawLongestRead, bytes.size() - from)));
+    }
+    return stream_.write(text);
+}
+
+std::variant<std::unique_ptr<RawReader>, std::string>
+RawReader::open(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            return name + ": is a symbolic link; give the file itself";
+        }
+        return name + ": " + std::strerror(errno);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return name + ": not a regular file";
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::unique_ptr<RawReader> reader(new RawReader(fd, name));
+
+    std::string text;
+    if (reader->line(text) != Line::Whole) {
+        return text.empty() ? name + ": empty, not a raw file" : text;
+    }
+    if (text != kRawMagic) {
+        return name + ": not a raw file (its first line is not \"" + kRawMagic + "\")";
+    }
+    // Header lines up to the first read, which next() then starts with.
+    while (true) {
+        const Line got = reader->line(text);
+        if (got == Line::Failed) {
+            return text;
+        }
+        if (got == Line::End) {
+            break;
+        }
+        if (!text.starts_with('#')) {
+            reader->pending_ = std::move(text);
+            break;
+        }
+        const std::size_t colon = text.find(": ");
+        if (!text.starts_with("# ") || colon == std::string::npos) {
+            return reader->problem("a header line is \"# key: value\"");
+        }
+        reader->header_[text.substr(2, colon - 2)] = text.substr(colon + 2);
+    }
+    return reader;
+}
+
+RawReader::~RawReader() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+std::string RawReader::problem(const std::string& what) const {
+    return name_ + ", line " + std::to_string(lineNumber_) + ": " + what;
+}
+
+RawReader::Line RawReader::line(std::string& text) {
+    std::size_t searched = 0;
+    while (true) {
+        const std::size_t end = buffer_.find('\n', searched);
+        if (end != std::string::npos) {
+            ++lineNumber_;
+            text.assign(buffer_, 0, end);
+            buffer_.erase(0, end + 1);
+            if (text.size() > kRawLongestLine) {
+                text = problem("longer than any read line");
+                return Line::Failed;
+            }
+            return Line::Whole;
+        }
+        searched = buffer_.size();
+        if (buffer_.size() > kRawLongestLine) {
+            ++lineNumber_;
+            text = problem("longer than any read line");
+            return Line::Failed;
+        }
+        if (atEnd_) {
+            cutOff_ = !buffer_.empty();
+            buffer_.clear();
+            text.clear();
+            return Line::End;
+        }
+        std::array<char, 65536> chunk{};
+        const ssize_t n = ::read(descriptor_, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            text = name_ + ": " + std::strerror(errno);
+            return Line::Failed;
+        }
+        if (n == 0) {
+            atEnd_ = true;
+            continue;
+        }
+        buffer_.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+}
+
+RawReader::Next RawReader::next() {
+    std::string text;
+    const Line got = pending_ ? Line::Whole : line(text);
+    if (pending_) {
+        text = std::move(*pending_);
+        pending_.reset();
+    }
+    switch (got) {
+    case Line::End:
+        return End{};
+    case Line::Failed:
+        return text;
+    case Line::Whole:
+        break;
+    }
+    long long micros = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    const auto [afterTime, error] = std::from_chars(begin, end, micros);
+    if (error != std::errc() || afterTime == begin || micros < 0) {
+        return problem("a read line starts with its time in microseconds");
+    }
+    RawRead read{std::chrono::microseconds(micros), {}};
+    if (read.offset < lastOffset_) {
+        return problem("the time goes back");
+    }
+    lastOffset_ = read.offset;
+    const char* at = afterTime;
+    while (at != end) {
+        if (end - at < 3 || at[0] != ' ' || hexDigit(at[1]) < 0 || hexDigit(at[2]) < 0) {
+            return problem("bytes are written as a space and two hex digits each");
+        }
+        read.bytes.push_back(static_cast<std::uint8_t>(hexDigit(at[1]) * 16 + hexDigit(at[2])));
+        at += 3;
+    }
+    if (read.bytes.empty()) {
+        return problem("a read without bytes");
+    }
+    return read;
+}
+
+} // namespace compass::logger

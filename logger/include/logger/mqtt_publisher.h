@@ -1,0 +1,92 @@
+#pragma once
+
+#include "logger/publish_queue.h"
+#include "logger/timed_read.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct mosquitto;
+
+namespace compass::logger {
+
+struct MqttBroker {
+    std::string host;
+    int port = 1883;
+};
+
+// "mqtt://host[:port]", `defaultPort` unless the port is given; the reason
+// when the text is no such address.
+std::variant<MqttBroker, std::string> parseMqttUrl(const std::string& url, int defaultPort);
+
+struct MqttSettings {
+    MqttBroker broker;
+    std::string topic;
+    int qos = 0;
+    std::string user;                    // empty: none
+    std::optional<std::string> password; // only with a user
+    std::string caFile;                  // empty: no TLS
+};
+
+// Publishes each message to one topic of a broker, on the caller's thread:
+// service() does the network work and must be called often (a timer) and
+// after publish(). A broker that is down or goes away does not stop the
+// logger: the messages wait in a bounded queue while the client reconnects
+// with a growing pause, and what no longer fits is dropped and counted.
+class MqttPublisher {
+public:
+    using Note = std::function<void(const std::string&)>;
+
+    MqttPublisher(MqttSettings settings, Note note, std::size_t capacity = 10000);
+    ~MqttPublisher();
+    MqttPublisher(const MqttPublisher&) = delete;
+    MqttPublisher& operator=(const MqttPublisher&) = delete;
+
+    // Why the settings cannot work at all: a CA file that cannot be read.
+    std::optional<std::string> check() const;
+
+    void publish(std::string message);
+    void service(SteadyClock::time_point now);
+    // Sends what is held until `deadline`, then disconnects; what is still
+    // held then counts as dropped.
+    void finish(SteadyClock::time_point deadline);
+
+    bool connected() const { return connected_; }
+    const PublishQueue& queue() const { return queue_; }
+
+    // The longest pause between two attempts to connect.
+    static constexpr std::chrono::milliseconds kLongestRetry{8000};
+
+private:
+    static void onConnect(mosquitto*, void* self, int rc);
+    static void onDisconnect(mosquitto*, void* self, int rc);
+    static void onPublish(mosquitto*, void* self, int id);
+
+    void connect(SteadyClock::time_point now);
+    void lose(SteadyClock::time_point now, const std::string& why);
+    void sendWaiting();
+
+    MqttSettings settings_;
+    Note note_;
+    std::size_t capacity_;
+    PublishQueue queue_;
+    mosquitto* client_ = nullptr;
+    bool connecting_ = false;
+    bool connected_ = false;
+    bool disconnected_ = false;
+    SteadyClock::time_point connectStarted_{};
+    bool everConnected_ = false;
+    std::optional<int> refusal_; // the broker's answer to the last CONNECT, when it refused
+    std::string lastProblem_;
+    SteadyClock::time_point retryAt_{};
+    std::chrono::milliseconds retryPause_{500};
+    // Confirmations that came inside mosquitto_publish, before its id was known.
+    std::vector<int> confirmedEarly_;
+    bool publishing_ = false;
+};
+
+} // namespace compass::logger

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "logger/log_row.h"
+#include "logger/output_file.h"
+#include "logger/raw_file.h"
+#include "logger/row_format.h"
+#include "logger/timed_read.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace compass::logger {
+
+struct LogCounts {
+    std::uint64_t reads = 0;
+    std::uint64_t accepted = 0;
+    std::uint64_t wrongLength = 0;
+    std::uint64_t badChecksum = 0;
+    std::uint64_t rows = 0;
+};
+
+// Takes the reads of one run: keeps each in the raw file, checks and decodes
+// it, writes its row and hands accepted frames to the publisher. Plain C++,
+// driven by whatever delivers the reads.
+class Recorder {
+public:
+    using Publish = std::function<void(const std::string& json)>;
+
+    Recorder(RowLayout layout, RowFormat format, OutputStream rows, ArrivalClock clock);
+
+    void keepRaw(RawWriter raw) { raw_.emplace(std::move(raw)); }
+    void publishTo(Publish publish) { publish_ = std::move(publish); }
+    void stopAfter(std::uint64_t frames) { frameLimit_ = frames; }
+
+    // Writes the header row, when the format has one.
+    bool begin();
+    // False once a file cannot be written (the reason in failure()); the run
+    // then ends. Reads after the frame limit are ignored.
+    bool take(const TimedRead& read);
+    // Closes the files; false when that failed.
+    bool end();
+
+    bool limitReached() const { return frameLimit_ && counts_.accepted >= *frameLimit_; }
+    const LogCounts& counts() const { return counts_; }
+    const std::string& failure() const { return failure_; }
+    SteadyClock::time_point started() const { return clock_.start(); }
+
+private:
+    bool fail(const std::string& why);
+
+    RowLayout layout_;
+    RowFormat format_;
+    OutputStream rows_;
+    ArrivalClock clock_;
+    std::optional<RawWriter> raw_;
+    Publish publish_;
+    std::optional<std::uint64_t> frameLimit_;
+    LogCounts counts_;
+    std::string failure_;
+};
+
+// The progress line: elapsed time, frames, frames a second (as measured over
+// the last refresh), rejected reads by kind, rows written.
+std::string progressLine(const LogCounts& counts, SteadyClock::duration elapsed,
+                         double framesPerSecond);
+
+} // namespace compass::logger

@@ -1,0 +1,91 @@
+#include "logger/recorder.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace compass::logger {
+
+Recorder::Recorder(RowLayout layout, RowFormat format, OutputStream rows, ArrivalClock clock)
+    : layout_(layout), format_(format), rows_(std::move(rows)), clock_(clock) {}
+
+bool Recorder::fail(const std::string& why) {
+    if (failure_.empty()) {
+        failure_ = why;
+    }
+    return false;
+}
+
+bool Recorder::begin() {
+    if (format_ == RowFormat::Csv && !rows_.write(csvHeader(layout_))) {
+        return fail(rows_.error());
+    }
+    return true;
+}
+
+bool Recorder::take(const TimedRead& read) {
+    if (!failure_.empty()) {
+        return false;
+    }
+    if (limitReached()) {
+        return true;
+    }
+    // The raw file keeps every read, also those the rows leave out.
+    const auto offset =
+        std::chrono::duration_cast<std::chrono::microseconds>(read.arrival - clock_.start());
+    if (raw_ && !raw_->write(offset, read.bytes)) {
+        return fail(raw_->error());
+    }
+    ++counts_.reads;
+    LogRow row{clock_.at(read.arrival), counts_.reads, checkRead(layout_.protocol, read.bytes)};
+    const auto* rejected = std::get_if<RejectedRead>(&row.content);
+    if (rejected != nullptr) {
+        ++(rejected->kind == RejectedRead::Kind::Length ? counts_.wrongLength
+                                                        : counts_.badChecksum);
+        if (!layout_.errorRows) {
+            return true;
+        }
+    } else {
+        ++counts_.accepted;
+    }
+    const std::string line = format_ == RowFormat::Csv ? csvRow(layout_, row) : jsonLine(row);
+    if (!rows_.write(line)) {
+        return fail(rows_.error());
+    }
+    ++counts_.rows;
+    if (rejected == nullptr && publish_) {
+        publish_(jsonObject(row).dump());
+    }
+    return true;
+}
+
+bool Recorder::end() {
+    bool ok = true;
+    if (raw_ && !raw_->close()) {
+        ok = fail(raw_->error());
+    }
+    if (!rows_.close()) {
+        ok = fail(rows_.error());
+    }
+    return ok;
+}
+
+std::string progressLine(const LogCounts& counts, SteadyClock::duration elapsed,
+                         double framesPerSecond) {
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%02lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
+                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
+    // Fixed notation through to_chars: printf's point would follow the locale.
+    std::array<char, 32> rate{};
+    const auto written = std::to_chars(rate.data(), rate.data() + rate.size(), framesPerSecond,
+                                       std::chars_format::fixed, 1);
+    return std::string(clock) + "  " + std::to_string(counts.accepted) + " frames  " +
+           std::string(rate.data(), written.ptr) +
+           "/s  rejected: " + std::to_string(counts.wrongLength) + " length, " +
+           std::to_string(counts.badChecksum) + " checksum  " + std::to_string(counts.rows) +
+           " rows";
+}
+
+} // namespace compass::logger

@@ -1,0 +1,686 @@
+#!/usr/bin/env python3
+"""compass-log as a technician runs it: against compass-sim over a
+pseudo-terminal, read back with Python's own csv and json readers, and
+against a real Mosquitto broker on a free port of 127.0.0.1.
+
+The programs come from the environment: COMPASS_LOG, COMPASS_SIM. Run one
+case with `compass_log_run.py Rows.test_rows_equal_what_was_sent`.
+"""
+
+import csv
+import datetime
+import io
+import json
+import os
+import pwd
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+LOG = os.environ.get("COMPASS_LOG", "compass-log")
+SIM = os.environ.get("COMPASS_SIM", "compass-sim")
+MOSQUITTO = shutil.which("mosquitto") or "/usr/sbin/mosquitto"
+MOSQUITTO_SUB = shutil.which("mosquitto_sub") or "/usr/bin/mosquitto_sub"
+
+# Generous guards against a hang; nothing here waits for a time to pass.
+PATIENCE = 60.0
+
+
+def wait_until(condition, what, limit=PATIENCE):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.02)
+    raise AssertionError("gave up waiting for " + what)
+
+
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+# The wire formats, written out once more on their own: what the rows must say
+# about the bytes the simulator sent.
+def signed16(hi, lo):
+    value = hi * 256 + lo
+    return value - 65536 if hi >= 128 else value
+
+
+def tilt(hi, lo):
+    return signed16(hi, lo) / 3141.59 * 180
+
+
+def field(hi, lo):
+    return signed16(hi, lo) / 65536 * 5
+
+
+def signed8(b):
+    return b - 256 if b >= 128 else b
+
+
+def expected_fields(protocol, frame):
+    b = frame
+    if protocol == 25:
+        status = b[1]
+        fields = {
+            "status": status,
+            "address": b[3] if status != 171 else None,
+            # Tenths rounded half to even (Python's round), then degrees.
+            "heading": round((b[21] * 256 + b[22]) / 10) / 10,
+            "tilt_x": tilt(b[9], b[10]),
+            "tilt_y": tilt(b[11], b[12]),
+            "temperature": signed8(b[23]),
+            "field_x": field(b[13], b[14]),
+            "field_y": field(b[15], b[16]),
+            "field_z": field(b[17], b[18]),
+            "cal_frame_count": b[2] * 256 + b[3] if status == 171 else None,
+            "cal_score": b[4] * 256 + b[5] if status == 171 else None,
+        }
+        return fields
+    return {
+        "heading": (b[16] * 256 + b[17]) / 100,
+        "tilt_r": tilt(b[6], b[7]),
+        "tilt_p": tilt(b[8], b[9]),
+        "temperature": signed8(b[18]),
+        "field_x": field(b[10], b[11]),
+        "field_y": field(b[12], b[13]),
+        "field_z": field(b[14], b[15]),
+    }
+
+
+COLUMNS = {
+    25: ["time", "seq", "status", "address", "heading", "tilt_x", "tilt_y", "temperature",
+         "field_x", "field_y", "field_z", "cal_frame_count", "cal_score"],
+    20: ["time", "seq", "heading", "tilt_r", "tilt_p", "temperature", "field_x", "field_y",
+         "field_z"],
+}
+INTEGER_FIELDS = {"seq", "status", "address", "temperature", "cal_frame_count", "cal_score",
+                  "length"}
+TIME = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$")
+
+
+def typed_csv_row(row):
+    """A CSV row's cells as the values they stand for; empty cells as None."""
+    typed = {}
+    for key, text in row.items():
+        if text == "":
+            typed[key] = None
+        elif key in ("time", "error"):
+            typed[key] = text
+        elif key in INTEGER_FIELDS:
+            typed[key] = int(text)
+        else:
+            typed[key] = float(text)
+    return typed
+
+
+def parse_rows(text, form):
+    """The rows of an output, through the standard readers."""
+    if form == "csv":
+        reader = csv.DictReader(io.StringIO(text, newline=""))
+        rows = [typed_csv_row(row) for row in reader]
+        return reader.fieldnames, rows
+    rows = []
+    for line in text.splitlines():
+        rows.append(json.loads(line))
+    return None, rows
+
+
+def sent_frames(path):
+    """The frames the simulator says it sent whole, as lists of byte values."""
+    frames = []
+    for line in read_text(path).splitlines():
+        hex_bytes, _, how = line.partition(" | ")
+        if how == "whole":
+            frames.append([int(h, 16) for h in hex_bytes.split()])
+    return frames
+
+
+def summary_counts(stderr):
+    """The counts of compass-log's summary line."""
+    match = re.search(r"(\d+) frames accepted, (\d+) reads rejected \((\d+) wrong length, "
+                      r"(\d+) bad checksum\), (\d+) rows written", stderr)
+    if not match:
+        raise AssertionError("no summary in: " + stderr)
+    keys = ("accepted", "rejected", "length", "checksum", "rows")
+    counts = dict(zip(keys, map(int, match.groups())))
+    mqtt = re.search(r"MQTT: (\d+) published, (\d+) dropped", stderr)
+    if mqtt:
+        counts["published"], counts["dropped"] = map(int, mqtt.groups())
+    return counts
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Folder:
+    """A folder of its own for one test: the ports folder and every file."""
+
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="compass-log-")
+        os.chmod(self.path, 0o755)
+        self.ports = os.path.join(self.path, "ports")
+        os.mkdir(self.ports)
+        os.chmod(self.ports, 0o755)
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class Process:
+    """A program of the test, its output kept in files (no pipe can fill)."""
+
+    def __init__(self, folder, name, argv, env=None, user=None):
+        self.out_path = folder.file(name + ".out")
+        self.err_path = folder.file(name + ".err")
+        self.out = open(self.out_path, "wb")
+        self.err = open(self.err_path, "wb")
+        kwargs = {}
+        if user is not None:
+            kwargs["user"] = user
+            kwargs["group"] = pwd.getpwnam(user).pw_gid
+            kwargs["extra_groups"] = []
+        self.process = subprocess.Popen(argv, stdout=self.out, stderr=self.err,
+                                        stdin=subprocess.DEVNULL, env=env, **kwargs)
+
+    def stdout(self):
+        return read_text(self.out_path)
+
+    def stderr(self):
+        return read_text(self.err_path)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, limit=PATIENCE):
+        try:
+            return self.process.wait(limit)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise AssertionError("did not end by itself: " + self.stderr())
+
+    def end(self, sig=signal.SIGTERM):
+        if self.running():
+            self.process.send_signal(sig)
+        return self.wait()
+
+    def close(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+        self.out.close()
+        self.err.close()
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.folder = Folder()
+        self.processes = []
+        self.env = dict(os.environ, COMPASS_PORTS=self.folder.ports)
+        self.ports_used = 0
+
+    def next_port(self):
+        """A port number no simulator of this test has had."""
+        self.ports_used += 1
+        return 10 + self.ports_used
+
+    def tearDown(self):
+        for p in reversed(self.processes):
+            p.close()
+        if any(error for _, error in getattr(self._outcome, "errors", []) if error) or \
+                not self._outcome.success:
+            for p in self.processes:
+                sys.stderr.write("--- %s\n%s" % (p.err_path, p.stderr()))
+        self.folder.remove()
+
+    def start(self, name, argv, env=None, user=None):
+        p = Process(self.folder, name, argv, env or self.env, user)
+        self.processes.append(p)
+        return p
+
+    def simulator(self, *options, port=1, name="sim"):
+        """compass-sim linked as comN, once it says so."""
+        sim = self.start(name, [SIM, "--ports-folder", self.folder.ports, "--port", str(port),
+                                *options])
+        wait_until(lambda: ", linked as " in sim.stderr() or not sim.running(),
+                   "the simulator's line")
+        self.assertTrue(sim.running(), sim.stderr())
+        return sim
+
+    def log(self, *options, name="log", env=None, user=None):
+        return self.start(name, [LOG, *options], env=env, user=user)
+
+    def run_log(self, *options, name="log", env=None, user=None):
+        p = self.log(*options, name=name, env=env, user=user)
+        status = p.wait()
+        return status, p.stdout(), p.stderr()
+
+    def assert_rows_match(self, protocol, rows, frames, first_seq=1):
+        """Each row holds, field by field, the frame the simulator sent."""
+        self.assertLessEqual(len(rows), len(frames))
+        previous = None
+        for i, (row, frame) in enumerate(zip(rows, frames)):
+            self.assertRegex(row["time"], TIME)
+            moment = datetime.datetime.fromisoformat(row["time"])
+            if previous is not None:
+                self.assertGreaterEqual(moment, previous, "rows keep the order of arrival")
+            previous = moment
+            self.assertEqual(row["seq"], first_seq + i)
+            for key, value in expected_fields(protocol, frame).items():
+                self.assertEqual(row.get(key), value, "row %d, %s" % (i + 1, key))
+
+    def comma_locale_env(self):
+        """The environment with a locale whose decimal point is a comma."""
+        locales = self.folder.file("locales")
+        os.mkdir(locales)
+        made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                               os.path.join(locales, "de_DE.UTF-8")],
+                              capture_output=True, text=True)
+        # localedef warns about details of the source files and still makes the locale.
+        self.assertTrue(os.path.isdir(os.path.join(locales, "de_DE.UTF-8")), made.stderr)
+        return dict(self.env, LOCPATH=locales, LC_ALL="de_DE.UTF-8", LANG="de_DE.UTF-8")
+
+
+class Rows(Case):
+    def test_rows_equal_what_was_sent(self):
+        """Both protocols, both formats, under a locale with a decimal comma."""
+        env = self.comma_locale_env()
+        for protocol in (25, 20):
+            for form in ("csv", "jsonl"):
+                with self.subTest(protocol=protocol, form=form):
+                    port = self.next_port()
+                    sent = self.folder.file("sent-%d-%s" % (protocol, form))
+                    output = self.folder.file("rows-%d.%s" % (protocol, form))
+                    self.simulator("--protocol", str(protocol), "--pace", "frame", "--fps", "20",
+                                   "--sent", sent, port=port, name="sim%d%s" % (protocol, form))
+                    status, stdout, stderr = self.run_log(
+                        "--port", str(port), "--protocol", str(protocol), "--format", form,
+                        "--frames", "25", "--output", output, env=env,
+                        name="log%d%s" % (protocol, form))
+                    self.assertEqual(status, 0, stderr)
+                    self.assertEqual(stdout, "")
+                    header, rows = parse_rows(read_text(output), form)
+                    if form == "csv":
+                        self.assertEqual(header, COLUMNS[protocol])
+                    self.assertEqual(len(rows), 25)
+                    self.assert_rows_match(protocol, rows, sent_frames(sent))
+                    self.assertEqual(summary_counts(stderr)["rows"], 25)
+
+    def test_standard_output_and_start_commands(self):
+        sim = self.simulator("--pace", "frame", "--fps", "20", "--address", "7")
+        status, stdout, stderr = self.run_log("--address", "7", "--rate", "3", "--continuous",
+                                              "--frames", "4")
+        self.assertEqual(status, 0, stderr)
+        header, rows = parse_rows(stdout, "csv")
+        self.assertEqual(len(rows), 4)
+        self.assertTrue(all(row["address"] == 7 for row in rows))
+        # The commands went through the consoles' encoder, in order.
+        wait_until(lambda: "ContinuousOutput" in sim.stdout(), "the simulator's report")
+        self.assertEqual(sim.stdout().splitlines(),
+                         ["AA AA 04 07 03 00 | ok Rate3: 5 frames a second",
+                          "AA AA 04 07 A4 A7 | ok ContinuousOutput: 5 frames a second"])
+
+    def test_legacy_commands_are_single_bytes(self):
+        sim = self.simulator("--protocol", "20", "--pace", "frame", "--fps", "20")
+        status, _, stderr = self.run_log("--protocol", "20", "--single", "--rate", "5",
+                                         "--frames", "1")
+        self.assertEqual(status, 0, stderr)
+        wait_until(lambda: "SingleOutput" in sim.stdout(), "the simulator's report")
+        self.assertEqual([line.split(" | ")[0] for line in sim.stdout().splitlines()],
+                         ["05", "A2"])
+
+    def test_error_rows(self):
+        """Damaged frames give rows of their kind and length, between the good ones."""
+        sent = self.folder.file("sent")
+        self.simulator("--pace", "frame", "--fps", "20", "--bad-checksum", "0.2", "--split",
+                       "0.2", "--seed", "4", "--sent", sent)
+        output = self.folder.file("rows.jsonl")
+        status, _, stderr = self.run_log("--errors", "--format", "jsonl", "--frames", "30",
+                                         "--output", output)
+        self.assertEqual(status, 0, stderr)
+        _, rows = parse_rows(read_text(output), "jsonl")
+        errors = [row for row in rows if "error" in row]
+        frames = [row for row in rows if "error" not in row]
+        self.assertEqual(len(frames), 30)
+        kinds = {(row["error"], row["length"]) for row in errors}
+        self.assertIn(("checksum", 25), kinds)
+        self.assertTrue(any(kind == "length" and length < 25 for kind, length in kinds), kinds)
+        self.assertEqual([row["seq"] for row in rows], list(range(1, len(rows) + 1)))
+        counts = summary_counts(stderr)
+        self.assertEqual(counts["rows"], len(rows))
+        self.assertEqual(counts["rejected"], len(errors))
+        # Each good row is a frame the simulator sent whole, in order.
+        whole = sent_frames(sent)
+        for row, frame in zip(frames, whole):
+            self.assertEqual(row["heading"], expected_fields(25, frame)["heading"])
+
+
+class Ending(Case):
+    def assert_complete(self, output, stderr):
+        """Every row whole and parsed, as many as the summary says."""
+        text = read_text(output)
+        self.assertTrue(text.endswith("\n"))
+        _, rows = parse_rows(text, "csv")
+        self.assertGreater(len(rows), 0)
+        self.assertEqual(summary_counts(stderr)["rows"], len(rows))
+        return rows
+
+    def test_seconds(self):
+        self.simulator("--pace", "frame", "--fps", "20")
+        output = self.folder.file("rows.csv")
+        status, _, stderr = self.run_log("--seconds", "1.5", "--output", output)
+        self.assertEqual(status, 0, stderr)
+        self.assertIn("time is up", stderr)
+        self.assert_complete(output, stderr)
+
+    def test_sigterm_and_sigint_flush_everything(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                port = 1 if sig == signal.SIGTERM else 2
+                self.simulator("--pace", "frame", "--fps", "20", port=port,
+                               name="sim" + sig.name)
+                output = self.folder.file("rows-%s.csv" % sig.name)
+                raw = self.folder.file("run-%s.raw" % sig.name)
+                log = self.log("--port", str(port), "--output", output, "--raw", raw,
+                               name="log" + sig.name)
+                wait_until(lambda: read_text(output).count("\n") > 6, "rows")
+                self.assertEqual(log.end(sig), 0, log.stderr())
+                self.assertIn("ended by " + sig.name, log.stderr())
+                rows = self.assert_complete(output, log.stderr())
+                reads = [line for line in read_text(raw).splitlines()
+                         if line and line[0].isdigit()]
+                self.assertEqual(len(reads), summary_counts(log.stderr())["accepted"] +
+                                 summary_counts(log.stderr())["rejected"])
+                self.assertEqual(len(rows), summary_counts(log.stderr())["accepted"])
+
+
+class Failures(Case):
+    def test_no_such_port(self):
+        for options in (["--port", "7"], ["--device", self.folder.file("ttyNONE")]):
+            with self.subTest(options=options):
+                status, stdout, stderr = self.run_log(*options, name="log" + options[0][2:])
+                self.assertEqual(status, 1)
+                self.assertIn("串口不存在", stderr)
+                self.assertIn(options[1], stderr)
+                self.assertEqual(stdout, "", "no header for a run that never started")
+
+    def test_port_in_use(self):
+        self.simulator("--pace", "frame", "--fps", "20")
+        first = self.log("--output", self.folder.file("first.csv"), name="first")
+        wait_until(lambda: read_text(self.folder.file("first.csv")).count("\n") > 1,
+                   "the first recorder's rows")
+        status, _, stderr = self.run_log(name="second")
+        self.assertEqual(status, 1)
+        self.assertIn("串口被占用", stderr)
+        self.assertEqual(first.end(), 0, "the first one goes on undisturbed")
+
+    def test_port_without_access_names_the_group(self):
+        sim = self.simulator("--pace", "frame")
+        device = re.search(r" on (/dev/pts/\d+),", sim.stderr()).group(1)
+        group = subprocess.run(["stat", "-c", "%G", device], capture_output=True,
+                               text=True).stdout.strip()
+        user = None
+        if os.geteuid() == 0:
+            # The superuser may open anything: the run is nobody's.
+            os.chmod(device, 0o600)
+            user = "nobody"
+        else:
+            os.chmod(device, 0)
+        status, _, stderr = self.run_log(user=user)
+        self.assertEqual(status, 1, stderr)
+        self.assertIn("串口无访问权限", stderr)
+        self.assertIn("join the group " + group, stderr)
+
+    def test_usage_errors(self):
+        cases = [["--bogus"], ["--rate", "9"], ["--format", "xml"], ["--port", "0"],
+                 ["--single", "--continuous"], ["--mqtt", "http://broker"],
+                 ["--qos", "1"], ["extra"]]
+        for options in cases:
+            with self.subTest(options=options):
+                status, stdout, stderr = self.run_log(*options, name="usage")
+                self.assertEqual(status, 2, stderr)
+                self.assertEqual(stdout, "")
+                self.assertTrue(stderr.startswith("compass-log: "), stderr)
+
+    def test_help_and_version(self):
+        status, stdout, stderr = self.run_log("--help", name="help")
+        self.assertEqual((status, stderr), (0, ""))
+        self.assertIn("--mqtt-tls", stdout)
+        self.assertIn("COMPASS_MQTT_PASSWORD", stdout)
+        status, stdout, _ = self.run_log("--version", name="version")
+        self.assertEqual(status, 0)
+        self.assertRegex(stdout, r"^compass-log \d+\.\d+\n$")
+
+    def test_output_that_cannot_be_written(self):
+        self.simulator("--pace", "frame", "--fps", "20")
+        earlier = self.folder.file("earlier.csv")
+        with open(earlier, "w") as f:
+            f.write("time,seq\n1,2\n")
+        status, _, stderr = self.run_log("--output", earlier, name="earlier")
+        self.assertEqual(status, 1)
+        self.assertIn("already holds data", stderr)
+        self.assertEqual(read_text(earlier), "time,seq\n1,2\n")
+
+        # A full disk, as standard output: the run ends with the reason.
+        with open("/dev/full", "wb") as full:
+            p = subprocess.Popen([LOG, "--frames", "5"], stdout=full, stderr=subprocess.PIPE,
+                                 env=self.env)
+            _, err = p.communicate(timeout=PATIENCE)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("No space left", err.decode())
+
+
+class Replay(Case):
+    def test_raw_then_replay_gives_the_same_rows(self):
+        for protocol in (25, 20):
+            with self.subTest(protocol=protocol):
+                sent = self.folder.file("sent%d" % protocol)
+                raw = self.folder.file("run%d.raw" % protocol)
+                recorded = self.folder.file("recorded%d.csv" % protocol)
+                replayed = self.folder.file("replayed%d.csv" % protocol)
+                live, played = self.next_port(), self.next_port()
+                # At three times the speed the frames still leave pauses at 38400 baud
+                # (at 9600 a frame takes longer than a third of the recorded spacing).
+                line = ("--protocol", str(protocol), "--baud", "38400")
+                self.simulator(*line, "--pace", "frame", "--fps", "20", "--sent", sent, port=live,
+                               name="sim%d" % protocol)
+                status, _, stderr = self.run_log(
+                    "--port", str(live), *line, "--frames", "15", "--raw", raw, "--output",
+                    recorded, name="record%d" % protocol)
+                self.assertEqual(status, 0, stderr)
+                self.assertTrue(read_text(raw).startswith(
+                    "compass-raw 1\n# protocol: %d\n" % protocol))
+
+                replay = self.simulator("--replay", raw, "--speed", "3", port=played,
+                                        name="replay%d" % protocol)
+                status, _, stderr = self.run_log(
+                    "--port", str(played), *line, "--frames", "15", "--output", replayed,
+                    name="replayed%d" % protocol)
+                self.assertEqual(status, 0, stderr)
+                wait_until(lambda: "replay done: 15 reads" in replay.stderr(), "the replay")
+
+                _, first = parse_rows(read_text(recorded), "csv")
+                _, second = parse_rows(read_text(replayed), "csv")
+                def timeless(rows):
+                    return [{k: v for k, v in row.items() if k != "time"} for row in rows]
+                self.assertEqual(timeless(second), timeless(first))
+                self.assert_rows_match(protocol, second, sent_frames(sent))
+
+    def test_replay_refuses_what_is_no_raw_file(self):
+        not_raw = self.folder.file("rows.csv")
+        with open(not_raw, "w") as f:
+            f.write("time,seq\n")
+        sim = self.start("replay", [SIM, "--ports-folder", self.folder.ports, "--replay",
+                                    not_raw])
+        self.assertEqual(sim.wait(), 1)
+        self.assertIn("not a raw file", sim.stderr())
+        self.assertFalse(os.path.exists(os.path.join(self.folder.ports, "com1")))
+
+
+class Broker:
+    """Mosquitto on a free port of 127.0.0.1, for one test."""
+
+    def __init__(self, case, name="broker", access="allow_anonymous true\n"):
+        self.case = case
+        self.port = free_port()
+        self.config = case.folder.file(name + ".conf")
+        with open(self.config, "w") as f:
+            f.write("listener %d 127.0.0.1\npersistence false\n%s" % (self.port, access))
+        self.process = None
+        self.name = name
+        self.runs = 0
+
+    def start(self):
+        self.runs += 1
+        self.process = self.case.start("%s%d" % (self.name, self.runs),
+                                       [MOSQUITTO, "-c", self.config])
+        # Up once its port takes a connection.
+        def listening():
+            with socket.socket() as s:
+                return s.connect_ex(("127.0.0.1", self.port)) == 0
+        wait_until(lambda: listening() or not self.process.running(), "the broker")
+        self.case.assertTrue(self.process.running(), self.process.stderr())
+
+    def stop(self):
+        self.process.end()
+
+    def url(self):
+        return "mqtt://127.0.0.1:%d" % self.port
+
+    def subscribe(self, topic, name):
+        """mosquitto_sub, once the broker has granted its subscription."""
+        # Line-buffered, so that each message shows in the file as it comes.
+        sub = self.case.start(name, ["stdbuf", "-oL", MOSQUITTO_SUB, "-h", "127.0.0.1", "-p", str(self.port),
+                                     "-t", topic, "-q", "1", "-d"])
+        wait_until(lambda: "SUBACK" in sub.stdout() or not sub.running(), "the subscription")
+        self.case.assertTrue(sub.running(), sub.stderr())
+        return sub
+
+
+def received(subscriber):
+    """The JSON messages a subscriber printed, in order (its -d lines left out)."""
+    messages = []
+    for line in subscriber.stdout().splitlines():
+        if line.startswith("{"):
+            messages.append(json.loads(line))
+    return messages
+
+
+class Mqtt(Case):
+    def test_a_subscriber_receives_every_frame(self):
+        broker = Broker(self)
+        broker.start()
+        for qos in ("0", "1"):
+            with self.subTest(qos=qos):
+                topic = "bench/qos" + qos
+                sub = broker.subscribe(topic, "sub" + qos)
+                self.simulator("--pace", "frame", "--fps", "20", port=int(qos) + 1,
+                               name="sim" + qos)
+                output = self.folder.file("rows%s.jsonl" % qos)
+                status, _, stderr = self.run_log(
+                    "--port", str(int(qos) + 1), "--frames", "40", "--format", "jsonl",
+                    "--output", output, "--mqtt", broker.url(), "--topic", topic, "--qos", qos,
+                    name="log" + qos)
+                self.assertEqual(status, 0, stderr)
+                counts = summary_counts(stderr)
+                self.assertEqual((counts["published"], counts["dropped"]), (40, 0))
+                _, rows = parse_rows(read_text(output), "jsonl")
+                wait_until(lambda: len(received(sub)) >= 40, "40 messages")
+                self.assertEqual(received(sub), rows, "each message is the frame's JSON row")
+
+    def test_default_topic_names_host_and_port(self):
+        broker = Broker(self)
+        broker.start()
+        sub = broker.subscribe("compass/+/4", "sub")
+        self.simulator("--pace", "frame", "--fps", "20", port=4)
+        status, _, stderr = self.run_log("--port", "4", "--frames", "3", "--mqtt", broker.url())
+        self.assertEqual(status, 0, stderr)
+        wait_until(lambda: len(received(sub)) >= 3, "3 messages")
+
+    def test_broker_down_at_start_and_back_later(self):
+        broker = Broker(self)
+        self.simulator("--pace", "frame", "--fps", "20")
+        output = self.folder.file("rows.csv")
+        log = self.log("--output", output, "--mqtt", broker.url(), "--topic", "t")
+        wait_until(lambda: read_text(output).count("\n") > 10, "rows without a broker")
+        self.assertIn("cannot reach the broker", log.stderr())
+        broker.start()
+        sub = broker.subscribe("t", "sub")
+        wait_until(lambda: len(received(sub)) > 5, "messages once the broker is up")
+        self.assertEqual(log.end(), 0, log.stderr())
+        counts = summary_counts(log.stderr())
+        self.assertEqual(counts["published"] + counts["dropped"], counts["accepted"])
+        self.assertGreater(counts["published"], 10, "what waited went out too")
+
+    def test_broker_stopped_and_started_again(self):
+        broker = Broker(self)
+        broker.start()
+        sub = broker.subscribe("t", "sub1")
+        self.simulator("--pace", "frame", "--fps", "20")
+        output = self.folder.file("rows.jsonl")
+        log = self.log("--format", "jsonl", "--output", output, "--mqtt", broker.url(),
+                       "--topic", "t", "--qos", "1")
+        wait_until(lambda: len(received(sub)) >= 10, "messages before the stop")
+        broker.stop()
+        wait_until(lambda: "lost the broker" in log.stderr(), "the recorder to notice")
+        # The broker stays away for a few seconds of frames.
+        rows_at_stop = read_text(output).count("\n")
+        wait_until(lambda: read_text(output).count("\n") >= rows_at_stop + 40,
+                   "frames while the broker is away")
+        broker.start()
+        sub = broker.subscribe("t", "sub2")
+        wait_until(lambda: any(m["seq"] > rows_at_stop + 40 for m in received(sub)),
+                   "publishing to resume with new frames")
+        self.assertEqual(log.end(), 0, log.stderr())
+        self.assertIn("reconnected", log.stderr())
+        counts = summary_counts(log.stderr())
+        self.assertEqual(counts["published"] + counts["dropped"], counts["accepted"])
+        self.assertEqual(counts["dropped"], 0, "the queue held everything of a short outage")
+        # At QoS 1 a message counts as published once the broker acknowledged
+        # it: what waited during the outage reached the broker after it came back.
+        _, rows = parse_rows(read_text(output), "jsonl")
+        self.assertEqual(len(rows), counts["accepted"])
+
+    def test_password_comes_from_the_environment(self):
+        passwords = self.folder.file("passwords")
+        made = subprocess.run(["mosquitto_passwd", "-b", "-c", passwords, "tech", "s3cret"],
+                              capture_output=True, text=True)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        broker = Broker(self, access="allow_anonymous false\npassword_file %s\n" % passwords)
+        broker.start()
+        self.simulator("--pace", "frame", "--fps", "20")
+        good = dict(self.env, COMPASS_MQTT_PASSWORD="s3cret")
+        status, _, stderr = self.run_log("--frames", "5", "--mqtt", broker.url(), "--topic", "t",
+                                         "--mqtt-user", "tech", env=good, name="good")
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(summary_counts(stderr)["published"], 5)
+        self.assertNotIn("s3cret", stderr)
+
+        bad = dict(self.env, COMPASS_MQTT_PASSWORD="wrong")
+        status, _, stderr = self.run_log("--frames", "5", "--mqtt", broker.url(), "--topic", "t",
+                                         "--mqtt-user", "tech", env=bad, name="bad")
+        self.assertEqual(status, 0, "the rows are the run's work; the broker only gets copies")
+        self.assertIn("refused", stderr)
+        self.assertNotIn("wrong", stderr.replace("wrong length", ""))
+        counts = summary_counts(stderr)
+        self.assertEqual((counts["published"], counts["dropped"]), (0, 5))
+
+
+if __name__ == "__main__":
+    unittest.main()

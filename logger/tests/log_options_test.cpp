@@ -1,0 +1,148 @@
+#include "logger/log_options.h"
+#include "logger/mqtt_publisher.h"
+
+#include <gtest/gtest.h>
+
+namespace compass::logger {
+namespace {
+
+QStringList args(std::initializer_list<const char*> words) {
+    QStringList list;
+    for (const char* word : words) {
+        list << word;
+    }
+    return list;
+}
+
+TEST(LogOptions, Defaults) {
+    const auto parsed = parseLogOptions({});
+    ASSERT_TRUE(std::holds_alternative<LogOptions>(parsed));
+    const auto& o = std::get<LogOptions>(parsed);
+    EXPECT_EQ(o.port, 1);
+    EXPECT_EQ(o.protocol, Protocol::Addressed25);
+    EXPECT_EQ(o.baud, 9600);
+    EXPECT_EQ(o.address, 1);
+    EXPECT_EQ(o.format, RowFormat::Csv);
+    EXPECT_FALSE(o.rate || o.single || o.continuous || o.seconds || o.frames || o.errorRows);
+    EXPECT_TRUE(o.output.empty() && o.raw.empty() && o.mqttUrl.empty());
+    EXPECT_EQ(defaultTopic("bench7", o), "compass/bench7/1");
+}
+
+TEST(LogOptions, EveryOptionTakesItsValue) {
+    const auto parsed = parseLogOptions(args(
+        {"--device",   "/dev/ttyUSB3", "--protocol", "25",       "--baud",       "38400",
+         "--address",  "200",          "--rate",     "5",        "--continuous", "--seconds",
+         "2.5",        "--frames",     "100",        "--output", "a.csv",        "--format",
+         "jsonl",      "--errors",     "--raw",      "a.raw",    "--mqtt",       "mqtt://broker",
+         "--topic",    "bench/1",      "--qos",      "1",        "--mqtt-user",  "tech",
+         "--mqtt-tls", "ca.pem"}));
+    ASSERT_TRUE(std::holds_alternative<LogOptions>(parsed))
+        << std::get<CommandLineEnd>(parsed).text;
+    const auto& o = std::get<LogOptions>(parsed);
+    EXPECT_EQ(o.device, "/dev/ttyUSB3");
+    EXPECT_EQ(o.lineName(), "ttyUSB3");
+    EXPECT_EQ(o.baud, 38400);
+    EXPECT_EQ(o.address, 200);
+    EXPECT_EQ(o.rate, 5);
+    EXPECT_TRUE(o.continuous);
+    EXPECT_EQ(o.seconds, 2.5);
+    EXPECT_EQ(o.frames, 100u);
+    EXPECT_EQ(o.output, "a.csv");
+    EXPECT_EQ(o.format, RowFormat::Jsonl);
+    EXPECT_TRUE(o.errorRows);
+    EXPECT_EQ(o.raw, "a.raw");
+    EXPECT_EQ(o.mqttUrl, "mqtt://broker");
+    EXPECT_EQ(o.topic, "bench/1");
+    EXPECT_EQ(o.qos, 1);
+    EXPECT_EQ(o.mqttUser, "tech");
+    EXPECT_EQ(o.mqttCaFile, "ca.pem");
+    EXPECT_EQ(defaultTopic("bench7", o), "compass/bench7/ttyUSB3");
+}
+
+TEST(LogOptions, HelpAndVersionEndWithZero) {
+    for (const char* word : {"--help", "-h", "--version"}) {
+        const auto parsed = parseLogOptions(args({word}));
+        ASSERT_TRUE(std::holds_alternative<CommandLineEnd>(parsed)) << word;
+        EXPECT_EQ(std::get<CommandLineEnd>(parsed).status, 0);
+        EXPECT_NE(std::get<CommandLineEnd>(parsed).text.find("compass-log"), std::string::npos);
+    }
+}
+
+TEST(LogOptions, UsageErrorsEndWithTwoAndSayWhy) {
+    const struct {
+        std::initializer_list<const char*> words;
+        const char* says;
+    } cases[] = {
+        {{"--bogus"}, "bogus"},
+        {{"stray"}, "stray"},
+        {{"--port"}, "port"},
+        {{"--port", "0"}, "--port"},
+        {{"--port", "x"}, "--port"},
+        {{"--port", "1", "--device", "/dev/ttyS0"}, "not both"},
+        {{"--protocol", "21"}, "--protocol"},
+        {{"--baud", "9601"}, "--baud"},
+        {{"--protocol", "20", "--address", "3"}, "no bus address"},
+        {{"--address", "256"}, "--address"},
+        {{"--rate", "6"}, "--rate"},
+        {{"--single", "--continuous"}, "not both"},
+        {{"--seconds", "0"}, "--seconds"},
+        {{"--seconds", "1,5"}, "--seconds"},
+        {{"--frames", "-1"}, "--frames"},
+        {{"--format", "xml"}, "--format"},
+        {{"--raw", "-"}, "--raw"},
+        {{"--raw", "a", "--output", "./a"}, "same file"},
+        {{"--topic", "t"}, "belongs to --mqtt"},
+        {{"--qos", "1"}, "belongs to --mqtt"},
+        {{"--mqtt", "mqtt://h", "--qos", "2"}, "--qos"},
+        {{"--mqtt", "mqtt://h", "--topic", "a/+/b"}, "--topic"},
+        {{"--frames", "1", "--frames", "2"}, "more than once"},
+    };
+    for (const auto& c : cases) {
+        QStringList list;
+        for (const char* word : c.words) {
+            list << word;
+        }
+        const auto parsed = parseLogOptions(list);
+        ASSERT_TRUE(std::holds_alternative<CommandLineEnd>(parsed)) << list.join(' ').toStdString();
+        const auto& end = std::get<CommandLineEnd>(parsed);
+        EXPECT_EQ(end.status, 2) << list.join(' ').toStdString();
+        EXPECT_NE(end.text.find(c.says), std::string::npos) << end.text;
+    }
+}
+
+TEST(MqttUrl, HostAndPort) {
+    const struct {
+        const char* url;
+        const char* host; // null: rejected
+        int port;
+    } cases[] = {
+        {"mqtt://broker", "broker", 1883},
+        {"mqtt://broker/", "broker", 1883},
+        {"mqtt://10.0.0.5:1884", "10.0.0.5", 1884},
+        {"mqtt://[::1]:2000", "::1", 2000},
+        {"mqtt://[::1]", "::1", 1883},
+        {"broker:1883", nullptr, 0},
+        {"tcp://broker", nullptr, 0},
+        {"mqtt://", nullptr, 0},
+        {"mqtt://:1883", nullptr, 0},
+        {"mqtt://broker:0", nullptr, 0},
+        {"mqtt://broker:65536", nullptr, 0},
+        {"mqtt://broker:12x", nullptr, 0},
+        {"mqtt://user@broker", nullptr, 0},
+        {"mqtt://[::1", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseMqttUrl(c.url, 1883);
+        if (c.host == nullptr) {
+            EXPECT_TRUE(std::holds_alternative<std::string>(parsed)) << c.url;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<MqttBroker>(parsed)) << c.url;
+        EXPECT_EQ(std::get<MqttBroker>(parsed).host, c.host);
+        EXPECT_EQ(std::get<MqttBroker>(parsed).port, c.port);
+    }
+    EXPECT_EQ(std::get<MqttBroker>(parseMqttUrl("mqtt://b", 8883)).port, 8883);
+}
+
+} // namespace
+} // namespace compass::logger
