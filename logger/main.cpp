@@ -294,7 +294,8 @@ void LogRun::showProgress() {
         seconds > 0 ? static_cast<double>(counts.accepted - framesAtLastProgress_) / seconds : 0.0;
     framesAtLastProgress_ = counts.accepted;
     lastProgress_ = now;
-    std::string line = "\r" + progressLine(counts, now - recorder_->started(), rate);
+    std::string line(1, '\r');
+    line += progressLine(counts, now - recorder_->started(), rate);
     if (publisher_) {
         line += "  MQTT " + std::to_string(publisher_->queue().published()) + " published, " +
                 std::to_string(publisher_->queue().held()) + " waiting";
