@@ -410,6 +410,40 @@ class Ending(Case):
                 self.assertEqual(len(rows), summary_counts(log.stderr())["accepted"])
 
 
+class Progress(Case):
+    def test_status_line_only_on_a_terminal(self):
+        import pty
+        self.simulator("--pace", "frame", "--fps", "20")
+        master, slave = pty.openpty()
+        output = self.folder.file("rows.csv")
+        p = subprocess.Popen([LOG, "--seconds", "3", "--output", output], stdout=subprocess.DEVNULL,
+                             stderr=slave, stdin=subprocess.DEVNULL, env=self.env)
+        os.close(slave)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the program ended and closed its side
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        self.assertEqual(p.wait(PATIENCE), 0)
+        text = seen.decode()
+        lines = re.findall(r"\r(\d\d:\d\d:\d\d  \d+ frames  \d+\.\d/s  rejected: \d+ length, "
+                           r"\d+ checksum  \d+ rows)\x1b\[K", text)
+        self.assertGreater(len(lines), 0, text)
+        # Cleared before the summary, which stands on a line of its own.
+        self.assertIn("\r\x1b[Kcompass-log: time is up", text)
+
+        # Into a file, no status line.
+        status, _, stderr = self.run_log("--seconds", "1", "--output", self.folder.file("b.csv"),
+                                         name="quiet")
+        self.assertEqual(status, 0, stderr)
+        self.assertNotIn("\r", stderr)
+
+
 class Failures(Case):
     def test_no_such_port(self):
         for options in (["--port", "7"], ["--device", self.folder.file("ttyNONE")]):
@@ -521,6 +555,20 @@ class Replay(Case):
                     return [{k: v for k, v in row.items() if k != "time"} for row in rows]
                 self.assertEqual(timeless(second), timeless(first))
                 self.assert_rows_match(protocol, second, sent_frames(sent))
+                self.assertNotIn("closer to the one before", replay.stderr())
+
+                # Ten times as fast, a frame comes before the one ahead of it could
+                # have left the line: the simulator says so.
+                if protocol == 25:
+                    crowded = self.next_port()
+                    fast = self.simulator("--replay", raw, "--speed", "10", port=crowded,
+                                          name="fast")
+                    log = self.log("--port", str(crowded), *line, "--output",
+                                   self.folder.file("fast.csv"), name="fastlog")
+                    wait_until(lambda: "replay done: 15 reads" in fast.stderr(), "the replay")
+                    self.assertEqual(log.end(), 0, log.stderr())
+                    self.assertRegex(fast.stderr(), r"\d+ reads came closer to the one before "
+                                                    r"than 38400 baud carries them")
 
     def test_replay_refuses_what_is_no_raw_file(self):
         not_raw = self.folder.file("rows.csv")
@@ -583,6 +631,12 @@ def received(subscriber):
 
 
 class Mqtt(Case):
+    def setUp(self):
+        # The test command installs the broker; a bare checkout without it skips.
+        if not (os.access(MOSQUITTO, os.X_OK) and os.access(MOSQUITTO_SUB, os.X_OK)):
+            self.skipTest("no mosquitto broker or mosquitto_sub here")
+        super().setUp()
+
     def test_a_subscriber_receives_every_frame(self):
         broker = Broker(self)
         broker.start()

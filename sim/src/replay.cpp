@@ -1,5 +1,6 @@
 #include "sim/replay.h"
 
+#include "link/line_settings.h"
 #include "link/port_resolver.h"
 #include "sim/command_names.h"
 #include "sim/pty_link.h"
@@ -101,6 +102,16 @@ int runReplay(const Options& options, int signalFd) {
          ", " + headerValue(*reader, "line") + ", recorded " + headerValue(*reader, "started") +
          ") at speed " + speed + " on " + line->device() + ", linked as " + line->link().string());
 
+    // At a high speed reads may come closer together than the recorded line
+    // could carry them; a reader then takes them as one, which is told.
+    const auto recordedLine = parseLineSettings(headerValue(*reader, "line"));
+    const Clock::duration byteTime =
+        recordedLine ? std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(10.0 / recordedLine->baud))
+                     : Clock::duration::zero();
+    std::optional<Clock::time_point> lastDue;
+    long crowded = 0;
+
     bool present = false;
     bool finished = false;
     std::optional<ReplaySchedule> schedule;
@@ -124,6 +135,8 @@ int runReplay(const Options& options, int signalFd) {
                 }
                 schedule.emplace(options.speed, now);
                 next.reset();
+                lastDue.reset();
+                crowded = 0;
                 played = 0;
                 bytes = 0;
                 finished = false;
@@ -158,6 +171,14 @@ int runReplay(const Options& options, int signalFd) {
                         }
                         note("replay done: " + std::to_string(played) + " reads, " +
                              std::to_string(bytes) + " bytes");
+                        if (crowded > 0) {
+                            note(std::to_string(crowded) +
+                                 " reads came closer to the one before "
+                                 "than " +
+                                 std::to_string(recordedLine->baud) +
+                                 " baud carries them: a reader takes them together (a lower "
+                                 "--speed keeps them apart)");
+                        }
                         break;
                     }
                 }
@@ -166,6 +187,10 @@ int runReplay(const Options& options, int signalFd) {
                     wake = due;
                     break;
                 }
+                if (lastDue && due - *lastDue < byteTime * static_cast<long>(next->bytes.size())) {
+                    ++crowded;
+                }
+                lastDue = due;
                 if (!writeAll(line->master(), signalFd, next->bytes)) {
                     break;
                 }
