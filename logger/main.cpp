@@ -93,6 +93,8 @@ public:
     // 0 to go on in the event loop; otherwise the exit status.
     int start();
     int status() const { return status_; }
+    // Ended already, before the event loop ran (a start command not written).
+    bool finished() const { return finished_; }
 
 private:
     void onRead(TimedRead read);
@@ -388,6 +390,10 @@ int main(int argc, char** argv) {
     LogRun run(std::get<LogOptions>(std::move(parsed)), signalFd);
     if (const int status = run.start(); status != 0) {
         return status;
+    }
+    if (run.finished()) {
+        // QCoreApplication::exit() does nothing before the loop runs.
+        return run.status();
     }
     const int status = QCoreApplication::exec();
     return status;

@@ -711,6 +711,51 @@ class Mqtt(Case):
         _, rows = parse_rows(read_text(output), "jsonl")
         self.assertEqual(len(rows), counts["accepted"])
 
+    def make_ca(self, name):
+        """A certificate authority of the test's own: its key and certificate."""
+        key, crt = self.folder.file(name + ".key"), self.folder.file(name + ".crt")
+        self.openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", crt,
+                     "-days", "2", "-subj", "/CN=" + name)
+        return key, crt
+
+    def openssl(self, *args):
+        made = subprocess.run(["openssl", *args], capture_output=True, text=True)
+        self.assertEqual(made.returncode, 0, made.stderr)
+
+    def test_tls_trusts_the_ca_file_only(self):
+        if not shutil.which("openssl"):
+            self.skipTest("no openssl to make the certificates")
+        ca_key, ca = self.make_ca("bench-ca")
+        _, stranger = self.make_ca("other-ca")
+        key, request, crt = (self.folder.file("broker" + ext) for ext in (".key", ".csr", ".crt"))
+        self.openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
+                     "-subj", "/CN=127.0.0.1")
+        extensions = self.folder.file("broker.ext")
+        with open(extensions, "w") as f:
+            f.write("subjectAltName=IP:127.0.0.1\n")
+        self.openssl("x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key,
+                     "-CAcreateserial", "-out", crt, "-days", "2", "-extfile", extensions)
+        # A broker started as root reads its key as the mosquitto user: a test
+        # key may be read by anyone.
+        os.chmod(key, 0o644)
+        broker = Broker(self, access="allow_anonymous true\ncafile %s\ncertfile %s\nkeyfile %s\n"
+                        % (ca, crt, key))
+        broker.start()
+        self.simulator("--pace", "frame", "--fps", "20")
+        for trusted, expected in ((ca, (5, 0)), (stranger, (0, 5))):
+            with self.subTest(trusted=os.path.basename(trusted)):
+                status, _, stderr = self.run_log(
+                    "--frames", "5", "--mqtt", broker.url(), "--topic", "t", "--qos", "1",
+                    "--mqtt-tls", trusted, name="log-" + os.path.basename(trusted))
+                self.assertEqual(status, 0, stderr)
+                counts = summary_counts(stderr)
+                self.assertEqual((counts["published"], counts["dropped"]), expected, stderr)
+
+        status, _, stderr = self.run_log("--frames", "1", "--mqtt", broker.url(), "--mqtt-tls",
+                                         self.folder.file("no-such-ca.crt"), name="no-ca")
+        self.assertEqual(status, 1)
+        self.assertIn("no-such-ca.crt: cannot be read", stderr)
+
     def test_password_comes_from_the_environment(self):
         passwords = self.folder.file("passwords")
         made = subprocess.run(["mosquitto_passwd", "-b", "-c", passwords, "tech", "s3cret"],
