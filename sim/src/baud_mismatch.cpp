@@ -131,9 +131,7 @@ ByteBuffer MismatchedLine::receive(std::int64_t known) {
                 value = static_cast<std::uint8_t>(value | (1u << k));
             }
         }
-        if (level(stop)) {
-            received.push_back(value);
-        }
+        received.push_back(value); // with a low stop bit too: a framing error
         searchFrom_ = stop;
     }
     while (!bursts_.empty() && bursts_.front().end(senderBit_) <= searchFrom_) {

@@ -29,12 +29,17 @@ TEST(BaudMismatch, WhatTheReceiverSamples) {
     };
     const Case cases[] = {
         // Twice as fast: each sent bit is sampled twice. The first byte read
-        // (0,1,1,0,0,1,1,0) has a low stop bit and is lost; a second start
-        // edge inside the sent byte gives 0,1,1,0,0,1,1 and an idle 1.
-        {{0x55}, 9600, 19200, {0xE6}},
+        // (0,1,1,0,0,1,1,0) has a low stop bit, a framing error passed on as
+        // read; the next start edge, at the sent bit 6, gives 0,1,1,0,0,1,1
+        // and an idle 1.
+        {{0x55}, 9600, 19200, {0x66, 0xE6}},
         // Low for nine sent bits: all zeros with a low stop bit, then no
         // falling edge to start another byte.
-        {{0x00}, 9600, 19200, {}},
+        {{0x00}, 9600, 19200, {0x00}},
+        // Sixteen times as fast: every sent bit outlasts a received byte, so
+        // each falling edge reads as 0 with a low stop bit (the start bit, and
+        // the low run of d1 and d2), and the line is high in between.
+        {{0xF9}, 1200, 19200, {0x00, 0x00}},
         // Half as fast: the start bit is high again at the receiver's middle
         // (a glitch); the next edge starts a byte whose first data bit is the
         // sent byte's last, the rest idle.
@@ -155,15 +160,15 @@ TEST(BaudMismatch, APauseLongerThanTheJoinTimeSeparatesTwoRuns) {
 
 // The receiver gives a byte once its stop bit has been seen, not before.
 TEST(BaudMismatch, AByteComesWhenItsStopBitHasBeenSeen) {
-    // 0x40 at 4800 read at 9600: the first start edge reads a byte with a low
-    // stop bit; the second, at the sent byte's last data bit, reads 0, then
-    // the stop bit and idle (0xFE), and its own stop bit lies after the sent
-    // byte has ended.
+    // 0x40 at 4800 read at 9600: the first start edge reads 0 with a low
+    // stop bit, done while the sent byte is still on the line; the second,
+    // at the sent byte's last data bit, reads 0, then the stop bit and idle
+    // (0xFE), and its own stop bit lies after the sent byte has ended.
     const ByteBuffer sent = {0x40};
-    ASSERT_EQ(receivedAtOtherRate(sent, 4800, 9600), ByteBuffer{0xFE});
+    ASSERT_EQ(receivedAtOtherRate(sent, 4800, 9600), (ByteBuffer{0x00, 0xFE}));
     MismatchedLine line(4800, 9600, 0ms);
     const Clock::time_point t0 = Clock::now();
-    EXPECT_TRUE(line.send(sent, t0).empty());
+    EXPECT_EQ(line.send(sent, t0), ByteBuffer{0x00});
     const auto wake = line.nextWake();
     ASSERT_TRUE(wake);
     EXPECT_GT(*wake, t0 + byteTime(4800));

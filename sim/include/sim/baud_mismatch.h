@@ -20,8 +20,10 @@ using Clock = std::chrono::steady_clock;
 //
 // The receiver waits for a falling edge, checks the start bit at its middle,
 // samples each data bit at the middle of its own bit time and wants the stop
-// bit high; a byte whose stop bit is low is a framing error and is lost. It
-// looks for the next start bit from the middle of the stop bit.
+// bit high. A byte whose stop bit is low is a framing error; the console's
+// port, set up without input checks, passes it on as sampled (a long low
+// stretch, a break, reads as 0). The receiver looks for the next start bit
+// from the middle of the stop bit.
 class MismatchedLine {
 public:
     // Bytes handed over less than `joinWithin` after the line went quiet
