@@ -93,7 +93,11 @@ TEST_P(EachConsole, FloodedLine) {
     EXPECT_GE(during[kWrongLength], during[kBytes] / 4096);
     EXPECT_GT(during[kLongReads], 0);
     if (program == Program::Compass25) {
-        EXPECT_EQ(console.label("Label25"), "数据接收错误");
+        // The counts come with each read; the window draws up to a frame
+        // interval later.
+        EXPECT_TRUE(
+            console.pumpUntil([&] { return console.label("Label25") == "数据接收错误"; }, 5s))
+            << console.label("Label25");
     } else {
         EXPECT_EQ(console.label("Label8"), ""); // compass20 drops them without a word
     }
@@ -117,7 +121,9 @@ TEST_P(EachConsole, FloodedLine) {
         },
         30s);
     EXPECT_TRUE(taken) << console.process().errorOutput();
-    EXPECT_EQ(console.label("Label8").substr(0, 6), "30 31 ");
+    EXPECT_TRUE(
+        console.pumpUntil([&] { return console.label("Label8").substr(0, 6) == "30 31 "; }, 5s))
+        << console.label("Label8");
     EXPECT_EQ(console.close(), std::optional<int>(0));
 }
 
