@@ -1,5 +1,6 @@
 // The programs' command line, as a technician types it: help and version
-// without a display, a wrong argument, and no display at all.
+// without a display, a wrong argument, no display at all and one that is not
+// there.
 #include "fault_fixture.h"
 
 #include <sys/wait.h>
@@ -15,11 +16,13 @@ struct Outcome {
 
 // The program on a machine without a display: Qt's default platform wants
 // an X server there, and none of these may need one.
-Outcome run(Program program, const TestFolder& folder, std::vector<std::string> arguments) {
+// `display`, when not empty, names an X display that is not there.
+Outcome run(Program program, const TestFolder& folder, std::vector<std::string> arguments,
+            const std::string& display) {
     auto environment = qtEnvironment(folder);
     environment.emplace_back("COMPASS_ROOT", folder.driveC().string());
     environment.emplace_back("QT_QPA_PLATFORM", "");
-    environment.emplace_back("DISPLAY", "");
+    environment.emplace_back("DISPLAY", display);
     environment.emplace_back("WAYLAND_DISPLAY", "");
     const fs::path errors = folder.path() / "program.err";
     fs::remove(errors);
@@ -42,6 +45,7 @@ TEST_P(EachConsole, CommandLine) {
         int status;
         std::string out; // a text the standard output holds; empty: none at all
         std::string err; // likewise, the error output
+        std::string display = "";
     };
     const std::vector<Case> cases = {
         {{"--help"}, 0, "Usage: " + name + " [options]", ""},
@@ -52,13 +56,17 @@ TEST_P(EachConsole, CommandLine) {
         {{"COM1"}, 1, "", "unexpected argument 'COM1'"},
         {{}, 1, "", "no display found"},
         {{}, 1, "", "xvfb-run"},
+        // A display that is named but not there: no abort, the same advice.
+        {{}, 1, "", "no display found (DISPLAY :1987 cannot be opened)", ":1987"},
+        {{}, 1, "", "xvfb-run -a " + name, ":1987"},
         // compass25 alone knows factory mode; without a display it still stops.
         {{"--factory"}, 1, "", program == Program::Compass25 ? "no display" : "Unknown option"},
     };
     for (const Case& c : cases) {
         TestFolder folder;
-        const Outcome outcome = run(program, folder, c.arguments);
-        const std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
+        const Outcome outcome = run(program, folder, c.arguments, c.display);
+        const std::string shown =
+            (c.arguments.empty() ? "(none)" : c.arguments[0]) + " DISPLAY=" + c.display;
         EXPECT_EQ(outcome.status, c.status) << shown << "\n" << outcome.err;
         if (c.out.empty()) {
             EXPECT_EQ(outcome.out, "") << shown;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace compass {
@@ -27,6 +28,30 @@ bool displayFound(const QString& platformOption, bool displayOption) {
     }
     return displayOption || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+QString noDisplayAdvice(const QString& name) {
+    return QStringLiteral("Start it from a desktop session, or without one under a virtual "
+                          "screen: xvfb-run -a ") +
+           name + QStringLiteral("\n");
+}
+
+// Qt ends its start with an abort, and a word about reinstalling, when the
+// platform plugin finds no display to open. Every other message is written
+// as Qt's own handler writes it to a terminal.
+void endPlainlyWithoutDisplay(QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+    if (type == QtFatalMsg &&
+        message.contains(QStringLiteral("no Qt platform plugin could be initialized"))) {
+        const QString name = QCoreApplication::applicationName();
+        const QString display = qEnvironmentVariable("DISPLAY");
+        print(stderr, name + QStringLiteral(": no display found (") +
+                          (display.isEmpty() ? QStringLiteral("the display")
+                                             : QStringLiteral("DISPLAY ") + display) +
+                          QStringLiteral(" cannot be opened). ") + noDisplayAdvice(name));
+        std::_Exit(1);
+    }
+    print(stderr, qFormatLogMessage(type, context, message) + QStringLiteral("\n"));
 }
 
 } // namespace
@@ -87,13 +112,11 @@ std::variant<CommandLine, int> readCommandLine(const ProgramDescription& program
         return 0;
     }
     if (!displayFound(parser.value(platform), parser.isSet(display))) {
-        print(stderr, name +
-                          QStringLiteral(": no display found (DISPLAY is not set). Start it "
-                                         "from a desktop session, or without one under a "
-                                         "virtual screen: xvfb-run -a ") +
-                          name + QStringLiteral("\n"));
+        print(stderr, name + QStringLiteral(": no display found (DISPLAY is not set). ") +
+                          noDisplayAdvice(name));
         return 1;
     }
+    qInstallMessageHandler(endPlainlyWithoutDisplay);
     return CommandLine{program.factoryOption && parser.isSet(factory)};
 }
 

@@ -22,7 +22,9 @@ struct CommandLine {
 // Reads the command line before Qt starts, so that --help and --version need
 // no display. An exit status instead of the options means: end now (0 after
 // --help or --version; 1 after a wrong argument or when no display is found,
-// with the reason and the usage on stderr).
+// with the reason and the usage on stderr). When the options are given back,
+// a display that is named but cannot be opened ends Qt's start the same
+// way, with status 1, instead of Qt's abort.
 std::variant<CommandLine, int> readCommandLine(const ProgramDescription& program, int argc,
                                                char** argv);
 
