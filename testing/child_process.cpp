@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <poll.h>
 #include <sched.h>
@@ -26,6 +27,16 @@ ChildProcess::ChildProcess(std::string program, std::vector<std::string> argumen
     int fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
         throw std::runtime_error("no pipe");
+    }
+    if (asNobody && ::geteuid() == 0) {
+        namespace fs = std::filesystem;
+        programCopy_.emplace();
+        const fs::path copy = programCopy_->path() / fs::path(program).filename();
+        fs::copy_file(program, copy);
+        fs::permissions(programCopy_->path(), fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(copy, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+        program = copy.string();
     }
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

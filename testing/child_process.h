@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_folder.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -50,6 +52,9 @@ public:
     std::string errorOutput() const;
 
 private:
+    // The build folder may lie where nobody cannot reach (a home folder, a
+    // private checkout), so nobody runs a copy in a folder open to all.
+    std::optional<TestFolder> programCopy_;
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
