@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What compass-log costs on a busy line: compass-sim at 38400 baud and 85
-# frames a second (protocol 25), compass-log writing CSV to a file, once
+# frames a second (protocol 25, a 5 ms pause after each frame, the bytes paced
+# one by one), compass-log writing CSV to a file, once
 # alone and once also publishing every frame to a Mosquitto broker on
 # 127.0.0.1. Prints, for each run, the frames the simulator sent whole, the
 # frames compass-log accepted and published, its CPU time as a share of one
@@ -70,8 +71,10 @@ run() {
     local name=$1 dir="$work/$1"
     shift
     mkdir -p "$dir/ports"
+    # 85 frames a second fit at 38400 baud only with a short pause after each.
     COMPASS_PORTS="$dir/ports" "$build/sim/compass-sim" --port 1 --baud 38400 --fps "$fps" \
-        --pace byte --sent "$dir/sent" >"$dir/sim.out" 2>"$dir/sim.err" &
+        --pause "${BENCH_PAUSE_MS:-5}" --pace byte --sent "$dir/sent" >"$dir/sim.out" \
+        2>"$dir/sim.err" &
     local sim=$!
     pids+=($sim)
     wait_for "$dir/sim.err" ", linked as "
@@ -110,7 +113,7 @@ run() {
                 sprintf("%.2f", 100 * cpu / (t1 - t0)), sprintf("%.1f", peak / 1024),
                 sprintf("%.1f", mem / 1024)
         }'
-    grep -v 'frames accepted' "$dir/log.err" | sed "s/^/  $name: /" || true
+    sed "s/^/  $name: /" "$dir/log.err"
 }
 
 run csv
