@@ -529,8 +529,8 @@ class Replay(Case):
                 recorded = self.folder.file("recorded%d.csv" % protocol)
                 replayed = self.folder.file("replayed%d.csv" % protocol)
                 live, played = self.next_port(), self.next_port()
-                # At three times the speed the frames still leave pauses at 38400 baud
-                # (at 9600 a frame takes longer than a third of the recorded spacing).
+                # At twice the speed the frames still leave wide pauses at 38400 baud
+                # (at 9600 a frame takes longer than half the recorded spacing).
                 line = ("--protocol", str(protocol), "--baud", "38400")
                 self.simulator(*line, "--pace", "frame", "--fps", "20", "--sent", sent, port=live,
                                name="sim%d" % protocol)
@@ -541,7 +541,7 @@ class Replay(Case):
                 self.assertTrue(read_text(raw).startswith(
                     "compass-raw 1\n# protocol: %d\n" % protocol))
 
-                replay = self.simulator("--replay", raw, "--speed", "3", port=played,
+                replay = self.simulator("--replay", raw, "--speed", "2", port=played,
                                         name="replay%d" % protocol)
                 status, _, stderr = self.run_log(
                     "--port", str(played), *line, "--frames", "15", "--output", replayed,

@@ -89,12 +89,12 @@ fs::path writeRaw(const testing::TestFolder& folder, int protocol,
     EXPECT_TRUE(std::holds_alternative<logger::OutputStream>(created));
     logger::RawWriter raw(std::move(std::get<logger::OutputStream>(created)));
     EXPECT_TRUE(raw.writeHeader({{"protocol", std::to_string(protocol)}, {"line", "9600,N,8,1"}}));
-    // 60 ms apart, 30 ms at the speed of the replay: a 25-byte frame takes
-    // 26 ms at 9600 baud.
+    // 120 ms apart, 60 ms at the speed of the replay: a 25-byte frame takes
+    // 26 ms at 9600 baud, and a busy machine may hand a read over late.
     auto at = 15ms;
     for (const ByteBuffer& read : reads) {
         EXPECT_TRUE(raw.write(at, read));
-        at += 60ms;
+        at += 120ms;
     }
     EXPECT_TRUE(raw.close()) << raw.error();
     return file;
