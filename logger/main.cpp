@@ -224,7 +224,7 @@ int LogRun::start() {
 
     if (!options_.mqttUrl.empty()) {
         publisher_ = std::make_unique<MqttPublisher>(
-            mqtt, [](const std::string& text) { note("MQTT: " + text); });
+            mqtt, [](const std::string& text) { note("MQTT: " + text); }, options_.mqttQueue);
         if (const auto problem = publisher_->check()) {
             note("--mqtt-tls: " + *problem);
             return 1;

@@ -84,9 +84,11 @@ std::variant<LogOptions, CommandLineEnd> parseLogOptions(const QStringList& argu
     const QCommandLineOption mqttUser("mqtt-user", "The broker's user name.", "USER");
     const QCommandLineOption mqttTls("mqtt-tls", "Connect with TLS, trusting CAFILE (port 8883).",
                                      "CAFILE");
-    parser.addOptions({help,   version, port,       device,  protocol, baud,     address,
-                       rate,   single,  continuous, seconds, frames,   output,   format,
-                       errors, raw,     mqtt,       topic,   qos,      mqttUser, mqttTls});
+    const QCommandLineOption mqttQueue(
+        "mqtt-queue", "Messages held for a broker that is away, at most (10000).", "N");
+    parser.addOptions({help,   version,    port,    device,   protocol, baud,     address, rate,
+                       single, continuous, seconds, frames,   output,   format,   errors,  raw,
+                       mqtt,   topic,      qos,     mqttUser, mqttTls,  mqttQueue});
 
     const auto usage = [&parser](const std::string& problem) {
         return CommandLineEnd{2, "compass-log: " + problem + "\n" + usageText(parser)};
@@ -226,7 +228,7 @@ std::variant<LogOptions, CommandLineEnd> parseLogOptions(const QStringList& argu
     if (parser.isSet(mqtt)) {
         options.mqttUrl = parser.value(mqtt).toStdString();
     } else {
-        for (const QCommandLineOption* broker : {&topic, &qos, &mqttUser, &mqttTls}) {
+        for (const QCommandLineOption* broker : {&topic, &qos, &mqttUser, &mqttTls, &mqttQueue}) {
             if (parser.isSet(*broker)) {
                 return usage("--" + broker->names().constFirst().toStdString() +
                              " belongs to --mqtt");
@@ -243,6 +245,11 @@ std::variant<LogOptions, CommandLineEnd> parseLogOptions(const QStringList& argu
     }
     if (parser.isSet(qos)) {
         if (!whole(qos, 0, 1, options.qos)) {
+            return *problem;
+        }
+    }
+    if (parser.isSet(mqttQueue)) {
+        if (!whole(mqttQueue, 1, 10'000'000, options.mqttQueue)) {
             return *problem;
         }
     }

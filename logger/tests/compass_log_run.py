@@ -682,6 +682,28 @@ class Mqtt(Case):
         self.assertEqual(counts["published"] + counts["dropped"], counts["accepted"])
         self.assertGreater(counts["published"], 10, "what waited went out too")
 
+    def test_a_full_queue_drops_the_oldest_and_counts_them(self):
+        broker = Broker(self)
+        self.simulator("--pace", "frame", "--fps", "20")
+        output = self.folder.file("rows.csv")
+        log = self.log("--output", output, "--mqtt", broker.url(), "--topic", "t", "--qos", "1",
+                       "--mqtt-queue", "10")
+        wait_until(lambda: read_text(output).count("\n") > 30, "rows without a broker")
+        rows_while_away = read_text(output).count("\n") - 1
+        broker.start()
+        sub = broker.subscribe("t", "sub")
+        wait_until(lambda: any(m["seq"] > rows_while_away + 5 for m in received(sub)),
+                   "publishing to resume")
+        self.assertEqual(log.end(), 0, log.stderr())
+        counts = summary_counts(log.stderr())
+        self.assertEqual(counts["published"] + counts["dropped"], counts["accepted"])
+        # Of what came while the broker was away, at most ten were kept.
+        self.assertGreaterEqual(counts["dropped"], rows_while_away - 10)
+        self.assertIn("at most 10)", log.stderr())
+        # What the subscriber got is in the order of the frames.
+        seqs = [m["seq"] for m in received(sub)]
+        self.assertEqual(seqs, sorted(seqs))
+
     def test_broker_stopped_and_started_again(self):
         broker = Broker(self)
         broker.start()

@@ -25,17 +25,18 @@ TEST(LogOptions, Defaults) {
     EXPECT_EQ(o.format, RowFormat::Csv);
     EXPECT_FALSE(o.rate || o.single || o.continuous || o.seconds || o.frames || o.errorRows);
     EXPECT_TRUE(o.output.empty() && o.raw.empty() && o.mqttUrl.empty());
+    EXPECT_EQ(o.mqttQueue, 10000u);
     EXPECT_EQ(defaultTopic("bench7", o), "compass/bench7/1");
 }
 
 TEST(LogOptions, EveryOptionTakesItsValue) {
     const auto parsed = parseLogOptions(args(
-        {"--device",   "/dev/ttyUSB3", "--protocol", "25",       "--baud",       "38400",
-         "--address",  "200",          "--rate",     "5",        "--continuous", "--seconds",
-         "2.5",        "--frames",     "100",        "--output", "a.csv",        "--format",
-         "jsonl",      "--errors",     "--raw",      "a.raw",    "--mqtt",       "mqtt://broker",
-         "--topic",    "bench/1",      "--qos",      "1",        "--mqtt-user",  "tech",
-         "--mqtt-tls", "ca.pem"}));
+        {"--device",   "/dev/ttyUSB3", "--protocol",   "25",       "--baud",       "38400",
+         "--address",  "200",          "--rate",       "5",        "--continuous", "--seconds",
+         "2.5",        "--frames",     "100",          "--output", "a.csv",        "--format",
+         "jsonl",      "--errors",     "--raw",        "a.raw",    "--mqtt",       "mqtt://broker",
+         "--topic",    "bench/1",      "--qos",        "1",        "--mqtt-user",  "tech",
+         "--mqtt-tls", "ca.pem",       "--mqtt-queue", "250"}));
     ASSERT_TRUE(std::holds_alternative<LogOptions>(parsed))
         << std::get<CommandLineEnd>(parsed).text;
     const auto& o = std::get<LogOptions>(parsed);
@@ -56,6 +57,7 @@ TEST(LogOptions, EveryOptionTakesItsValue) {
     EXPECT_EQ(o.qos, 1);
     EXPECT_EQ(o.mqttUser, "tech");
     EXPECT_EQ(o.mqttCaFile, "ca.pem");
+    EXPECT_EQ(o.mqttQueue, 250u);
     EXPECT_EQ(defaultTopic("bench7", o), "compass/bench7/ttyUSB3");
 }
 
@@ -95,6 +97,8 @@ TEST(LogOptions, UsageErrorsEndWithTwoAndSayWhy) {
         {{"--qos", "1"}, "belongs to --mqtt"},
         {{"--mqtt", "mqtt://h", "--qos", "2"}, "--qos"},
         {{"--mqtt", "mqtt://h", "--topic", "a/+/b"}, "--topic"},
+        {{"--mqtt-queue", "5"}, "belongs to --mqtt"},
+        {{"--mqtt", "mqtt://h", "--mqtt-queue", "0"}, "--mqtt-queue"},
         {{"--frames", "1", "--frames", "2"}, "more than once"},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "logger/row_format.h"
 
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@ struct LogOptions {
     int qos = 0;
     std::string mqttUser;
     std::string mqttCaFile;
+    std::size_t mqttQueue = 10000; // messages held for the broker at most
 
     // What the rows and the topic call the line: "3" or the device's file name.
     std::string lineName() const;
