@@ -38,7 +38,8 @@ build=${COMPASS_RUN_BUILD:-build-run}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_WERROR=OFF \
     -DCOMPASS_BUILD_TESTS=OFF -DCOMPASS_BUILD_BENCHMARKS=OFF >/dev/null
 jobs=$(nproc)
-cmake --build "$build" -j "${COMPASS_JOBS:-$((jobs > 6 ? 6 : jobs))}" --target compass25 compass20 compass-sim
+# Everything, not a list of programs that a new one would outgrow.
+cmake --build "$build" -j "${COMPASS_JOBS:-$((jobs > 6 ? 6 : jobs))}"
 
 # Built first, so that `cmake --install` works after this on a machine
 # without a screen too.

@@ -24,6 +24,8 @@ jobs=${COMPASS_JOBS:-$((cores > 6 ? 6 : cores))}
 release=${COMPASS_RELEASE_BUILD:-build-release}
 cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOMPASS_WERROR=ON >/dev/null
 cmake --build "$release" -j "$jobs"
+# Every file the install rules name has been built.
+cmake --install "$release" --prefix "$runtime/installed" >/dev/null
 
 build=${COMPASS_TEST_BUILD:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPASS_SANITIZE=ON \
