@@ -193,6 +193,12 @@ class Process:
         self.err = open(self.err_path, "wb")
         kwargs = {}
         if user is not None:
+            # The build folder may lie where the user cannot reach (a home
+            # folder, a private checkout): the user runs a copy in the folder.
+            copy = folder.file(os.path.basename(argv[0]))
+            shutil.copy2(argv[0], copy)
+            os.chmod(copy, 0o755)
+            argv = [copy, *argv[1:]]
             kwargs["user"] = user
             kwargs["group"] = pwd.getpwnam(user).pw_gid
             kwargs["extra_groups"] = []
