@@ -24,7 +24,9 @@ TEST_P(EachConsole, KilledWhileFramesStreamIn) {
         console.process().signal(SIGKILL);
         const auto status = console.process().waitExit(10s);
         ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
-        console.pump(0ms);
+        // Everything it reported before it died: on a busy machine several
+        // frames may have been shown since the test last looked.
+        console.pump(10s);
 
         // compass25 appends to its frame record across runs; compass20's next
         // start sets the lines of a killed run aside under a recovery name.

@@ -81,6 +81,9 @@ TEST_P(EachConsole, DriveCFolderReplacedByAFile) {
     fs::rename(moved, folder.driveC());
     ASSERT_TRUE(console.pumpUntil([&] { return console.label(label).empty(); }, 20s));
     ASSERT_TRUE(console.waitForFrames(20));
+    // No frame after the port closes: every line in the file is one whose
+    // report came before the click's answer.
+    console.click("Command25");
     const RecordFile resumed = readRecordFile(folder.driveC() / facts(program).recordFile);
     EXPECT_GE(resumed.lines.size(), written.lines.size() + 10);
     expectRecordOfSomeShownFrames(console, resumed);

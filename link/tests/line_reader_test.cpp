@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <ostream>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <sys/wait.h>
@@ -37,7 +38,8 @@ std::vector<ByteBuffer> numberedFrames(int count, std::size_t length) {
 
 // A module on the far end, in a process of its own: every byte at its time on
 // a line of `baud` (10 bits a byte, absolute deadlines), and a pause after
-// every frame.
+// every frame. A byte sent late moves the times of all that follow, so that
+// however late the sender gets, no pause is ever shortened.
 pid_t sendAtLineSpeed(int master, const std::vector<ByteBuffer>& frames, int baud,
                       std::chrono::nanoseconds pause) {
     const pid_t child = ::fork();
@@ -59,6 +61,11 @@ pid_t sendAtLineSpeed(int master, const std::vector<ByteBuffer>& frames, int bau
     for (const ByteBuffer& frame : frames) {
         for (std::uint8_t byte : frame) {
             ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec > at.tv_sec || (now.tv_sec == at.tv_sec && now.tv_nsec > at.tv_nsec)) {
+                at = now;
+            }
             if (::write(master, &byte, 1) != 1) {
                 ::_exit(1);
             }
@@ -139,7 +146,16 @@ TEST_P(LineReaderPacing, BytePacedFramesAreNeverJoined) {
     const int fd = openRaw(line.slave());
     ASSERT_GE(fd, 0);
     Consumer consumer;
+    // The reader's thread takes the scheduling of the thread that makes it:
+    // on time, where the system allows, as the sender is. What a busy
+    // machine does to an ordinary reader the soak measures.
+    int policy = 0;
+    sched_param ordinary{};
+    ::pthread_getschedparam(::pthread_self(), &policy, &ordinary);
+    const sched_param punctual{1};
+    ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &punctual);
     LineReader reader(fd, c.baud, consumer.notify());
+    ::pthread_setschedparam(::pthread_self(), policy, &ordinary);
 
     const std::vector<ByteBuffer> frames = numberedFrames(6, c.frameLength);
     ByteBuffer sent;
