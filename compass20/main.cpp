@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
 
     SerialPort port;
-    Console20 console(port, folders);
+    Console20 console(port, folders, localNow);
     compass20::Form1 window(console);
     // Watched before the start creates any file, so that a signal in the
     // start waits for the event loop rather than ending the program by
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     if (!endSignals.watching()) {
         std::fprintf(stderr, "compass20: the end signals are not watched\n");
     }
-    window.start(localNow());
+    window.start();
     window.show();
     return app.exec();
 }

@@ -1,9 +1,8 @@
 // A console window run the way a technician runs it, with a line protocol on
 // its standard input and output so that a test or the soak can click its
-// buttons, read its labels and see every read the line handed over. Built once per
-// program (COMPASS_DRIVER_PROGRAM 25 or 20), around the real Form1, the real
-// SerialPort and the real files under COMPASS_ROOT; ports resolve through
-// COMPASS_PORTS.
+// buttons, read its labels and see every read the line handed over. Around
+// the real Form1 of either console (--console 25 or 20), the real SerialPort
+// and the real files under COMPASS_ROOT; ports resolve through COMPASS_PORTS.
 //
 // Commands, one per line on stdin:
 //   click <name>         click the push button of that object name
@@ -33,13 +32,15 @@
 // N caps every file the process writes at N bytes (a full disk that a test can
 // make without root), with SIGXFSZ ignored so the write fails instead; --quiet
 // leaves out the take and shown reports (for the soak, which only counts).
+#include "compass20/window/form1.h"
+#include "compass20/window/form1_bindings.h"
+#include "compass25/window/form1.h"
+#include "compass25/window/form1_bindings.h"
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
 #include "console_widgets/end_signals.h"
 #include "console_widgets/program_start.h"
-#include "form1.h"
-#include "form1_bindings.h"
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
 
@@ -52,17 +53,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
-
-#if COMPASS_DRIVER_PROGRAM == 25
-namespace ConsoleWindow = compass::compass25;
-#else
-namespace ConsoleWindow = compass::compass20;
-#endif
 
 namespace {
 
@@ -157,6 +153,45 @@ public:
     long long count = 0;
 };
 
+using ShownTexts = std::vector<std::pair<std::string, std::string>>;
+
+// A console and its window, started; the window goes first.
+struct RunningConsole {
+    std::unique_ptr<compass::ConsoleCore> console;
+    std::unique_ptr<QWidget> window;
+    std::function<ShownTexts()> shown; // as the window state holds them
+};
+
+RunningConsole startCompass25(compass::SerialLink& link, const compass::LocalTimeSource& clock) {
+    RunningConsole running;
+    auto console = std::make_unique<compass::Console25>(link, compass::driveCFolder(), clock);
+    auto window = std::make_unique<compass::compass25::Form1>(*console);
+    QObject::connect(window.get(), &compass::compass25::Form1::exitFinished, qApp,
+                     &QCoreApplication::quit);
+    window->start();
+    running.shown = [&console = *console] {
+        return compass::shownTexts(compass::compass25::form1Bindings(), console);
+    };
+    running.console = std::move(console);
+    running.window = std::move(window);
+    return running;
+}
+
+RunningConsole startCompass20(compass::SerialLink& link, const compass::LocalTimeSource& clock) {
+    RunningConsole running;
+    auto console = std::make_unique<compass::Console20>(
+        link, compass::Console20Folders{compass::driveCFolder(), compass::programFilesFolder()},
+        clock);
+    auto window = std::make_unique<compass::compass20::Form1>(*console);
+    window->start();
+    running.shown = [&console = *console] {
+        return compass::shownTexts(compass::compass20::form1Bindings(), console);
+    };
+    running.console = std::move(console);
+    running.window = std::move(window);
+    return running;
+}
+
 std::optional<compass::LocalDateTime> parseDate(const char* text) {
     compass::LocalDateTime t;
     if (std::sscanf(text, "%d-%d-%dT%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute) != 5) {
@@ -170,6 +205,7 @@ std::optional<compass::LocalDateTime> parseDate(const char* text) {
 int main(int argc, char** argv) {
     std::optional<compass::LocalDateTime> fixedDate;
     bool quiet = false;
+    int program = 25;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--quiet") {
@@ -179,7 +215,9 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) {
             break;
         }
-        if (option == "--date") {
+        if (option == "--console") {
+            program = std::atoi(argv[i + 1]);
+        } else if (option == "--date") {
             fixedDate = parseDate(argv[i + 1]);
         } else if (option == "--file-size-limit") {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -192,9 +230,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     compass::useConsoleStyle(app);
     // The folder as the program holds it, so that a second copy meets it.
-    const compass::ProgramDescription program{
-        COMPASS_DRIVER_PROGRAM == 25 ? "compass25" : "compass20", "", false};
-    const auto folderLock = compass::lockDriveCFolder(program, compass::driveCFolder());
+    if (program != 25 && program != 20) {
+        std::fprintf(stderr, "--console takes 25 or 20\n");
+        return 2;
+    }
+    const compass::ProgramDescription description{program == 25 ? "compass25" : "compass20", "",
+                                                  false};
+    const auto folderLock = compass::lockDriveCFolder(description, compass::driveCFolder());
     if (const int* status = std::get_if<int>(&folderLock)) {
         return *status;
     }
@@ -203,40 +245,23 @@ int main(int argc, char** argv) {
 
     // What the window state shows; the window draws it at most every few
     // tens of milliseconds, so a frame between two repaints is shown only here.
-    std::function<std::vector<std::pair<std::string, std::string>>()> state;
-    const std::function<void()> reportShown = [&state] {
+    std::function<ShownTexts()> shown;
+    const std::function<void()> reportShown = [&shown] {
         std::string line = "shown";
-        for (const auto& [name, text] : state()) {
+        for (const auto& [name, text] : shown()) {
             line += std::string("\t") + name + "=" + text;
         }
         report(line);
     };
-    WatchedLink link(COMPASS_DRIVER_PROGRAM, quiet, reportShown);
+    WatchedLink link(static_cast<std::size_t>(program), quiet, reportShown);
 
-#if COMPASS_DRIVER_PROGRAM == 25
     const compass::LocalTimeSource clock = [fixedDate] {
         return fixedDate ? *fixedDate : compass::localNow();
     };
-    compass::Console25 console(link, compass::driveCFolder(), clock);
-    compass::compass25::Form1 window(console);
-    QObject::connect(&window, &compass::compass25::Form1::exitFinished, &app,
-                     [&app] { app.quit(); });
-    window.start();
-#else
-    compass::Console20 console(
-        link, compass::Console20Folders{compass::driveCFolder(), compass::programFilesFolder()});
-    compass::compass20::Form1 window(console);
-    window.start(fixedDate ? *fixedDate : compass::localNow());
-#endif
-    state = [&console] {
-        std::vector<std::pair<std::string, std::string>> shown;
-        for (const auto& binding : ConsoleWindow::form1Bindings()) {
-            if (binding.text) {
-                shown.emplace_back(binding.control, binding.text(console));
-            }
-        }
-        return shown;
-    };
+    RunningConsole running =
+        program == 25 ? startCompass25(link, clock) : startCompass20(link, clock);
+    shown = running.shown;
+    QWidget& window = *running.window;
     // As in the programs: the end signals close the window, a second one
     // while the first waits ends the process.
     const compass::EndSignals endSignals([&window] { window.close(); });

@@ -39,8 +39,9 @@ void writeCaptionFile(const std::string& content) {
 
 std::string captionShown() {
     compass::fuzz::ClosedLink link;
-    compass::Console20 console(link, {folders().driveC, folders().programFiles});
-    console.start(compass::LocalDateTime{2012, 5, 3, 14, 7, 9});
+    compass::Console20 console(link, {folders().driveC, folders().programFiles},
+                               [] { return compass::LocalDateTime{2012, 5, 3, 14, 7, 9}; });
+    console.start();
     return console.caption();
 }
 

@@ -37,37 +37,18 @@ std::string legacyLogLine(std::int16_t frameCounter, const DialState& dial, std:
     return line;
 }
 
-Console20::Console20(SerialLink& link, Console20Folders folders)
-    : link_(link), folders_(std::move(folders)), intake_(IntakeSettings::compass20()),
-      panel_(link, PortPanelVariant::Compass20),
-      banner_(Banner::forVariant(DialVariant::Compass20)) {
-    link_.setReadHandler([this](LineRead read) {
-        takeRead(std::move(read.bytes));
-        if (afterRead_) {
-            afterRead_();
-        }
-    });
-    link_.setLostHandler([this] {
-        applyPortUpdate(panel_.deviceLost());
-        changed();
-    });
-}
+Console20::Console20(SerialLink& link, Console20Folders folders, LocalTimeSource clock)
+    : ConsoleCore(
+          link,
+          Variant{IntakeSettings::compass20(), PortPanelVariant::Compass20, DialVariant::Compass20},
+          std::move(folders.driveC), std::move(clock)),
+      programFiles_(std::move(folders.programFiles)) {}
 
-Console20::~Console20() {
-    link_.setReadHandler({});
-    link_.setLostHandler({});
-}
+Console20::~Console20() = default;
 
-void Console20::start(const LocalDateTime& now) {
+void Console20::start() {
     loadCaption();
-
-    if (folders_.driveC) {
-        record_.emplace(*folders_.driveC);
-        noteWrite(record_->start(now));
-    } else {
-        noteWrite(IoStatus::failure("no folder for the data-record file"));
-    }
-
+    startDataRecord();
     frameCounter_ = 1;
     changed();
 }
@@ -76,10 +57,10 @@ void Console20::loadCaption() {
     // Every failure here keeps the design caption. Only one that the caption
     // file's owner would not guess is told, on stderr: a file too long for the
     // one line of a title bar.
-    if (!folders_.programFiles) {
+    if (!programFiles_) {
         return;
     }
-    const std::filesystem::path file = *folders_.programFiles / console20_text::kCaptionFile;
+    const std::filesystem::path file = *programFiles_ / console20_text::kCaptionFile;
     std::string bytes;
     bool tooLong = false;
     if (IoStatus read = readWithLimit(file, console20_text::kCaptionFileLimit, bytes, &tooLong);
@@ -101,47 +82,17 @@ void Console20::loadCaption() {
     caption_ = std::move(joined);
 }
 
-void Console20::takeRead(ByteBuffer read) {
-    if (exited_) {
+void Console20::takeFrame(IntakeResult& accepted) {
+    if (accepted.frame.size() != static_cast<std::size_t>(kLegacyFrameLength)) {
         return;
     }
-    IntakeResult result = intake_.take(std::move(read));
-    switch (result.lamp) {
-    case LampAction::SetRed:
-        lamp_ = ActivityLamp::Red;
-        changed();
-        break;
-    case LampAction::SetTitleBar:
-        lamp_ = ActivityLamp::TitleBar;
-        changed();
-        break;
-    case LampAction::None:
-    case LampAction::Toggle:
-        break;
-    }
-    ++counts_.reads;
-    if (result.kind == IntakeResult::Kind::WrongLength) {
-        ++counts_.wrongLength;
-    }
-    if (result.kind != IntakeResult::Kind::Accepted ||
-        result.frame.size() != static_cast<std::size_t>(kLegacyFrameLength)) {
-        return;
-    }
-    ++counts_.accepted;
-    readouts_.echo = std::move(result.echo);
-    showLegacyFrame(
-        std::span<const std::uint8_t, kLegacyFrameLength>(result.frame.data(), kLegacyFrameLength));
+    ++tally().accepted;
+    readouts_.echo = std::move(accepted.echo);
+    handleFrame(std::span<const std::uint8_t, kLegacyFrameLength>(accepted.frame.data(),
+                                                                  kLegacyFrameLength));
 }
 
-void Console20::bannerTick() {
-    if (exited_) {
-        return;
-    }
-    banner_.tick();
-    changed();
-}
-
-void Console20::showLegacyFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame) {
+void Console20::handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame) {
     const LegacyReading reading = decodeLegacyFrame(frame);
     readouts_.tiltP = format0_000(reading.tiltP);
     readouts_.tiltR = format0_000(reading.tiltR);
@@ -149,49 +100,27 @@ void Console20::showLegacyFrame(std::span<const std::uint8_t, kLegacyFrameLength
     readouts_.fieldX = format0_0000(reading.fieldX);
     readouts_.fieldY = format0_0000(reading.fieldY);
     readouts_.fieldZ = format0_0000(reading.fieldZ);
-    showHeading(dial_, DialVariant::Compass20, reading.headingTenths, reading.heading);
+    showHeading(dialState(), DialVariant::Compass20, reading.headingTenths, reading.heading);
     changed();
     writeLogLine();
 }
 
 void Console20::writeLogLine() {
-    if (!record_) {
+    const std::optional<DataRecordFile>& record = dataRecord();
+    if (!record) {
         return;
     }
-    const std::string line = legacyLogLine(frameCounter_, dial_, readouts_.tiltR, readouts_.tiltP,
+    const std::string line = legacyLogLine(frameCounter_, dial(), readouts_.tiltR, readouts_.tiltP,
                                            readouts_.temperature);
-    const IoStatus written = record_->appendLine(line);
-    noteWrite(written);
+    const IoStatus written = record->appendLine(line);
+    noteRecordLine(written);
     if (!written) {
         // The frame stays shown; the counter counts only lines that were written.
-        ++counts_.logFailures;
         return;
     }
-    ++counts_.logLines;
     frameCounter_ = frameCounter_ >= kLastFrameNumber
                         ? std::int16_t{1}
                         : static_cast<std::int16_t>(frameCounter_ + 1);
-}
-
-// A log line that cannot be written is said once on the port line, with why;
-// the text goes again with the next line that is written, unless a port
-// failure has replaced it in the meantime.
-void Console20::noteWrite(const IoStatus& status) {
-    if (!status) {
-        if (!recordFailureShown_) {
-            recordFailureShown_ = true;
-            portLine_.show(StatusSource::RecordFailure,
-                           std::string(console20_text::kLogWriteFailed), status.error());
-            changed();
-        }
-        return;
-    }
-    if (recordFailureShown_) {
-        recordFailureShown_ = false;
-        if (portLine_.withdraw(StatusSource::RecordFailure)) {
-            changed();
-        }
-    }
 }
 
 void Console20::press(const LegacyButton& button) {
@@ -204,70 +133,25 @@ void Console20::press(const LegacyButton& button) {
 }
 
 void Console20::sendLegacyCommand(CommandCode code) {
-    if (exited_) {
+    if (exited()) {
         return;
     }
     // A failed write (the port closed) is lost without a word.
-    [[maybe_unused]] const bool sent = link_.write(ByteBuffer{static_cast<std::uint8_t>(code)});
+    [[maybe_unused]] const bool sent = link().write(ByteBuffer{static_cast<std::uint8_t>(code)});
 }
 
-void Console20::saveFile() {
-    if (exited_ || !record_) {
-        return;
+ExitReport Console20::exit() {
+    if (exited()) {
+        return *exitReport();
     }
-    record_->keep();
-}
-
-IoStatus Console20::exit() {
-    if (exited_) {
-        return IoStatus::success();
+    ExitReport report;
+    if (const std::optional<DataRecordFile>& record = dataRecord()) {
+        report.archive = record->archiveOrDelete();
     }
-    exited_ = true;
-    exitStatus_ = record_ ? record_->archiveOrDelete() : IoStatus::success();
-    link_.setReadHandler({});
-    link_.setLostHandler({});
-    link_.close();
-    return exitStatus_;
-}
-
-void Console20::portButton() {
-    if (exited_) {
-        return;
-    }
-    applyPortUpdate(panel_.click(portNumberText_));
-    changed();
-}
-
-void Console20::portNumberChanged(std::string_view text) {
-    if (exited_) {
-        return;
-    }
-    portNumberText_ = text;
-    panel_.text2Changed();
-    changed();
-}
-
-void Console20::baudTextChanged(std::string_view text) {
-    if (exited_) {
-        return;
-    }
-    panel_.baudTextChanged(text);
-}
-
-void Console20::applyPortUpdate(const FailureLabelUpdate& update) {
-    if (update.text) {
-        // A new text never keeps the explanation of an old one.
-        portLine_.show(StatusSource::Port, *update.text, update.tooltip.value_or(std::string{}));
-    } else if (update.tooltip) {
-        portLine_.explain(*update.tooltip);
-    }
-}
-
-std::optional<std::filesystem::path> Console20::dataRecordPath() const {
-    if (!record_) {
-        return std::nullopt;
-    }
-    return record_->path();
+    finishExit(report);
+    link().setLostHandler({});
+    link().close();
+    return report;
 }
 
 } // namespace compass

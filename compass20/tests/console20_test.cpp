@@ -30,6 +30,7 @@ const std::string kSouth = "\xC4\xCF";                                    // 南
 const std::string kWest = "\xCE\xF7";                                     // 西
 
 const LocalDateTime kStart{2009, 5, 12, 14, 5, 0};
+const LocalTimeSource startClock = [] { return kStart; };
 
 struct FrameFields {
     std::int16_t tiltR = 0;
@@ -78,10 +79,11 @@ std::vector<std::string> crlfLines(const std::string& bytes) {
 
 class Console20Test : public ::testing::Test {
 protected:
-    Console20Test() : console(link, Console20Folders{root.path(), root.programFiles()}) {}
+    Console20Test()
+        : console(link, Console20Folders{root.path(), root.programFiles()}, startClock) {}
 
     void startAndOpen() {
-        console.start(kStart);
+        console.start();
         console.portButton();
         ASSERT_TRUE(link.isOpen());
     }
@@ -247,7 +249,7 @@ TEST_F(Console20Test, CounterRunsTo32766AndStartsAgainAtOne) {
     startAndOpen();
     const ByteBuffer frame = legacyFrame({0, 0, 0, 0, 0, 4530, 25});
     for (int i = 0; i < 32767; ++i) {
-        console.showLegacyFrame(
+        console.handleFrame(
             std::span<const std::uint8_t, kLegacyFrameLength>(frame.data(), kLegacyFrameLength));
     }
     const std::vector<std::string> lines = recordLines();
@@ -280,7 +282,7 @@ TEST_F(Console20Test, ReadsOfTheWrongLengthAddNoLineButToggleTheLamp) {
     EXPECT_EQ(console.counts().reads, 3u);
     EXPECT_EQ(console.counts().accepted, 1u);
     EXPECT_EQ(console.counts().wrongLength, 2u);
-    EXPECT_EQ(console.counts().logLines, 1u);
+    EXPECT_EQ(console.counts().recordLines, 1u);
 }
 
 TEST_F(Console20Test, ALineThatCannotBeWrittenIsReportedOnceAndNotCounted) {
@@ -315,8 +317,8 @@ TEST_F(Console20Test, ALineThatCannotBeWrittenIsReportedOnceAndNotCounted) {
     EXPECT_EQ(recordLines()[0].substr(0, 6), "1     ");
     EXPECT_EQ(console.portLine(), "串口被占用");
     EXPECT_EQ(console.counts().accepted, 3u);
-    EXPECT_EQ(console.counts().logFailures, 2u);
-    EXPECT_EQ(console.counts().logLines, 1u);
+    EXPECT_EQ(console.counts().recordFailures, 2u);
+    EXPECT_EQ(console.counts().recordLines, 1u);
 }
 
 TEST_F(Console20Test, ASuccessfulLineClearsItsOwnFailureText) {
@@ -335,15 +337,15 @@ TEST_F(Console20Test, ASuccessfulLineClearsItsOwnFailureText) {
 
 TEST(Console20Start, WithoutADriveFolderShowsFramesAndSaysTheRecordIsNotWritten) {
     FakeLink link;
-    Console20 console(link, Console20Folders{});
-    console.start(kStart);
+    Console20 console(link, Console20Folders{}, startClock);
+    console.start();
     EXPECT_EQ(console.caption(), console20_text::kDesignCaption);
     EXPECT_EQ(console.portLine(), "记录文件写入失败");
     console.portButton();
     link.feed(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
     EXPECT_EQ(console.dial().headingText, "45.3");
     EXPECT_EQ(console.frameCounter(), 1);
-    EXPECT_TRUE(console.exit().ok());
+    EXPECT_TRUE(console.exit().archive.ok());
 }
 
 struct CaptionCase {
@@ -370,9 +372,9 @@ TEST(Console20Caption, ComesFromTheCaptionFileOrKeepsTheDesignText) {
             std::ofstream(root.programFiles() / "compass.txt", std::ios::binary) << *c.fileBytes;
         }
         FakeLink link;
-        Console20 console(link, Console20Folders{root.path(), root.programFiles()});
+        Console20 console(link, Console20Folders{root.path(), root.programFiles()}, startClock);
         EXPECT_EQ(console.caption(), design);
-        console.start(kStart);
+        console.start();
         EXPECT_EQ(console.caption(), c.expected);
         EXPECT_TRUE(fs::exists(root.record())); // the start goes on either way
     }
@@ -382,8 +384,8 @@ TEST(Console20Caption, AMissingProgramFilesFolderKeepsTheDesignText) {
     testing::DriveCFolder root;
     fs::remove_all(root.programFiles());
     FakeLink link;
-    Console20 console(link, Console20Folders{root.path(), root.programFiles()});
-    console.start(kStart);
+    Console20 console(link, Console20Folders{root.path(), root.programFiles()}, startClock);
+    console.start();
     EXPECT_EQ(console.caption(), console20_text::kDesignCaption);
 }
 
@@ -445,7 +447,7 @@ TEST_F(Console20Test, EveryButtonWritesItsOneByte) {
 }
 
 TEST_F(Console20Test, NothingIsSentAndNothingShownWhileClosed) {
-    console.start(kStart);
+    console.start();
     ASSERT_FALSE(link.isOpen());
     const std::uint64_t revision = console.revision();
     for (const LegacyButton& b : legacyButtons()) {
@@ -462,7 +464,7 @@ TEST_F(Console20Test, NothingIsSentAndNothingShownWhileClosed) {
 }
 
 TEST_F(Console20Test, PortRowShowsFailuresInLabel22UntilAnotherReplacesThem) {
-    console.start(kStart);
+    console.start();
     link.nextOpen = OpenResult{PortFailure::NotFound, ""};
     console.portNumberChanged("3");
     console.portButton();
@@ -501,13 +503,13 @@ TEST_F(Console20Test, ExitWithoutSaveDeletesTheRecordOnce) {
     deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
     ASSERT_TRUE(fs::exists(root.record()));
 
-    EXPECT_TRUE(console.exit().ok());
+    EXPECT_TRUE(console.exit().archive.ok());
     EXPECT_FALSE(fs::exists(root.record()));
     EXPECT_FALSE(link.isOpen());
 
     // A second closing does nothing, and no event is handled any more.
     std::ofstream(root.record(), std::ios::binary) << "other\r\n";
-    EXPECT_TRUE(console.exit().ok());
+    EXPECT_TRUE(console.exit().archive.ok());
     EXPECT_TRUE(fs::exists(root.record()));
     console.portButton();
     EXPECT_FALSE(link.isOpen());
@@ -519,12 +521,12 @@ TEST_F(Console20Test, SaveFileKeepsTheRunUnderItsStartTime) {
     startAndOpen();
     deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
     const std::uint64_t revision = console.revision();
-    console.saveFile();
-    EXPECT_TRUE(console.keepDataRecord());
+    console.keepDataRecord();
+    EXPECT_TRUE(console.keepsDataRecord());
     EXPECT_EQ(console.revision(), revision); // nothing on the window changes
     deliver(legacyFrame({0, 0, 0, 0, 0, 9000, 25}));
 
-    ASSERT_TRUE(console.exit().ok());
+    ASSERT_TRUE(console.exit().archive.ok());
     const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2009-5-12 14.05.txt");
     EXPECT_FALSE(fs::exists(root.record()));
     ASSERT_TRUE(fs::exists(archive));
@@ -534,9 +536,9 @@ TEST_F(Console20Test, SaveFileKeepsTheRunUnderItsStartTime) {
 }
 
 TEST_F(Console20Test, ARunWithoutFramesLeavesAnEmptyArchiveWhenKept) {
-    console.start(kStart);
-    console.saveFile();
-    ASSERT_TRUE(console.exit().ok());
+    console.start();
+    console.keepDataRecord();
+    ASSERT_TRUE(console.exit().archive.ok());
     const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2009-5-12 14.05.txt");
     ASSERT_TRUE(fs::exists(archive));
     EXPECT_EQ(fs::file_size(archive), 0u);

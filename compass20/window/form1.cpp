@@ -26,7 +26,8 @@ Form1::Form1(Console20& console, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      console_(console), repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
+      console_(console), controls_(form1Bindings(), console),
+      repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
@@ -61,7 +62,6 @@ void Form1::build() {
 
     for (const FormControl& control : form1Controls()) {
         const QRect place = layoutRect(control.left, control.top, control.width, control.height);
-        const Binding* binding = findBinding(control.name);
         QWidget* widget = nullptr;
         switch (control.kind) {
         case ControlKind::CommandButton:
@@ -81,7 +81,7 @@ void Form1::build() {
                 button->setToolTip(toQString(command->tooltip));
                 button->setEnabled(command->enabled);
             }
-            connectButton(button, command, binding);
+            controls_.wireButton(*button, command, control.name, [this] { afterClick(); });
             widget = button;
             break;
         }
@@ -120,12 +120,7 @@ void Form1::build() {
         }
         case ControlKind::TextBox: {
             auto* box = new QLineEdit(toQString(control.text), this);
-            if (binding && binding->typed) {
-                connect(box, &QLineEdit::textChanged, this, [this, binding](const QString& text) {
-                    binding->typed(console_, text.toStdString());
-                    repaint_.drawNow();
-                });
-            }
+            controls_.wireTextBox(*box, control.name, [this] { repaint_.drawNow(); });
             widget = box;
             break;
         }
@@ -137,65 +132,31 @@ void Form1::build() {
             }
             combo->setCurrentText(toQString(control.text));
             currentEntryFollowsText(*combo);
-            if (binding && binding->typed) {
-                // Change and Click: a typed rate applies on the keystroke that
-                // completes it, a chosen one at once.
-                const auto typed = [this, binding](const QString& text) {
-                    binding->typed(console_, text.toStdString());
-                };
-                connect(combo, &QComboBox::editTextChanged, this, typed);
-                connect(combo, &QComboBox::textActivated, this, typed);
-            }
+            controls_.wireList(*combo, control.name);
             widget = combo;
             break;
         }
         }
         widget->setObjectName(toQString(control.name));
         widget->setGeometry(place);
-        widgets_.emplace(std::string(control.name), widget);
+        controls_.add(control.name, widget);
     }
-    drawTooltips();
+    controls_.drawTooltips();
     orderKeysByScreen(*this);
 }
 
-void Form1::connectButton(QPushButton* button, const LegacyButton* command,
-                          const Binding* binding) {
-    if (!command && !(binding && binding->click)) {
+void Form1::afterClick() {
+    if (console_.exited()) {
+        close();
         return;
     }
-    connect(button, &QPushButton::clicked, this, [this, command, binding] {
-        if (command) {
-            console_.press(*command);
-        } else {
-            binding->click(console_);
-        }
-        if (console_.exited()) {
-            close();
-            return;
-        }
-        repaint_.drawNow();
-    });
+    repaint_.drawNow();
 }
 
-void Form1::start(const LocalDateTime& now) {
-    console_.start(now);
+void Form1::start() {
+    console_.start();
     repaint_.drawNow();
     timer120_.start();
-}
-
-QWidget* Form1::control(std::string_view name) const {
-    const auto it = widgets_.find(name);
-    return it == widgets_.end() ? nullptr : it->second;
-}
-
-void Form1::drawTooltips() {
-    for (const Binding& b : form1Bindings()) {
-        if (b.tooltip) {
-            if (QWidget* widget = control(b.control)) {
-                widget->setToolTip(QString::fromStdString(b.tooltip(console_)));
-            }
-        }
-    }
 }
 
 void Form1::draw() {
@@ -204,18 +165,7 @@ void Form1::draw() {
         setWindowTitle(caption);
     }
     picture1_->apply(console_.dial());
-    for (const Binding& b : form1Bindings()) {
-        QWidget* widget = control(b.control);
-        if (!widget || !b.text) {
-            continue; // the dial draws its own
-        }
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            showText(*label, b.text(console_));
-        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            showText(*button, b.text(console_));
-        }
-    }
-    drawTooltips();
+    controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
 }
 
@@ -231,7 +181,7 @@ void Form1::runExit() {
     exitDone_ = true;
     timer120_.stop();
     repaint_.stop();
-    const IoStatus status = console_.exited() ? console_.exitStatus() : console_.exit();
+    const IoStatus status = console_.exit().archive;
     if (!status) {
         // The window is going away; this is the last place to say so.
         std::fprintf(stderr, "compass20: %s\n", status.error().c_str());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compass20/console20.h"
+#include "console_widgets/bound_controls.h"
 #include "console_widgets/repaint_throttle.h"
 
 #include <QTimer>
@@ -20,8 +21,6 @@ class DialWidget;
 
 namespace compass::compass20 {
 
-struct Binding;
-
 // The compass20 window: Qt's widgets in their design places, drawing the
 // state of a Console20 and handing it every tick, click and text change
 // through its binding table. However it closes, the console's exit runs once.
@@ -32,21 +31,21 @@ public:
     ~Form1() override;
 
     // The start-up steps, before the window is first shown; then the banner's timer runs.
-    void start(const LocalDateTime& now);
+    void start();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void build();
-    void connectButton(QPushButton* button, const LegacyButton* command, const Binding* binding);
-    QWidget* control(std::string_view name) const;
+    // After a click: the exit, or a repaint.
+    void afterClick();
     void runExit();
     // Draws the console's state; through repaint_, only when it has changed.
     void draw();
-    void drawTooltips();
 
     Console20& console_;
+    BoundControls<Console20> controls_;
     QTimer timer120_;
     RepaintThrottle repaint_;
     bool exitDone_ = false;
@@ -54,7 +53,6 @@ private:
     DialWidget* picture1_ = nullptr;
     BannerLabel* label120_ = nullptr;
     QLabel* activityLamp_ = nullptr;
-    std::map<std::string, QWidget*, std::less<>> widgets_;
 };
 
 } // namespace compass::compass20

@@ -34,7 +34,7 @@ const std::array<Binding, 15> kBindings{{
      .typed = [](C& c, Text t) { c.portNumberChanged(t); }},
     {.control = "Combo1", .typed = [](C& c, Text t) { c.baudTextChanged(t); }},
     // The record and the end.
-    {.control = "Command26", .click = [](C& c) { c.saveFile(); }},
+    {.control = "Command26", .click = [](C& c) { c.keepDataRecord(); }},
     // The console keeps how its exit went; the window reports it.
     {.control = "Command22", .click = [](C& c) { static_cast<void>(c.exit()); }},
 }};
@@ -43,15 +43,6 @@ const std::array<Binding, 15> kBindings{{
 
 std::span<const Binding> form1Bindings() {
     return kBindings;
-}
-
-const Binding* findBinding(std::string_view control) {
-    for (const Binding& b : kBindings) {
-        if (b.control == control) {
-            return &b;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace compass::compass20

@@ -31,22 +31,13 @@ std::optional<std::uint8_t> addressFromText(std::string_view text) {
 
 Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driveC,
                      LocalTimeSource clock, CompensationUpload* factory)
-    : link_(link), driveC_(std::move(driveC)), clock_(std::move(clock)), factory_(factory),
-      intake_(IntakeSettings::compass25()), panel_(link, PortPanelVariant::Compass25),
-      banner_(Banner::forVariant(DialVariant::Compass25)), addressLine_(text::kAddressDesign) {
-    link_.setReadHandler([this](LineRead read) {
-        takeRead(std::move(read.bytes));
-        if (afterRead_) {
-            afterRead_();
-        }
-    });
-    link_.setLostHandler([this] { portLost(); });
-}
+    : ConsoleCore(
+          link,
+          Variant{IntakeSettings::compass25(), PortPanelVariant::Compass25, DialVariant::Compass25},
+          std::move(driveC), std::move(clock)),
+      factory_(factory), addressLine_(text::kAddressDesign) {}
 
-Console25::~Console25() {
-    link_.setReadHandler(nullptr);
-    link_.setLostHandler(nullptr);
-}
+Console25::~Console25() = default;
 
 void Console25::start() {
     softIronWatch_ = false;
@@ -56,39 +47,20 @@ void Console25::start() {
     deviceAddress_ = addressFromText(addressText_).value_or(deviceAddress_);
 
     recordFrames_ = false;
-    if (driveC_) {
-        record_.emplace(*driveC_);
-        noteWrite(record_->start(clock_()));
-    } else {
-        noteWrite(IoStatus::failure("no folder for the record files"));
-    }
+    startDataRecord();
     changed();
 }
 
-void Console25::takeRead(ByteBuffer read) {
-    IntakeResult result = intake_.take(std::move(read));
-    if (result.lamp == LampAction::Toggle) {
-        activityLampRed_ = !activityLampRed_;
-        changed();
-    }
-    switch (result.kind) {
-    case IntakeResult::Kind::WrongLength:
-        ++counts_.wrongLength;
-        addressLine_ = result.errorText;
-        changed();
-        return;
-    case IntakeResult::Kind::Accepted:
-        if (result.frame.size() == kTelemetryFrameLength) {
-            handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>(
-                result.frame.data(), kTelemetryFrameLength));
-        }
-        return;
-    }
+void Console25::showWrongLength(const std::string& errorText) {
+    addressLine_ = errorText;
+    changed();
 }
 
-void Console25::bannerTick() {
-    banner_.tick();
-    changed();
+void Console25::takeFrame(IntakeResult& accepted) {
+    if (accepted.frame.size() == kTelemetryFrameLength) {
+        handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>(accepted.frame.data(),
+                                                                         kTelemetryFrameLength));
+    }
 }
 
 void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame) {
@@ -96,12 +68,12 @@ void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>
     // Steps 1 and 2: a frame with a bad checksum changes nothing else.
     const std::optional<TelemetryReading> decoded = decode(frame);
     if (!decoded) {
-        ++counts_.checksumError;
+        ++tally().checksumError;
         addressLine_ = text::kChecksumError;
         return;
     }
     const TelemetryReading& r = *decoded;
-    ++counts_.accepted;
+    ++tally().accepted;
 
     readouts_.echo = hexEcho(frame);
 
@@ -119,7 +91,7 @@ void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>
     readouts_.fieldZ = format0_0000(r.fieldZ);
     readouts_.temperature = formatPlain(r.temperature);
 
-    showHeading(dial_, DialVariant::Compass25, r.headingTenths, r.heading);
+    showHeading(dialState(), DialVariant::Compass25, r.headingTenths, r.heading);
 
     recordFrame();
 
@@ -155,39 +127,17 @@ void Console25::recordFrame() {
     if (!recordFrames_) {
         return;
     }
-    const std::string line = "指向" + dial_.headingLine + "  X轴角度:" + readouts_.tiltX +
+    const std::string line = "指向" + dial().headingLine + "  X轴角度:" + readouts_.tiltX +
                              "  Y轴角度:" + readouts_.tiltY + "  温度:" + readouts_.temperature +
-                             "  时间:" + recordTimeStamp(clock_());
-    const IoStatus status = appendToDriveC(text::kFrameRecordFile, line);
-    if (status) {
-        ++counts_.recordLines;
-    }
-    noteWrite(status);
+                             "  时间:" + recordTimeStamp(now());
+    noteRecordLine(appendToDriveC(text::kFrameRecordFile, line));
 }
 
 IoStatus Console25::appendToDriveC(std::string_view fileName, std::string_view line) const {
-    if (!driveC_) {
+    if (!driveC()) {
         return IoStatus::failure("no folder for the record files");
     }
-    return appendLine(*driveC_ / std::string(fileName), line);
-}
-
-// A record file that cannot be written is said once on the calibration
-// line; the text goes again with the next write that succeeds.
-void Console25::noteWrite(const IoStatus& status) {
-    if (!status) {
-        ++counts_.recordFailures;
-        if (!recordFailureShown_) {
-            recordFailureShown_ = true;
-            calibrationLine_.show(StatusSource::RecordFailure,
-                                  std::string(text::kRecordWriteFailed));
-        }
-        return;
-    }
-    if (recordFailureShown_) {
-        recordFailureShown_ = false;
-        calibrationLine_.withdraw(StatusSource::RecordFailure);
-    }
+    return appendLine(*driveC() / std::string(fileName), line);
 }
 
 void Console25::showCalibration(std::string_view text) {
@@ -199,7 +149,7 @@ void Console25::press(const CommandButton& button) {
         return;
     }
     // The failure catch: a command that did not go out changes nothing.
-    if (!SendCommand(link_, deviceAddress_, button.code)) {
+    if (!SendCommand(link(), deviceAddress_, button.code)) {
         return;
     }
     applyAfterSend(button.after);
@@ -260,22 +210,11 @@ void Console25::writeAddress() {
     if (!newAddress) {
         return;
     }
-    if (!link_.write(encodeAddressWriteFrame(deviceAddress_, *newAddress))) {
+    if (!link().write(encodeAddressWriteFrame(deviceAddress_, *newAddress))) {
         return;
     }
     deviceAddress_ = *newAddress;
     changed();
-}
-
-void Console25::portButton() {
-    applyPortUpdate(panel_.click(portNumberText_));
-    changed();
-}
-
-void Console25::keepDataRecord() {
-    if (record_) {
-        record_->keep();
-    }
 }
 
 void Console25::startRecording() {
@@ -309,53 +248,29 @@ void Console25::uploadCompensation() {
 }
 
 ExitReport Console25::exit() {
-    // No frame is shown or recorded once the files are closed.
-    link_.setReadHandler(nullptr);
     ExitReport report;
     report.factoryRecord = appendToDriveC(text::kFactoryRecordFile, "");
-    if (!record_) {
+    if (const std::optional<DataRecordFile>& record = dataRecord(); !record) {
         report.archive = IoStatus::failure("no data-record file");
     } else {
-        report.archive = record_->archiveOrDelete();
+        report.archive = record->archiveOrDelete();
         // One failure is absorbed: after a failed factory record the rule runs
         // once, after a failed first attempt it is tried once more.
         if (report.factoryRecord && !report.archive) {
-            report.archive = record_->archiveOrDelete();
+            report.archive = record->archiveOrDelete();
         }
     }
-    exitReport_ = report;
+    // No frame is shown or recorded once the files are closed.
+    finishExit(report);
     return report;
-}
-
-void Console25::portNumberChanged(std::string_view text) {
-    portNumberText_ = text;
-    panel_.text2Changed();
-    changed();
 }
 
 void Console25::addressTextChanged(std::string_view text) {
     addressText_ = text;
 }
 
-void Console25::baudTextChanged(std::string_view text) {
-    panel_.baudTextChanged(text);
-}
-
 void Console25::compensationRangeChanged(const CompensationRange& range) {
     compensationRange_ = range;
-}
-
-void Console25::portLost() {
-    applyPortUpdate(panel_.deviceLost());
-    changed();
-}
-
-void Console25::applyPortUpdate(const FailureLabelUpdate& update) {
-    if (update.text) {
-        portLine_.show(StatusSource::Port, *update.text, update.tooltip);
-    } else if (update.tooltip) {
-        portLine_.explain(*update.tooltip);
-    }
 }
 
 void Console25::applyFactoryLabels(const FactoryLabels& labels) {
@@ -363,9 +278,9 @@ void Console25::applyFactoryLabels(const FactoryLabels& labels) {
         calibrationLine_.show(StatusSource::CaptureProblem, *labels.captureProblem);
     }
     if (labels.solverVersion) {
-        portLine_.show(StatusSource::Solver, *labels.solverVersion, labels.solverNote);
+        portStatusLine().show(StatusSource::Solver, *labels.solverVersion, labels.solverNote);
     } else if (labels.solverNote) {
-        portLine_.explain(*labels.solverNote);
+        portStatusLine().explain(*labels.solverNote);
     }
     const bool withdrawn =
         labels.captureProblemOver && calibrationLine_.withdraw(StatusSource::CaptureProblem);

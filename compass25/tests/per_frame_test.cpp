@@ -139,12 +139,12 @@ TEST_F(Console25Test, ChecksumFailureChangesNothingButTheStatusText) {
 }
 
 TEST_F(Console25Test, IntakeTogglesTheLampOnlyForWholeFrames) {
-    EXPECT_TRUE(console->activityLampRed());
+    EXPECT_EQ(console->lamp(), ActivityLamp::Red);
     const ByteBuffer good = baseFrame().bytes();
 
     EXPECT_EQ(console->addressLine(), "当前地址");
     link.feed(good);
-    EXPECT_FALSE(console->activityLampRed());
+    EXPECT_EQ(console->lamp(), ActivityLamp::TitleBar);
     EXPECT_EQ(console->addressLine(), "当前地址: 7");
 
     // Two frames run together are one wrong-length read: no lamp change.
@@ -152,12 +152,12 @@ TEST_F(Console25Test, IntakeTogglesTheLampOnlyForWholeFrames) {
     twice.insert(twice.end(), good.begin(), good.end());
     link.feed(twice);
     EXPECT_EQ(console->addressLine(), "数据接收错误");
-    EXPECT_FALSE(console->activityLampRed());
+    EXPECT_EQ(console->lamp(), ActivityLamp::TitleBar);
 
     // A wrong checksum still toggles the lamp.
     link.feed(baseFrame().withBadChecksum());
     EXPECT_EQ(console->addressLine(), "数据校验错误");
-    EXPECT_TRUE(console->activityLampRed());
+    EXPECT_EQ(console->lamp(), ActivityLamp::Red);
     EXPECT_EQ(console->counts().accepted, 1u);
     EXPECT_EQ(console->counts().wrongLength, 1u);
     EXPECT_EQ(console->counts().checksumError, 1u);

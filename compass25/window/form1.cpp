@@ -2,6 +2,7 @@
 
 #include "compass25/command_buttons.h"
 #include "console_widgets/banner_label.h"
+#include "console_widgets/bound_controls.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/font_faces.h"
@@ -68,7 +69,7 @@ private:
 };
 
 Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
-    : QWidget(parent), console_(console),
+    : QWidget(parent), console_(console), controls_(form1Bindings(), console),
       repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
@@ -127,7 +128,7 @@ void Form1::build(bool factoryControls) {
                 setButtonFace(*button, designColour(*c.face));
             }
             button->setFocusPolicy(Qt::TabFocus);
-            connectButton(button, command, findBinding(c.name));
+            controls_.wireButton(*button, command, c.name, [this] { afterClick(); });
             widget = button;
             if (!tooltip.empty()) {
                 widget->setToolTip(toQString(tooltip));
@@ -162,12 +163,7 @@ void Form1::build(bool factoryControls) {
         case ControlKind::TextBox: {
             auto* box = new QLineEdit(toQString(c.text), this);
             box->setAccessibleName(toQString(c.name));
-            if (const Binding* binding = findBinding(c.name); binding && binding->typed) {
-                connect(box, &QLineEdit::textChanged, this, [this, binding](const QString& text) {
-                    binding->typed(console_, text.toStdString());
-                    repaint_.drawNow();
-                });
-            }
+            controls_.wireTextBox(*box, c.name, [this] { repaint_.drawNow(); });
             widget = box;
             break;
         }
@@ -181,15 +177,7 @@ void Form1::build(bool factoryControls) {
             combo->setEditText(toQString(c.text));
             combo->setAccessibleName(toQString(c.name));
             currentEntryFollowsText(*combo);
-            if (const Binding* binding = findBinding(c.name); binding && binding->typed) {
-                // Change and Click: a typed rate applies on the keystroke that
-                // completes it, a chosen one at once.
-                const auto typed = [this, binding](const QString& text) {
-                    binding->typed(console_, text.toStdString());
-                };
-                connect(combo, &QComboBox::editTextChanged, this, typed);
-                connect(combo, &QComboBox::textActivated, this, typed);
-            }
+            controls_.wireList(*combo, c.name);
             widget = combo;
             break;
         }
@@ -202,9 +190,9 @@ void Form1::build(bool factoryControls) {
         widget->setGeometry(rect);
         widget->setEnabled(c.enabled);
         widget->setVisible(visible);
-        widgets_.emplace(std::string(c.name), widget);
+        controls_.add(c.name, widget);
     }
-    drawTooltips();
+    controls_.drawTooltips();
 
     // The banner creeps over everything along the top edge.
     label120_ = new BannerLabel(this);
@@ -212,24 +200,13 @@ void Form1::build(bool factoryControls) {
     orderKeysByScreen(*this);
 }
 
-void Form1::connectButton(QPushButton* button, const CommandButton* command,
-                          const Binding* binding) {
-    if (!command && !(binding && binding->click)) {
+void Form1::afterClick() {
+    if (console_.exited()) {
+        timer120_.stop();
+        emit exitFinished(*console_.exitReport());
         return;
     }
-    connect(button, &QPushButton::clicked, this, [this, command, binding] {
-        if (command) {
-            console_.press(*command);
-        } else {
-            binding->click(console_);
-        }
-        if (console_.exited()) {
-            timer120_.stop();
-            emit exitFinished(*console_.exitReport());
-            return;
-        }
-        repaint_.drawNow();
-    });
+    repaint_.drawNow();
 }
 
 void Form1::start() {
@@ -238,45 +215,11 @@ void Form1::start() {
     repaint_.drawNow();
 }
 
-QWidget* Form1::control(std::string_view name) const {
-    const auto it = widgets_.find(name);
-    return it == widgets_.end() ? nullptr : it->second;
-}
-
-void Form1::drawTooltips() {
-    for (const Binding& b : form1Bindings()) {
-        if (b.tooltip) {
-            if (QWidget* widget = control(b.control)) {
-                widget->setToolTip(QString::fromStdString(b.tooltip(console_)));
-            }
-        }
-    }
-}
-
 void Form1::draw() {
     picture1_->apply(console_.dial());
     label120_->apply(console_.banner());
-    for (const Binding& b : form1Bindings()) {
-        QWidget* widget = control(b.control);
-        if (!widget) {
-            continue; // drawn by the dial
-        }
-        if (b.text) {
-            if (auto* label = qobject_cast<QLabel*>(widget)) {
-                showText(*label, b.text(console_));
-            } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-                showText(*button, b.text(console_));
-            }
-        }
-        if (b.visible) {
-            widget->setVisible(b.visible(console_));
-        }
-        if (b.enabled) {
-            widget->setEnabled(b.enabled(console_));
-        }
-    }
-    drawTooltips();
-    showActivityLamp(*activityLamp_, console_.activityLampRed());
+    controls_.draw();
+    showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     portLamp_->setLamp(console_.portLamp());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compass25/console25.h"
+#include "console_widgets/bound_controls.h"
 #include "console_widgets/repaint_throttle.h"
 
 #include <QTimer>
@@ -21,7 +22,6 @@ class DialWidget;
 namespace compass::compass25 {
 
 class PortLampWidget;
-struct Binding;
 
 // The compass25 window: draws the console's state and forwards every tick,
 // click and text change to it through its binding table. Closing it by its
@@ -45,13 +45,13 @@ signals:
 
 private:
     void build(bool factoryControls);
-    void connectButton(QPushButton* button, const CommandButton* command, const Binding* binding);
-    QWidget* control(std::string_view name) const;
+    // After a click: the exit, or a repaint.
+    void afterClick();
     // Draws the console's state; through repaint_, only when it has changed.
     void draw();
-    void drawTooltips();
 
     Console25& console_;
+    BoundControls<Console25> controls_;
     QTimer timer120_;
     RepaintThrottle repaint_;
 
@@ -59,7 +59,6 @@ private:
     BannerLabel* label120_ = nullptr;
     PortLampWidget* portLamp_ = nullptr;
     QLabel* activityLamp_ = nullptr;
-    std::map<std::string, QWidget*, std::less<>> widgets_;
 };
 
 } // namespace compass::compass25

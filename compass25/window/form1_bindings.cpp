@@ -80,13 +80,4 @@ std::span<const Binding> form1Bindings() {
     return kBindings;
 }
 
-const Binding* findBinding(std::string_view control) {
-    for (const Binding& b : kBindings) {
-        if (b.control == control) {
-            return &b;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace compass::compass25

@@ -1,29 +1,16 @@
 #pragma once
 
 #include "compass25/console25.h"
+#include "console_common/control_binding.h"
 
 #include <span>
-#include <string>
-#include <string_view>
 
 namespace compass::compass25 {
 
-// What a control of the window shows of the console's state and what it does
-// to it. The window draws and wires its controls from this table alone; a
-// null entry means the control has nothing of that kind.
-struct Binding {
-    std::string_view control;
-    std::string (*text)(const Console25&) = nullptr;
-    std::string (*tooltip)(const Console25&) = nullptr;
-    bool (*visible)(const Console25&) = nullptr;
-    bool (*enabled)(const Console25&) = nullptr;
-    void (*click)(Console25&) = nullptr;
-    void (*typed)(Console25&, std::string_view) = nullptr;
-};
+using Binding = ControlBinding<Console25>;
 
+// What each control of the window shows and does; the control names of the
+// window live here and in its layout and command tables.
 std::span<const Binding> form1Bindings();
-
-// Null when the control has no binding.
-const Binding* findBinding(std::string_view control);
 
 } // namespace compass::compass25

@@ -131,9 +131,9 @@ Console::Console(Program program, const TestFolder& folder, Setup setup) : progr
         }
         environment.emplace_back("HOME", home.string());
     }
-    const std::string driver =
-        program == Program::Compass25 ? COMPASS_DRIVER25_PATH : COMPASS_DRIVER20_PATH;
-    process_ = std::make_unique<ChildProcess>(driver, setup.arguments, environment,
+    std::vector<std::string> arguments{"--console", program == Program::Compass25 ? "25" : "20"};
+    arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
+    process_ = std::make_unique<ChildProcess>(COMPASS_DRIVER_PATH, arguments, environment,
                                               (folder.path() / "console.err").string(), false,
                                               setup.asNobody);
     bool ready = false;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "console_common/shared_texts.h"
-
 #include <cstddef>
 #include <string_view>
 
@@ -10,8 +8,6 @@ namespace compass::console20_text {
 // The texts the compass20 window writes while it runs. The design texts of
 // its controls are in the window layout and command_buttons.cpp.
 inline constexpr std::string_view kDesignCaption = "新TRX-5120电子罗盘校准输出软件2.1";
-// Shown on the port row's status line when a log line cannot be written.
-inline constexpr std::string_view kLogWriteFailed = shared_text::kRecordWriteFailed;
 
 inline constexpr std::string_view kCaptionFile = "compass.txt";
 // A caption is one line of a title bar; a longer file keeps the design caption.

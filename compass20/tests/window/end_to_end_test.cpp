@@ -44,9 +44,9 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
     ASSERT_TRUE(sim.ready());
 
     SerialPort port{PortResolver(ports.path())};
-    Console20 console(port, root.folders());
+    Console20 console(port, root.folders(), [] { return kStart; });
     Form1 form(console);
-    form.start(kStart);
+    form.start();
     form.show();
     const auto child = [&](const char* name) {
         QWidget* w = form.findChild<QWidget*>(QString::fromUtf8(name));

@@ -32,9 +32,10 @@ const LocalDateTime kStart{2009, 5, 12, 14, 5, 0};
 class Form1Test : public ::testing::Test {
 protected:
     Form1Test()
-        : console(link, Console20Folders{root.path(), root.path() / "Program Files"}),
+        : console(link, Console20Folders{root.path(), root.path() / "Program Files"},
+                  [] { return kStart; }),
           form(console) {
-        form.start(kStart);
+        form.start();
         form.show();
     }
 

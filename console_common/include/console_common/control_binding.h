@@ -1,0 +1,49 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace compass {
+
+// What a control of a window shows of its console's state and what it does
+// to it. A window draws and wires its controls from one table of these; a
+// null entry means the control has nothing of that kind.
+template <typename Console> struct ControlBinding {
+    std::string_view control;
+    std::string (*text)(const Console&) = nullptr;
+    std::string (*tooltip)(const Console&) = nullptr;
+    bool (*visible)(const Console&) = nullptr;
+    bool (*enabled)(const Console&) = nullptr;
+    void (*click)(Console&) = nullptr;
+    void (*typed)(Console&, std::string_view) = nullptr;
+};
+
+// Null when the control has no binding in the table.
+template <typename Console>
+const ControlBinding<Console>* findBinding(std::span<const ControlBinding<Console>> table,
+                                           std::string_view control) {
+    for (const ControlBinding<Console>& binding : table) {
+        if (binding.control == control) {
+            return &binding;
+        }
+    }
+    return nullptr;
+}
+
+// The texts the table shows of the console, by control name, in table order.
+template <typename Console>
+std::vector<std::pair<std::string, std::string>>
+shownTexts(std::span<const ControlBinding<Console>> table, const Console& console) {
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const ControlBinding<Console>& binding : table) {
+        if (binding.text) {
+            shown.emplace_back(binding.control, binding.text(console));
+        }
+    }
+    return shown;
+}
+
+} // namespace compass

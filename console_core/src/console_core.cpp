@@ -1,0 +1,164 @@
+#include "console_core/console_core.h"
+
+#include "console_common/shared_texts.h"
+
+#include <utility>
+
+namespace compass {
+
+ConsoleCore::ConsoleCore(SerialLink& link, Variant variant,
+                         std::optional<std::filesystem::path> driveC, LocalTimeSource clock)
+    : link_(link), driveC_(std::move(driveC)), clock_(std::move(clock)), intake_(variant.intake),
+      panel_(link, variant.port), banner_(Banner::forVariant(variant.dial)) {
+    link_.setReadHandler([this](LineRead read) {
+        takeRead(std::move(read.bytes));
+        if (afterRead_) {
+            afterRead_();
+        }
+    });
+    link_.setLostHandler([this] { portLost(); });
+}
+
+ConsoleCore::~ConsoleCore() {
+    link_.setReadHandler(nullptr);
+    link_.setLostHandler(nullptr);
+}
+
+void ConsoleCore::takeRead(ByteBuffer read) {
+    if (exited()) {
+        return;
+    }
+    IntakeResult result = intake_.take(std::move(read));
+    switch (result.lamp) {
+    case LampAction::Toggle:
+        lamp_ = lamp_ == ActivityLamp::Red ? ActivityLamp::TitleBar : ActivityLamp::Red;
+        changed();
+        break;
+    case LampAction::SetRed:
+        lamp_ = ActivityLamp::Red;
+        changed();
+        break;
+    case LampAction::SetTitleBar:
+        lamp_ = ActivityLamp::TitleBar;
+        changed();
+        break;
+    case LampAction::None:
+        break;
+    }
+    ++counts_.reads;
+    switch (result.kind) {
+    case IntakeResult::Kind::WrongLength:
+        ++counts_.wrongLength;
+        showWrongLength(result.errorText);
+        return;
+    case IntakeResult::Kind::Accepted:
+        takeFrame(result);
+        return;
+    }
+}
+
+void ConsoleCore::bannerTick() {
+    if (exited()) {
+        return;
+    }
+    banner_.tick();
+    changed();
+}
+
+void ConsoleCore::portButton() {
+    if (exited()) {
+        return;
+    }
+    applyPortUpdate(panel_.click(portNumberText_));
+    changed();
+}
+
+void ConsoleCore::portNumberChanged(std::string_view text) {
+    if (exited()) {
+        return;
+    }
+    portNumberText_ = text;
+    panel_.text2Changed();
+    changed();
+}
+
+void ConsoleCore::baudTextChanged(std::string_view text) {
+    if (exited()) {
+        return;
+    }
+    panel_.baudTextChanged(text);
+}
+
+void ConsoleCore::portLost() {
+    if (exited()) {
+        return;
+    }
+    applyPortUpdate(panel_.deviceLost());
+    changed();
+}
+
+void ConsoleCore::keepDataRecord() {
+    if (exited() || !record_) {
+        return;
+    }
+    record_->keep();
+}
+
+std::optional<std::filesystem::path> ConsoleCore::dataRecordPath() const {
+    if (!record_) {
+        return std::nullopt;
+    }
+    return record_->path();
+}
+
+void ConsoleCore::applyPortUpdate(const FailureLabelUpdate& update) {
+    if (update.text) {
+        // A new text never keeps the explanation of an old one.
+        portLine_.show(StatusSource::Port, *update.text, update.tooltip.value_or(std::string{}));
+    } else if (update.tooltip) {
+        portLine_.explain(*update.tooltip);
+    }
+}
+
+void ConsoleCore::startDataRecord() {
+    if (driveC_) {
+        record_.emplace(*driveC_);
+        noteWrite(record_->start(clock_()));
+    } else {
+        noteWrite(IoStatus::failure("no folder for the data-record file"));
+    }
+}
+
+// A record that cannot be written is said once, with why; the text goes again
+// with the next write that succeeds, unless another source has replaced it in
+// the meantime.
+void ConsoleCore::noteWrite(const IoStatus& status) {
+    StatusLine& line = recordNoticeLine();
+    if (!status) {
+        if (!recordFailureShown_) {
+            recordFailureShown_ = true;
+            line.show(StatusSource::RecordFailure, std::string(shared_text::kRecordWriteFailed),
+                      status.error());
+            changed();
+        }
+        return;
+    }
+    if (recordFailureShown_) {
+        recordFailureShown_ = false;
+        if (line.withdraw(StatusSource::RecordFailure)) {
+            changed();
+        }
+    }
+}
+
+void ConsoleCore::noteRecordLine(const IoStatus& written) {
+    ++(written ? counts_.recordLines : counts_.recordFailures);
+    noteWrite(written);
+}
+
+void ConsoleCore::finishExit(ExitReport report) {
+    link_.setReadHandler(nullptr);
+    exitReport_ = std::move(report);
+}
+
+} // namespace compass
