@@ -162,34 +162,34 @@ struct RunningConsole {
     std::function<ShownTexts()> shown; // as the window state holds them
 };
 
-RunningConsole startCompass25(compass::SerialLink& link, const compass::LocalTimeSource& clock) {
-    RunningConsole running;
-    auto console = std::make_unique<compass::Console25>(link, compass::driveCFolder(), clock);
-    auto window = std::make_unique<compass::compass25::Form1>(*console);
-    QObject::connect(window.get(), &compass::compass25::Form1::exitFinished, qApp,
-                     &QCoreApplication::quit);
+// The window started on its console; what it shows, through its binding table.
+template <typename Console, typename Window>
+RunningConsole started(std::unique_ptr<Console> console, std::unique_ptr<Window> window,
+                       std::span<const compass::ControlBinding<Console>> bindings) {
     window->start();
-    running.shown = [&console = *console] {
-        return compass::shownTexts(compass::compass25::form1Bindings(), console);
+    RunningConsole running;
+    running.shown = [&console = *console, bindings] {
+        return compass::shownTexts(bindings, console);
     };
     running.console = std::move(console);
     running.window = std::move(window);
     return running;
 }
 
+RunningConsole startCompass25(compass::SerialLink& link, const compass::LocalTimeSource& clock) {
+    auto console = std::make_unique<compass::Console25>(link, compass::driveCFolder(), clock);
+    auto window = std::make_unique<compass::compass25::Form1>(*console);
+    QObject::connect(window.get(), &compass::compass25::Form1::exitFinished, qApp,
+                     &QCoreApplication::quit);
+    return started(std::move(console), std::move(window), compass::compass25::form1Bindings());
+}
+
 RunningConsole startCompass20(compass::SerialLink& link, const compass::LocalTimeSource& clock) {
-    RunningConsole running;
     auto console = std::make_unique<compass::Console20>(
         link, compass::Console20Folders{compass::driveCFolder(), compass::programFilesFolder()},
         clock);
     auto window = std::make_unique<compass::compass20::Form1>(*console);
-    window->start();
-    running.shown = [&console = *console] {
-        return compass::shownTexts(compass::compass20::form1Bindings(), console);
-    };
-    running.console = std::move(console);
-    running.window = std::move(window);
-    return running;
+    return started(std::move(console), std::move(window), compass::compass20::form1Bindings());
 }
 
 std::optional<compass::LocalDateTime> parseDate(const char* text) {

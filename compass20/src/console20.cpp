@@ -83,9 +83,6 @@ void Console20::loadCaption() {
 }
 
 void Console20::takeFrame(IntakeResult& accepted) {
-    if (accepted.frame.size() != static_cast<std::size_t>(kLegacyFrameLength)) {
-        return;
-    }
     ++tally().accepted;
     readouts_.echo = std::move(accepted.echo);
     handleFrame(std::span<const std::uint8_t, kLegacyFrameLength>(accepted.frame.data(),
@@ -96,11 +93,7 @@ void Console20::handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> fr
     const LegacyReading reading = decodeLegacyFrame(frame);
     readouts_.tiltP = format0_000(reading.tiltP);
     readouts_.tiltR = format0_000(reading.tiltR);
-    readouts_.temperature = formatPlain(reading.temperature);
-    readouts_.fieldX = format0_0000(reading.fieldX);
-    readouts_.fieldY = format0_0000(reading.fieldY);
-    readouts_.fieldZ = format0_0000(reading.fieldZ);
-    showHeading(dialState(), DialVariant::Compass20, reading.headingTenths, reading.heading);
+    showReading(readouts_, reading);
     changed();
     writeLogLine();
 }

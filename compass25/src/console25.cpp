@@ -57,10 +57,8 @@ void Console25::showWrongLength(const std::string& errorText) {
 }
 
 void Console25::takeFrame(IntakeResult& accepted) {
-    if (accepted.frame.size() == kTelemetryFrameLength) {
-        handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>(accepted.frame.data(),
-                                                                         kTelemetryFrameLength));
-    }
+    handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>(accepted.frame.data(),
+                                                                     kTelemetryFrameLength));
 }
 
 void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame) {
@@ -86,12 +84,7 @@ void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>
 
     readouts_.tiltX = format0_000(r.tiltX);
     readouts_.tiltY = format0_000(r.tiltY);
-    readouts_.fieldX = format0_0000(r.fieldX);
-    readouts_.fieldY = format0_0000(r.fieldY);
-    readouts_.fieldZ = format0_0000(r.fieldZ);
-    readouts_.temperature = formatPlain(r.temperature);
-
-    showHeading(dialState(), DialVariant::Compass25, r.headingTenths, r.heading);
+    showReading(readouts_, r);
 
     recordFrame();
 

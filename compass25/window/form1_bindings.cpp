@@ -1,5 +1,7 @@
 #include "form1_bindings.h"
 
+#include "console_core/shared_bindings.h"
+
 #include <array>
 
 namespace compass::compass25 {
@@ -23,56 +25,43 @@ CompensationRange withStep(CompensationRange range, Text text) {
 }
 
 // The command buttons of the command table press their command; they are
-// not repeated here.
-const std::array<Binding, 29> kBindings{{
-    // The readouts; the dial shows Text1 itself.
-    {.control = "Label1", .text = [](const C& c) { return c.dial().headingLine; }},
-    {.control = "Text1", .text = [](const C& c) { return c.dial().headingText; }},
-    {.control = "Label3", .text = [](const C& c) { return c.readouts().tiltX; }},
-    {.control = "Label2", .text = [](const C& c) { return c.readouts().tiltY; }},
-    {.control = "Label4", .text = [](const C& c) { return c.readouts().temperature; }},
-    {.control = "Label5", .text = [](const C& c) { return c.readouts().fieldX; }},
-    {.control = "Label6", .text = [](const C& c) { return c.readouts().fieldY; }},
-    {.control = "Label7", .text = [](const C& c) { return c.readouts().fieldZ; }},
-    {.control = "Label8", .text = [](const C& c) { return c.readouts().echo; }},
-    // The status lines.
-    {.control = "Label21", .text = [](const C& c) { return c.calibrationLine(); }},
-    {.control = "Label23",
-     .text = [](const C& c) { return c.portLine(); },
-     .tooltip = [](const C& c) { return c.portLineTooltip(); }},
-    {.control = "Label24",
-     .text = [](const C& c) { return c.softIronFigures().text; },
-     .visible = [](const C& c) { return c.softIronFigures().visible; }},
-    {.control = "Label25", .text = [](const C& c) { return c.addressLine(); }},
-    // The port row.
-    {.control = "Command25",
-     .text = [](const C& c) { return c.portCaption(); },
-     .click = [](C& c) { c.portButton(); }},
-    {.control = "Text2",
-     .tooltip = [](const C& c) { return c.portNumberTooltip(); },
-     .typed = [](C& c, Text t) { c.portNumberChanged(t); }},
-    {.control = "Combo1", .typed = [](C& c, Text t) { c.baudTextChanged(t); }},
-    // The address, the records and the end.
-    {.control = "Text3", .typed = [](C& c, Text t) { c.addressTextChanged(t); }},
-    {.control = "Command21", .click = [](C& c) { c.writeAddress(); }},
-    {.control = "Command26", .click = [](C& c) { c.keepDataRecord(); }},
-    {.control = "JL_SJ", .click = [](C& c) { c.startRecording(); }},
-    {.control = "Command22", .click = [](C& c) { c.exit(); }},
-    // The factory procedure.
-    {.control = "Command10", .click = [](C& c) { c.allowFactoryCal(); }},
-    {.control = "Command9", .enabled = [](const C& c) { return c.factoryCalDisableAllowed(); }},
-    {.control = "Command6", .click = [](C& c) { c.chooseCaptureFile(); }},
-    {.control = "Command7", .click = [](C& c) { c.requestCapture(); }},
-    {.control = "Command8", .click = [](C& c) { c.uploadCompensation(); }},
-    {.control = "Text6",
-     .typed = [](C& c,
-                 Text t) { c.compensationRangeChanged(withStart(c.compensationRange(), t)); }},
-    {.control = "Text4",
-     .typed = [](C& c,
-                 Text t) { c.compensationRangeChanged(withFinish(c.compensationRange(), t)); }},
-    {.control = "Text5",
-     .typed = [](C& c, Text t) { c.compensationRangeChanged(withStep(c.compensationRange(), t)); }},
-}};
+// not repeated here. What both windows show alike comes first: the heading
+// (the dial shows Text1 itself), the readouts, the port row and Label23, its
+// status line.
+const auto kBindings = joinBindings(
+    sharedBindings<C>({"Label1", "Text1", "Label4", "Label5", "Label6", "Label7", "Label8",
+                       "Label23", "Command25", "Text2", "Combo1"}),
+    std::array<Binding, 18>{{
+        {.control = "Label3", .text = [](const C& c) { return c.readouts().tiltX; }},
+        {.control = "Label2", .text = [](const C& c) { return c.readouts().tiltY; }},
+        // The other status lines.
+        {.control = "Label21", .text = [](const C& c) { return c.calibrationLine(); }},
+        {.control = "Label24",
+         .text = [](const C& c) { return c.softIronFigures().text; },
+         .visible = [](const C& c) { return c.softIronFigures().visible; }},
+        {.control = "Label25", .text = [](const C& c) { return c.addressLine(); }},
+        // The address, the records and the end.
+        {.control = "Text3", .typed = [](C& c, Text t) { c.addressTextChanged(t); }},
+        {.control = "Command21", .click = [](C& c) { c.writeAddress(); }},
+        {.control = "Command26", .click = [](C& c) { c.keepDataRecord(); }},
+        {.control = "JL_SJ", .click = [](C& c) { c.startRecording(); }},
+        {.control = "Command22", .click = [](C& c) { c.exit(); }},
+        // The factory procedure.
+        {.control = "Command10", .click = [](C& c) { c.allowFactoryCal(); }},
+        {.control = "Command9", .enabled = [](const C& c) { return c.factoryCalDisableAllowed(); }},
+        {.control = "Command6", .click = [](C& c) { c.chooseCaptureFile(); }},
+        {.control = "Command7", .click = [](C& c) { c.requestCapture(); }},
+        {.control = "Command8", .click = [](C& c) { c.uploadCompensation(); }},
+        {.control = "Text6",
+         .typed = [](C& c,
+                     Text t) { c.compensationRangeChanged(withStart(c.compensationRange(), t)); }},
+        {.control = "Text4",
+         .typed = [](C& c,
+                     Text t) { c.compensationRangeChanged(withFinish(c.compensationRange(), t)); }},
+        {.control = "Text5",
+         .typed = [](C& c,
+                     Text t) { c.compensationRangeChanged(withStep(c.compensationRange(), t)); }},
+    }});
 
 } // namespace
 

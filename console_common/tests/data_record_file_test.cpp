@@ -1,3 +1,4 @@
+#include "as_nobody.h"
 #include "console_common/data_record_file.h"
 #include "console_common/text_file.h"
 #include "test_folder.h"
@@ -10,7 +11,6 @@
 #include <iterator>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace compass {
@@ -219,32 +219,23 @@ TEST_F(DataRecordFileTest, LeftoverThatCannotBeMovedIsLeftAlone) {
     ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
 
     // The superuser may change any folder; the run then goes as nobody.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr gid_t kNobody = 65534;
-        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-            ::_exit(10);
-        }
+    const int status = testing::exitStatusAsNobody([&] {
         DataRecordFile record(folder.path());
         const IoStatus started = record.start(kStart);
         if (started.ok() || started.error().empty()) {
-            ::_exit(11);
+            return 11;
         }
         if (record.appendLine("2       new run").ok()) {
-            ::_exit(12);
+            return 12;
         }
         if (record.archiveOrDelete().ok()) {
-            ::_exit(13);
+            return 13;
         }
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        return 0;
+    });
     ::chmod(folder.path().c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "10: no nobody, 11: start succeeded, 12: line appended, 13: leftover removed";
+    EXPECT_EQ(status, 0) << "10: no nobody, 11: start succeeded, 12: line appended, 13: leftover "
+                            "removed, -1: did not end by itself";
     EXPECT_EQ(readBytes(plain), leftover);
     EXPECT_EQ(names(), std::set<std::string>{"罗盘数据记录.txt"});
 }

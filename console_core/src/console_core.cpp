@@ -8,8 +8,10 @@ namespace compass {
 
 ConsoleCore::ConsoleCore(SerialLink& link, Variant variant,
                          std::optional<std::filesystem::path> driveC, LocalTimeSource clock)
-    : link_(link), driveC_(std::move(driveC)), clock_(std::move(clock)), intake_(variant.intake),
-      panel_(link, variant.port), banner_(Banner::forVariant(variant.dial)) {
+    : link_(link), frameLength_(static_cast<std::size_t>(variant.intake.frameLength)),
+      driveC_(std::move(driveC)), clock_(std::move(clock)), intake_(variant.intake),
+      panel_(link, variant.port), dialVariant_(variant.dial),
+      banner_(Banner::forVariant(variant.dial)) {
     link_.setReadHandler([this](LineRead read) {
         takeRead(std::move(read.bytes));
         if (afterRead_) {
@@ -52,7 +54,9 @@ void ConsoleCore::takeRead(ByteBuffer read) {
         showWrongLength(result.errorText);
         return;
     case IntakeResult::Kind::Accepted:
-        takeFrame(result);
+        if (result.frame.size() == frameLength_) {
+            takeFrame(result);
+        }
         return;
     }
 }

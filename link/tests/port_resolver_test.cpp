@@ -1,3 +1,4 @@
+#include "as_nobody.h"
 #include "link/port_resolver.h"
 #include "test_folder.h"
 
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace compass {
@@ -105,24 +105,16 @@ TEST_F(PortResolverTest, UnreadablePortsFolderStopsTheRule) {
     fs::permissions(devices(),
                     fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
     fs::permissions(ports(), fs::perms::none);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr gid_t kNobody = 65534;
-        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-            ::_exit(10);
-        }
+    const int status = testing::exitStatusAsNobody([&] {
         const auto device = PortResolver(ports(), devices()).resolve(1);
         if (!device || device->path != ports() / "com1") {
-            ::_exit(11); // fell through, or named nothing
+            return 11; // fell through, or named nothing
         }
-        ::_exit(device->examineError == EACCES && !device->realPath ? 0 : 12);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        return device->examineError == EACCES && !device->realPath ? 0 : 12;
+    });
     fs::permissions(ports(), fs::perms::owner_all);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no nobody, 11: another device, 12: not EACCES";
+    EXPECT_EQ(status, 0) << "10: no nobody, 11: another device, 12: not EACCES, -1: did not end "
+                            "by itself";
 }
 
 TEST_F(PortResolverTest, DescribesTheDeviceForTheTooltip) {

@@ -4,6 +4,7 @@
 #include "console_common/heading_dial.h"
 #include "console_common/io_status.h"
 #include "console_common/local_time.h"
+#include "console_common/number_text.h"
 #include "console_common/status_line.h"
 #include "link/frame_intake.h"
 #include "link/port_panel.h"
@@ -103,8 +104,8 @@ protected:
     ConsoleCore(SerialLink& link, Variant variant, std::optional<std::filesystem::path> driveC,
                 LocalTimeSource clock);
 
-    // An accepted read, exactly one frame long; the console counts it as
-    // accepted or as a checksum error.
+    // An accepted read, exactly one frame of the intake's settings long; the
+    // console counts it as accepted or as a checksum error.
     virtual void takeFrame(IntakeResult& accepted) = 0;
     // A read of the wrong length, with the intake's text for it (if any).
     virtual void showWrongLength(const std::string& /*errorText*/) {}
@@ -120,12 +121,21 @@ protected:
     // The reads stop coming; the console has exited with `report`.
     void finishExit(ExitReport report);
     void changed() { ++revision_; }
+    // The temperature and field readouts of a decoded frame, and its heading
+    // on the dial; the tilts are the console's own.
+    template <typename Readouts, typename Reading>
+    void showReading(Readouts& readouts, const Reading& reading) {
+        readouts.temperature = formatPlain(reading.temperature);
+        readouts.fieldX = format0_0000(reading.fieldX);
+        readouts.fieldY = format0_0000(reading.fieldY);
+        readouts.fieldZ = format0_0000(reading.fieldZ);
+        showHeading(dial_, dialVariant_, reading.headingTenths, reading.heading);
+    }
 
     SerialLink& link() { return link_; }
     const std::optional<std::filesystem::path>& driveC() const { return driveC_; }
     LocalDateTime now() const { return clock_(); }
     std::optional<DataRecordFile>& dataRecord() { return record_; }
-    DialState& dialState() { return dial_; }
     StatusLine& portStatusLine() { return portLine_; }
     ConsoleCounts& tally() { return counts_; }
 
@@ -133,6 +143,7 @@ private:
     void applyPortUpdate(const FailureLabelUpdate& update);
 
     SerialLink& link_;
+    std::size_t frameLength_;
     std::optional<std::filesystem::path> driveC_;
     LocalTimeSource clock_;
     FrameIntake intake_;
@@ -140,6 +151,7 @@ private:
     std::optional<DataRecordFile> record_;
 
     std::string portNumberText_ = "1";
+    DialVariant dialVariant_;
     DialState dial_;
     Banner banner_;
     StatusLine portLine_;

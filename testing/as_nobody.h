@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace compass::testing {
+
+// The exit status of `body` run in a child process, as nobody where this
+// process is the superuser (who may read and change any folder): body's
+// return, 10 when the child could not become nobody, -1 when it did not end
+// by itself.
+inline int exitStatusAsNobody(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        constexpr gid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(10);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+} // namespace compass::testing
