@@ -120,8 +120,8 @@ void Console20::press(const LegacyButton& button) {
     if (!button.enabled) {
         return;
     }
-    // Command110, Command111 and Command21 also enable Timer3, which never
-    // stops, so that step has nothing to do here.
+    // Three of the buttons also start a timer of the design that never stops,
+    // so that step has nothing to do here.
     sendLegacyCommand(button.code);
 }
 

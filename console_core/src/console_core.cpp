@@ -82,7 +82,7 @@ void ConsoleCore::portNumberChanged(std::string_view text) {
         return;
     }
     portNumberText_ = text;
-    panel_.text2Changed();
+    panel_.portNumberChanged();
     changed();
 }
 

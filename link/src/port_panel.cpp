@@ -8,8 +8,8 @@ namespace compass {
 
 namespace {
 
-std::optional<std::int16_t> portNumberOf(std::string_view text2) {
-    return narrowToInt16(parseNumber(text2));
+std::optional<std::int16_t> portNumberOf(std::string_view portNumber) {
+    return narrowToInt16(parseNumber(portNumber));
 }
 
 std::string accessDeniedTooltip(const std::string& group) {
@@ -42,7 +42,7 @@ FailureLabelUpdate failureUpdate(const OpenResult& result) {
 PortPanel::PortPanel(SerialLink& link, PortPanelVariant variant)
     : link_(link), variant_(variant), caption_(port_texts::kOpen) {}
 
-FailureLabelUpdate PortPanel::click(std::string_view text2) {
+FailureLabelUpdate PortPanel::click(std::string_view portNumber) {
     const bool showsOpen = caption_ == port_texts::kClose;
     if (link_.isOpen() && showsOpen) {
         link_.close();
@@ -53,17 +53,17 @@ FailureLabelUpdate PortPanel::click(std::string_view text2) {
         }
         return {};
     }
-    // Closed, or open on a number that Text2 no longer shows: the click moves
-    // the port to the number now in Text2.
+    // Closed, or open on a number that the box no longer shows: the click
+    // moves the port to the number now in the box.
     if (link_.isOpen()) {
         link_.close();
     }
-    return openOn(text2);
+    return openOn(portNumber);
 }
 
-FailureLabelUpdate PortPanel::openOn(std::string_view text2) {
+FailureLabelUpdate PortPanel::openOn(std::string_view portNumber) {
     OpenResult result{PortFailure::Other, {}};
-    if (const auto number = portNumberOf(text2)) {
+    if (const auto number = portNumberOf(portNumber)) {
         result = link_.open(*number);
     }
     if (result.ok()) {
@@ -79,17 +79,17 @@ FailureLabelUpdate PortPanel::openOn(std::string_view text2) {
     return failureUpdate(result);
 }
 
-void PortPanel::text2Changed() {
+void PortPanel::portNumberChanged() {
     caption_ = port_texts::kOpen;
     if (lamp_ != PortLamp::Black) {
         lamp_ = PortLamp::Off;
     }
 }
 
-void PortPanel::baudTextChanged(std::string_view comboText) {
+void PortPanel::baudTextChanged(std::string_view listText) {
     // Compared as text: case and spaces count, and a partly typed rate is no rate.
     for (const int rate : kBaudRates) {
-        if (comboText == std::to_string(rate)) {
+        if (listText == std::to_string(rate)) {
             link_.setSettings(LineSettings{rate, 'N', 8, LineSettings::StopBits::One});
             return;
         }
@@ -102,8 +102,8 @@ FailureLabelUpdate PortPanel::deviceLost() {
     return {std::string(port_texts::kNotFound), std::string()};
 }
 
-std::string PortPanel::text2Tooltip(std::string_view text2) const {
-    const auto number = portNumberOf(text2);
+std::string PortPanel::portNumberTooltip(std::string_view portNumber) const {
+    const auto number = portNumberOf(portNumber);
     if (!number) {
         return "串口号超出范围";
     }

@@ -58,7 +58,7 @@ enum class Event { Click, Text2Changed, Unplug };
 
 struct Step {
     Event event;
-    const char* text2 = "1";
+    const char* portNumber = "1";
     PortFailure outcome = kNone; // of the open this click makes, if any
     // Expected after the step.
     const char* caption = "";
@@ -183,11 +183,11 @@ TEST_P(PortPanelScenario, CaptionLampPortAndLabel) {
         switch (step.event) {
         case Event::Click:
             link.results.push_back(OpenResult{step.outcome, {}});
-            apply(panel.click(step.text2));
+            apply(panel.click(step.portNumber));
             link.results.clear(); // a click that opened nothing leaves its outcome unused
             break;
         case Event::Text2Changed:
-            panel.text2Changed();
+            panel.portNumberChanged();
             break;
         case Event::Unplug:
             link.unplug();
@@ -250,10 +250,10 @@ TEST(PortPanel, BaudListTakesOnlyTheExactRates) {
 TEST(PortPanel, Text2TooltipNamesTheDevice) {
     ScriptedLink link;
     const PortPanel panel(link, C25);
-    EXPECT_EQ(panel.text2Tooltip("3"), "串口 3：/dev/ttyUSB2");
-    EXPECT_EQ(panel.text2Tooltip("2.9"), "串口 3：/dev/ttyUSB2");
-    EXPECT_EQ(panel.text2Tooltip("4"), "串口 4：没有对应的设备");
-    EXPECT_EQ(panel.text2Tooltip("99999"), "串口号超出范围");
+    EXPECT_EQ(panel.portNumberTooltip("3"), "串口 3：/dev/ttyUSB2");
+    EXPECT_EQ(panel.portNumberTooltip("2.9"), "串口 3：/dev/ttyUSB2");
+    EXPECT_EQ(panel.portNumberTooltip("4"), "串口 4：没有对应的设备");
+    EXPECT_EQ(panel.portNumberTooltip("99999"), "串口号超出范围");
 }
 
 } // namespace

@@ -154,7 +154,7 @@ TEST_F(SerialPortTest, EntriesThatAreNoSerialDeviceAreNotFound) {
     for (int n = 1; n <= 7; ++n) {
         EXPECT_EQ(port.open(static_cast<std::int16_t>(n)).failure, PortFailure::NotFound) << n;
         EXPECT_FALSE(port.isOpen()) << n;
-        panel.text2Changed();
+        panel.portNumberChanged();
         EXPECT_EQ(panel.click(std::to_string(n)).text, "串口不存在") << n;
     }
     ::close(listener);
@@ -233,7 +233,7 @@ TEST_F(SerialPortTest, ClickAfterANewNumberMovesThePort) {
 
     ASSERT_EQ(panel.click("1").text, "");
     EXPECT_EQ(port.openDevice(), fs::path(first.slave()));
-    panel.text2Changed();
+    panel.portNumberChanged();
     EXPECT_EQ(panel.caption(), "打开串口");
     EXPECT_EQ(port.openDevice(), fs::path(first.slave())) << "a new number alone leaves the port";
 
@@ -322,9 +322,9 @@ TEST_F(SerialPortTest, TooltipNamesTheDeviceTheNumberNamesNow) {
     link(1, line.slave());
     SerialPort port(resolver());
     PortPanel panel(port, PortPanelVariant::Compass25);
-    EXPECT_EQ(panel.text2Tooltip("1"),
+    EXPECT_EQ(panel.portNumberTooltip("1"),
               "串口 1：" + (ports() / "com1").string() + " → " + line.slave());
-    EXPECT_EQ(panel.text2Tooltip("2"), "串口 2：没有对应的设备");
+    EXPECT_EQ(panel.portNumberTooltip("2"), "串口 2：没有对应的设备");
 }
 
 } // namespace

@@ -31,7 +31,7 @@ inline constexpr std::string_view kOpenDialogTitle = "QM7160角度标定文件�
 inline constexpr std::string_view kCaptureFileFilter = "文本文件(*.txt)|*.txt";
 inline constexpr std::string_view kNoCaptureFile = "请先选择标定文件";
 inline constexpr std::string_view kSolverVersion = "精度控件版本号:";
-// Label23's tooltip after a failed upload: why it ended.
+// The port line's tooltip after a failed upload: why it ended.
 inline constexpr std::string_view kUploadCommandNotSent = "角度补偿命令未能发出(串口未打开?)";
 inline constexpr std::string_view kNoSolver = "找不到精度控件";
 inline constexpr std::string_view kSolverFailed = "精度控件计算失败";

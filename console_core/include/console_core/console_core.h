@@ -81,7 +81,7 @@ public:
     const std::string& portCaption() const { return panel_.caption(); }
     const std::string& portNumberText() const { return portNumberText_; }
     // The device the typed port number names now.
-    std::string portNumberTooltip() const { return panel_.text2Tooltip(portNumberText_); }
+    std::string portNumberTooltip() const { return panel_.portNumberTooltip(portNumberText_); }
 
     const ConsoleCounts& counts() const { return counts_; }
     bool keepsDataRecord() const { return record_ && record_->keepDataRecord(); }

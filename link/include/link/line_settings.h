@@ -21,7 +21,7 @@ struct LineSettings {
     friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
-// The rates of the baud list Combo1, each always with no parity, 8 data bits
+// The rates of the baud list, each always with no parity, 8 data bits
 // and 1 stop bit.
 inline constexpr std::array<int, 6> kBaudRates = {1200, 2400, 4800, 9600, 19200, 38400};
 

@@ -25,34 +25,34 @@ enum class PortPanelVariant {
     Compass20, // no lamp; the failure label keeps its text until another failure
 };
 
-// What a port event asks of the failure label (Label23 in compass25, Label22 in
-// compass20); an empty optional leaves the label as it is.
+// What a port event asks of the port status line; an empty optional leaves
+// the line as it is.
 struct FailureLabelUpdate {
     std::optional<std::string> text;
     std::optional<std::string> tooltip;
 };
 
-// The port row: button Command25, number box Text2, baud list Combo1 and, in
+// The port row: the port button, the port number box, the baud list and, in
 // compass25, the lamp. The caption and the lamp always tell the port's real
-// state, except right after a change of Text2 while open: then they read
+// state, except right after a change of the number while open: then they read
 // "closed" and the next click moves the port to the new number.
 class PortPanel {
 public:
     PortPanel(SerialLink& link, PortPanelVariant variant);
 
-    FailureLabelUpdate click(std::string_view text2); // togglePort
-    void text2Changed();
-    void baudTextChanged(std::string_view comboText); // Change and Click of Combo1
+    FailureLabelUpdate click(std::string_view portNumber); // togglePort
+    void portNumberChanged();
+    void baudTextChanged(std::string_view listText); // Change and Click of the baud list
     FailureLabelUpdate deviceLost();
 
-    // The tooltip of Text2: which device the typed number names right now.
-    std::string text2Tooltip(std::string_view text2) const;
+    // The number box's tooltip: which device the typed number names right now.
+    std::string portNumberTooltip(std::string_view portNumber) const;
 
     const std::string& caption() const { return caption_; } // "打开串口" / "关闭串口"
     PortLamp lamp() const { return lamp_; }
 
 private:
-    FailureLabelUpdate openOn(std::string_view text2);
+    FailureLabelUpdate openOn(std::string_view portNumber);
 
     SerialLink& link_;
     PortPanelVariant variant_;
