@@ -156,7 +156,7 @@ ConsoleRun makeCompass25(SerialLink& link, const std::filesystem::path& root) {
     run.accepted = [console] { return console->counts().accepted; };
     run.recorded = [console] { return console->counts().recordLines; };
     run.errors = [console] {
-        const Console25Counts& c = console->counts();
+        const ConsoleCounts& c = console->counts();
         return std::to_string(c.wrongLength) + " 数据接收错误, " + std::to_string(c.checksumError) +
                " 数据校验错误, " + std::to_string(c.recordFailures) + " record failures";
     };
@@ -174,19 +174,19 @@ ConsoleRun makeCompass25(SerialLink& link, const std::filesystem::path& root) {
 
 ConsoleRun makeCompass20(SerialLink& link, const std::filesystem::path& root) {
     auto console =
-        std::make_shared<Console20>(link, Console20Folders{root, root / "Program Files"});
+        std::make_shared<Console20>(link, Console20Folders{root, root / "Program Files"}, localNow);
     auto form = std::make_unique<compass20::Form1>(*console);
-    form->start(localNow());
+    form->start();
     ConsoleRun run;
     run.portCaption = [console] { return console->portCaption(); };
     run.accepted = [console] { return console->counts().accepted; };
-    run.recorded = [console] { return console->counts().logLines; };
+    run.recorded = [console] { return console->counts().recordLines; };
     run.errors = [console] {
-        const Console20Counts& c = console->counts();
+        const ConsoleCounts& c = console->counts();
         return std::to_string(c.wrongLength) +
                " reads of the wrong length (dropped without a "
                "word), " +
-               std::to_string(c.logFailures) + " log lines not written";
+               std::to_string(c.recordFailures) + " log lines not written";
     };
     run.errorCount = [console] { return console->counts().wrongLength; };
     run.recordFile = [console] { return console->dataRecordPath(); };
