@@ -129,46 +129,39 @@ private:
     std::map<std::size_t, long> wrongReads_;
 };
 
-// What the soak needs of either console, without the rest of its window.
-struct ConsoleRun {
-    std::function<std::string()> portCaption;
-    std::function<void()> stopModule; // the module's "single output" button
-    std::function<std::uint64_t()> accepted;
-    std::function<std::uint64_t()> recorded;
-    std::function<std::string()> errors;       // what the console showed, in words
-    std::function<std::uint64_t()> errorCount; // reads it took for no good frame
-    std::function<std::optional<std::filesystem::path>()> recordFile;
-    // Last, so that the window goes before the console its functions hold.
-    std::unique_ptr<QWidget> window;
-};
-
 QPushButton* button(QWidget& window, const char* name) {
     return window.findChild<QPushButton*>(name);
 }
+
+// Either console with its started window, and what the soak needs of it
+// beyond what both share.
+struct ConsoleRun {
+    std::shared_ptr<ConsoleCore> console;
+    std::function<std::string()> errors; // what the console showed, in words
+    std::function<std::optional<std::filesystem::path>()> recordFile;
+    // Last, so that the window goes before the console it draws.
+    std::unique_ptr<QWidget> window;
+
+    void stopModule() { button(*window, "Command110")->click(); } // "single output"
+    // Reads it took for no good frame.
+    std::uint64_t errorCount() const {
+        return console->counts().wrongLength + console->counts().checksumError;
+    }
+};
 
 ConsoleRun makeCompass25(SerialLink& link, const std::filesystem::path& root) {
     auto console = std::make_shared<Console25>(link, root, localNow);
     auto form = std::make_unique<compass25::Form1>(*console);
     form->start();
-    ConsoleRun run;
-    // The window draws the console; the console outlives it by the capture below.
-    run.portCaption = [console] { return console->portCaption(); };
-    run.accepted = [console] { return console->counts().accepted; };
-    run.recorded = [console] { return console->counts().recordLines; };
+    // Recording on: "停止保存数据" switches the frame record on.
+    button(*form, "JL_SJ")->click();
+    ConsoleRun run{console, nullptr, nullptr, std::move(form)};
     run.errors = [console] {
         const ConsoleCounts& c = console->counts();
         return std::to_string(c.wrongLength) + " 数据接收错误, " + std::to_string(c.checksumError) +
                " 数据校验错误, " + std::to_string(c.recordFailures) + " record failures";
     };
-    run.errorCount = [console] {
-        return console->counts().wrongLength + console->counts().checksumError;
-    };
     run.recordFile = [root] { return root / "QM7160记录数据.txt"; };
-    QWidget* window = form.get();
-    run.stopModule = [window] { button(*window, "Command110")->click(); };
-    // Recording on: "停止保存数据" switches the frame record on.
-    button(*form, "JL_SJ")->click();
-    run.window = std::move(form);
     return run;
 }
 
@@ -177,22 +170,14 @@ ConsoleRun makeCompass20(SerialLink& link, const std::filesystem::path& root) {
         std::make_shared<Console20>(link, Console20Folders{root, root / "Program Files"}, localNow);
     auto form = std::make_unique<compass20::Form1>(*console);
     form->start();
-    ConsoleRun run;
-    run.portCaption = [console] { return console->portCaption(); };
-    run.accepted = [console] { return console->counts().accepted; };
-    run.recorded = [console] { return console->counts().recordLines; };
+    ConsoleRun run{console, nullptr, nullptr, std::move(form)};
     run.errors = [console] {
         const ConsoleCounts& c = console->counts();
         return std::to_string(c.wrongLength) +
-               " reads of the wrong length (dropped without a "
-               "word), " +
+               " reads of the wrong length (dropped without a word), " +
                std::to_string(c.recordFailures) + " log lines not written";
     };
-    run.errorCount = [console] { return console->counts().wrongLength; };
     run.recordFile = [console] { return console->dataRecordPath(); };
-    QWidget* window = form.get();
-    run.stopModule = [window] { button(*window, "Command110")->click(); };
-    run.window = std::move(form);
     return run;
 }
 
@@ -375,7 +360,7 @@ int main(int argc, char** argv) {
     run.window->findChild<QComboBox*>("Combo1")->setEditText(QString::number(s.baud));
     if (s.idle != "closed") {
         button(*run.window, "Command25")->click();
-        if (run.portCaption() != "关闭串口") {
+        if (run.console->portCaption() != "关闭串口") {
             std::fprintf(stderr, "compass-soak: the port did not open\n");
             return 1;
         }
@@ -471,9 +456,10 @@ int main(int argc, char** argv) {
     const QString clean = simCaptured(simOutput, R"(sent cleanly: (\d+) frames)");
     std::printf("frames sent          %s\n", qPrintable(sent));
     std::printf("sent cleanly         %s\n", qPrintable(clean));
-    std::printf("accepted             %llu\n", static_cast<unsigned long long>(run.accepted()));
+    std::printf("accepted             %llu\n",
+                static_cast<unsigned long long>(run.console->counts().accepted));
     std::printf("recorded             %llu counted, %ld in the file\n",
-                static_cast<unsigned long long>(run.recorded()), linesInFile);
+                static_cast<unsigned long long>(run.console->counts().recordLines), linesInFile);
     std::printf("errors shown         %s\n", run.errors().c_str());
     std::printf("wrong reads          %s\n", port.wrongReads().c_str());
     std::printf("window thread        at most %lld ms late for a 1 s timer\n", mostLateMs);
@@ -487,7 +473,7 @@ int main(int argc, char** argv) {
     // wakeups peakMB lateMs
     std::printf("row compass%d %s %s %llu %ld %llu %.2f %.0f %.1f %lld\n", s.console,
                 qPrintable(sent), qPrintable(clean),
-                static_cast<unsigned long long>(run.accepted()), linesInFile,
+                static_cast<unsigned long long>(run.console->counts().accepted), linesInFile,
                 static_cast<unsigned long long>(run.errorCount()), 100.0 * cpu / elapsed, wakeups,
                 peakMb, mostLateMs);
     return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "child_process.h"
+
 #include <functional>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -17,8 +19,7 @@ inline int exitStatusAsNobody(const std::function<int()>& body) {
         return -1;
     }
     if (child == 0) {
-        constexpr gid_t kNobody = 65534;
-        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        if (::geteuid() == 0 && (::setgid(kNobodyGroup) != 0 || ::setuid(kNobodyUser) != 0)) {
             ::_exit(10);
         }
         ::_exit(body());

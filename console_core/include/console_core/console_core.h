@@ -33,10 +33,12 @@ struct ConsoleCounts {
     std::uint64_t recordFailures = 0; // lines of that record that could not be written
 };
 
-// How the exit went; the program ends either way.
+// How the exit went; the program ends either way. `archive`: the data-record
+// file kept or deleted; `factoryRecord`: the closing line of a factory record,
+// where the console keeps one.
 struct ExitReport {
-    IoStatus archive = IoStatus::success();       // the data-record file kept or deleted
-    IoStatus factoryRecord = IoStatus::success(); // the factory record's closing line, where kept
+    IoStatus archive = IoStatus::success();
+    IoStatus factoryRecord = IoStatus::success();
 };
 
 // What both consoles are made of: the intake hand-off, the port row, the
