@@ -117,8 +117,8 @@ struct ConsoleCase {
 };
 
 Console console20(SerialLink& link, const testing::DriveCFolder& root) {
-    auto console = std::make_shared<Console20>(link, root.folders());
-    console->start(kStart);
+    auto console = std::make_shared<Console20>(link, root.folders(), [] { return kStart; });
+    console->start();
     console->portButton();
     return {[console] { return console->counts().reads; }, root.record(), console};
 }
@@ -129,7 +129,7 @@ Console console25(SerialLink& link, const testing::DriveCFolder& root) {
     console->startRecording();
     console->portButton();
     return {[console] {
-                const Console25Counts& c = console->counts();
+                const ConsoleCounts& c = console->counts();
                 return c.accepted + c.wrongLength + c.checksumError;
             },
             root.path() / fs::u8path(console25_text::kFrameRecordFile), console};
