@@ -342,6 +342,21 @@ class Rows(Case):
                          ["AA AA 04 07 03 00 | ok Rate3: 5 frames a second",
                           "AA AA 04 07 A4 A7 | ok ContinuousOutput: 5 frames a second"])
 
+    def test_device_by_its_path(self):
+        """--device opens the device itself, by any of its names, and names it in the raw file."""
+        sent = self.folder.file("sent")
+        sim = self.simulator("--pace", "frame", "--fps", "20", "--sent", sent)
+        device = re.search(r" on (/dev/pts/\d+),", sim.stderr()).group(1)
+        alias = self.folder.file("bench-line")
+        os.symlink(device, alias)
+        raw = self.folder.file("run.raw")
+        status, stdout, stderr = self.run_log("--device", alias, "--frames", "3", "--raw", raw)
+        self.assertEqual(status, 0, stderr)
+        _, rows = parse_rows(stdout, "csv")
+        self.assertEqual(len(rows), 3)
+        self.assert_rows_match(25, rows, sent_frames(sent))
+        self.assertIn("# device: %s\n" % alias, read_text(raw))
+
     def test_legacy_commands_are_single_bytes(self):
         sim = self.simulator("--protocol", "20", "--pace", "frame", "--fps", "20")
         status, _, stderr = self.run_log("--protocol", "20", "--single", "--rate", "5",
