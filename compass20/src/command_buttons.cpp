@@ -1,5 +1,7 @@
 #include "compass20/command_buttons.h"
 
+#include "console_common/named_table.h"
+
 #include <array>
 
 namespace compass {
@@ -46,12 +48,7 @@ std::span<const LegacyButton> legacyButtons() {
 }
 
 const LegacyButton* findLegacyButton(std::string_view name) {
-    for (const LegacyButton& button : kButtons) {
-        if (button.name == name) {
-            return &button;
-        }
-    }
-    return nullptr;
+    return findNamed(legacyButtons(), name);
 }
 
 } // namespace compass

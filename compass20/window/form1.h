@@ -1,23 +1,14 @@
 #pragma once
 
 #include "compass20/console20.h"
+#include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
+#include "console_widgets/dial_widget.h"
 #include "console_widgets/repaint_throttle.h"
 
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
-#include <map>
-#include <string>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace compass {
-class BannerLabel;
-class DialWidget;
-} // namespace compass
 
 namespace compass::compass20 {
 

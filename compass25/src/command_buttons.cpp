@@ -1,5 +1,7 @@
 #include "compass25/command_buttons.h"
 
+#include "console_common/named_table.h"
+
 #include <array>
 
 namespace compass {
@@ -57,12 +59,7 @@ std::span<const CommandButton> commandButtons() {
 }
 
 const CommandButton* findCommandButton(std::string_view name) {
-    for (const CommandButton& button : kButtons) {
-        if (button.name == name) {
-            return &button;
-        }
-    }
-    return nullptr;
+    return findNamed(commandButtons(), name);
 }
 
 } // namespace compass
