@@ -7,7 +7,7 @@
 #       by default 10 runs beside "stress-ng --cpu 40 --io 4"
 #
 # Prints one line per run and ends with status 1 when any run failed; the
-# output of a failed run is kept in loaded-tests-<n>.log.
+# output of a failed run is kept in build-test/loaded-tests-<n>.log.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -50,7 +50,7 @@ stress-ng "${stress[@]}" --quiet &
 stress_pid=$!
 failed=0
 for n in $(seq "$runs"); do
-    log="loaded-tests-$n.log"
+    log="$build/loaded-tests-$n.log"
     start=$(date +%s)
     if dbus-run-session -- ctest --test-dir "$build" --output-on-failure -j "$jobs" \
         --timeout 300 >"$log" 2>&1; then
