@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <mosquitto.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace compass::logger {
@@ -83,12 +85,20 @@ MqttPublisher::~MqttPublisher() {
 }
 
 std::optional<std::string> MqttPublisher::check() const {
-    if (!settings_.caFile.empty()) {
-        std::FILE* file = std::fopen(settings_.caFile.c_str(), "r");
-        if (file == nullptr) {
-            return settings_.caFile + ": cannot be read";
-        }
-        std::fclose(file);
+    if (settings_.caFile.empty()) {
+        return std::nullopt;
+    }
+    // A link is followed (the system's certificates are links), but only to a
+    // regular file: a FIFO would hold the start, an endless device the TLS set-up.
+    const int fd = ::open(settings_.caFile.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return settings_.caFile + (errno == ENXIO ? ": not a regular file" : ": cannot be read");
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) {
+        return settings_.caFile + ": not a regular file";
     }
     return std::nullopt;
 }

@@ -540,6 +540,18 @@ class Failures(Case):
         self.assertEqual(p.returncode, 1)
         self.assertIn("No space left", err.decode())
 
+    def test_ca_file_that_is_no_file(self):
+        # Refused before any broker is tried: none listens here.
+        self.simulator("--pace", "frame", "--fps", "20")
+        fifo = self.folder.file("ca.fifo")
+        os.mkfifo(fifo)
+        for name, ca in (("fifo", fifo), ("endless", "/dev/zero"), ("folder", self.folder.path)):
+            with self.subTest(ca=name):
+                status, _, stderr = self.run_log("--frames", "1", "--mqtt", "mqtt://127.0.0.1:1",
+                                                 "--mqtt-tls", ca, name="ca-" + name)
+                self.assertEqual(status, 1, stderr)
+                self.assertIn(ca + ": not a regular file", stderr)
+
 
 class Replay(Case):
     def test_raw_then_replay_gives_the_same_rows(self):
