@@ -36,9 +36,16 @@ bool ReadSettler::startsRead(std::size_t pieceSize, LineClock::time_point at,
     if (pending_.bytes.empty() || pieceSize == 0) {
         return true;
     }
-    const LineClock::duration lineTime = static_cast<LineClock::rep>(pieceSize - 1) * byteTime_;
-    const LineClock::time_point firstByte = at - std::max(lineTime, waited);
-    return firstByte - pending_.lastArrival >= quiet_;
+    return firstByteOf(pieceSize, at, waited) - lastByte_ >= quiet_;
+}
+
+LineClock::time_point ReadSettler::firstByteOf(std::size_t pieceSize, LineClock::time_point at,
+                                               LineClock::duration waited) const {
+    return at - std::max(lineTime(pieceSize), waited);
+}
+
+LineClock::duration ReadSettler::lineTime(std::size_t pieceSize) const {
+    return static_cast<LineClock::rep>(pieceSize > 0 ? pieceSize - 1 : 0) * byteTime_;
 }
 
 void ReadSettler::arrive(std::span<const std::uint8_t> piece, LineClock::time_point at,
@@ -49,6 +56,10 @@ void ReadSettler::arrive(std::span<const std::uint8_t> piece, LineClock::time_po
     if (!pending_.bytes.empty() && startsRead(piece.size(), at, waited)) {
         finish(false);
     }
+    // A reader held up longer than the piece's line time read it well after
+    // its last byte: taking the read time as that byte's would shorten the
+    // pause after it, and join the next frame to this one.
+    lastByte_ = std::min(at, firstByteOf(piece.size(), at, waited) + lineTime(piece.size()));
     while (!piece.empty()) {
         if (pending_.bytes.empty()) {
             pending_.firstArrival = at;
@@ -65,7 +76,7 @@ void ReadSettler::arrive(std::span<const std::uint8_t> piece, LineClock::time_po
 }
 
 void ReadSettler::settle(LineClock::time_point now) {
-    if (!pending_.bytes.empty() && now - pending_.lastArrival >= quiet_) {
+    if (!pending_.bytes.empty() && now - lastByte_ >= quiet_) {
         finish(false);
     }
 }
@@ -80,7 +91,7 @@ std::optional<LineClock::time_point> ReadSettler::deadline() const {
     if (pending_.bytes.empty()) {
         return std::nullopt;
     }
-    return pending_.lastArrival + quiet_;
+    return lastByte_ + quiet_;
 }
 
 std::deque<LineRead> ReadSettler::takeFinished() {

@@ -22,7 +22,8 @@ namespace compass {
 // the pause before the piece is measured from there. A reader that was woken
 // by the piece but had to wait for a processor before it could read it knows
 // that its first byte came at least that wait before the read, however few
-// bytes followed.
+// bytes followed; and that its last byte came no later than its line time
+// after the first, so the pause after the piece is measured from there.
 class ReadSettler {
 public:
     // Well past any frame: a line that never pauses hands on a read of this
@@ -63,12 +64,18 @@ public:
 
 private:
     void finish(bool reachedBound);
+    LineClock::duration lineTime(std::size_t pieceSize) const;
+    LineClock::time_point firstByteOf(std::size_t pieceSize, LineClock::time_point at,
+                                      LineClock::duration waited) const;
 
     int baud_;
     LineClock::duration quiet_;
     LineClock::duration byteTime_;
     std::size_t bound_;
     LineRead pending_;
+    // When the last byte of the read under way is taken to have come: the
+    // read time of its last piece, or earlier after a wait for a processor.
+    LineClock::time_point lastByte_{};
     std::deque<LineRead> finished_;
 };
 
