@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
         std::holds_alternative<int>(commandLine)) {
         return std::get<int>(commandLine);
     }
+    preferSocketRepaints();
     QApplication app(argc, argv);
     app.setApplicationName("compass20");
     app.setDesktopFileName("compass20");

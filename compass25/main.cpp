@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     const bool factory = factoryModeRequested(std::get<CommandLine>(commandLine).factory,
                                               std::getenv("COMPASS_FACTORY"));
 
+    preferSocketRepaints();
     QApplication app(argc, argv);
     app.setApplicationName("compass25");
     app.setDesktopFileName("compass25");

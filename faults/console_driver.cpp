@@ -227,6 +227,7 @@ int main(int argc, char** argv) {
         }
         ++i;
     }
+    compass::preferSocketRepaints();
     QApplication app(argc, argv);
     compass::useConsoleStyle(app);
     // The folder as the program holds it, so that a second copy meets it.

@@ -11,6 +11,7 @@
 #include "compass25/window/form1.h"
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
+#include "console_widgets/program_start.h"
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
 
@@ -258,6 +259,7 @@ QString simCaptured(const QString& output, const char* pattern) {
 } // namespace
 
 int main(int argc, char** argv) {
+    preferSocketRepaints();
     QApplication app(argc, argv);
     app.setApplicationName("compass-soak");
     useConsoleStyle(app);
@@ -393,10 +395,15 @@ int main(int argc, char** argv) {
     });
     everySecond.start();
 
+    // CPU time and wakeups are counted once the window has settled: its first
+    // paint loads fonts and lays out every control, once a run.
     rusage before{};
-    getrusage(RUSAGE_SELF, &before);
     QElapsedTimer clock;
-    clock.start();
+    const double settleSeconds = std::min(2.0, s.seconds / 4);
+    QTimer::singleShot(static_cast<int>(settleSeconds * 1000), Qt::PreciseTimer, &app, [&] {
+        getrusage(RUSAGE_SELF, &before);
+        clock.start();
+    });
     double elapsed = 0;
     rusage after{};
     long linesInFile = 0;
@@ -435,8 +442,8 @@ int main(int argc, char** argv) {
 
     const double cpu = cpuSeconds(after) - cpuSeconds(before);
     const double wakeups = static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / elapsed;
-    std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s\n", s.console, elapsed,
-                s.baud,
+    std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s\n", s.console,
+                s.seconds, s.baud,
                 simulated ? qPrintable(QString("simulator asked for %1 frames/s, %2 ms "
                                                "apart, paced by %3")
                                            .arg(s.fps)
@@ -463,7 +470,8 @@ int main(int argc, char** argv) {
     std::printf("errors shown         %s\n", run.errors().c_str());
     std::printf("wrong reads          %s\n", port.wrongReads().c_str());
     std::printf("window thread        at most %lld ms late for a 1 s timer\n", mostLateMs);
-    std::printf("CPU                  %.2f s, %.2f %% of one core\n", cpu, 100.0 * cpu / elapsed);
+    std::printf("CPU                  %.2f s in %.1f s from %.1f s on, %.2f %% of one core\n", cpu,
+                elapsed, settleSeconds, 100.0 * cpu / elapsed);
     // Each time a thread of this process sleeps and is woken again (a timer,
     // bytes, a repaint) counts as one voluntary switch.
     std::printf("wakeups              %.0f a second\n", wakeups);

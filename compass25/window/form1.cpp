@@ -85,6 +85,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     timer120_.setInterval(100);
     connect(&timer120_, &QTimer::timeout, this, [this] {
         console_.bannerTick();
+        label120_->apply(console_.banner());
         repaint_.drawNow();
     });
 }

@@ -65,8 +65,9 @@ void ConsoleCore::bannerTick() {
     if (exited()) {
         return;
     }
+    // Not a change of what the window draws from the console: the banner is
+    // moved on its own tick, and the rest of the window is not drawn for it.
     banner_.tick();
-    changed();
 }
 
 void ConsoleCore::portButton() {

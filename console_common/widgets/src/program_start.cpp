@@ -56,6 +56,12 @@ void endPlainlyWithoutDisplay(QtMsgType type, const QMessageLogContext& context,
 
 } // namespace
 
+void preferSocketRepaints() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+}
+
 std::variant<CommandLine, int> readCommandLine(const ProgramDescription& program, int argc,
                                                char** argv) {
     const QString name = QString::fromUtf8(program.name);

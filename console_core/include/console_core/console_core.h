@@ -58,7 +58,7 @@ public:
     void takeRead(ByteBuffer read);
     // Runs after every read the link hands over: the window draws then.
     void setAfterRead(std::function<void()> hook) { afterRead_ = std::move(hook); }
-    void bannerTick(); // the banner's step
+    void bannerTick(); // the banner's step; the window moves the banner itself then
 
     // The port row.
     void portButton(); // "打开串口" / "关闭串口"

@@ -28,6 +28,13 @@ struct CommandLine {
 std::variant<CommandLine, int> readCommandLine(const ProgramDescription& program, int argc,
                                                char** argv);
 
+// Before the application exists: the window's repaints go to an X server
+// over its socket instead of through shared memory, unless
+// QT_XCB_NO_MITSHM is set already. Each shared-memory repaint is answered by
+// an event that wakes two threads of the program; the banner alone repaints
+// ten times a second, all day, and the repaints are small.
+void preferSocketRepaints();
+
 // The folder lock of the drive-C folder, once the application exists. When
 // another console holds the folder, says so on stderr and in a message box
 // and gives the exit status 1; no file is touched then. A folder that cannot
