@@ -75,6 +75,18 @@ void ReadSettler::arrive(std::span<const std::uint8_t> piece, LineClock::time_po
     }
 }
 
+void ReadSettler::arriveSince(std::span<const std::uint8_t> piece, LineClock::time_point at,
+                              LineClock::time_point lookedBefore) {
+    if (piece.empty()) {
+        return;
+    }
+    const auto bytes = static_cast<LineClock::rep>(piece.size());
+    arrive(piece, at);
+    // Read at the end of the look, the bytes of a frame's end would seem to
+    // have come up to a look later than they did.
+    lastByte_ = std::min(lastByte_, lookedBefore + bytes * byteTime_);
+}
+
 void ReadSettler::settle(LineClock::time_point now) {
     if (!pending_.bytes.empty() && now - lastByte_ >= quiet_) {
         finish(false);

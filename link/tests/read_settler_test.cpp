@@ -35,10 +35,15 @@ struct Step {
     int bytes;
     std::optional<int> baud;
     long long waited = 0; // microseconds the reader waited for a processor
+    // A piece found by a look; the line was looked at last then.
+    std::optional<long long> lookedBefore = std::nullopt;
 };
 
 Step piece(long long at, int bytes, long long waited = 0) {
     return {at, bytes, std::nullopt, waited};
+}
+Step looked(long long at, int bytes, long long lookedBefore) {
+    return {at, bytes, std::nullopt, 0, lookedBefore};
 }
 Step look(long long at) {
     return {at, 0, std::nullopt};
@@ -116,6 +121,25 @@ TEST(ReadSettler, EndsAReadWhereTheLineWasQuiet) {
          {25, 1},
          0,
          kBound},
+        {"looks 1 ms apart that keep finding bytes are one read",
+         38400,
+         {piece(0, 1), looked(1000, 4, 0), looked(2000, 4, 1000), looked(3000, 3, 2000),
+          look(4000)},
+         {},
+         12,
+         kBound},
+        {"a frame's end found by a look leaves the pause after it whole",
+         38400,
+         {piece(0, 1), looked(1000, 4, 0), looked(2000, 1, 1000), piece(3900, 1), look(40000)},
+         {6, 1},
+         0,
+         kBound},
+        {"bytes that fill the time since the last look end at the look",
+         38400,
+         {piece(0, 1), looked(1000, 4, 0), looked(2000, 4, 1000), piece(3900, 1), look(40000)},
+         {10},
+         0,
+         kBound},
         {"a wait shorter than the piece's own line time changes nothing",
          38400,
          {piece(0, 1), piece(5000, 5, 500), look(6000)},
@@ -173,7 +197,10 @@ TEST(ReadSettler, EndsAReadWhereTheLineWasQuiet) {
         ReadSettler settler(c.baud, c.bound);
         for (const Step& step : c.steps) {
             const LineClock::time_point at{us(step.at)};
-            if (step.bytes > 0) {
+            if (step.bytes > 0 && step.lookedBefore) {
+                settler.arriveSince(ByteBuffer(static_cast<std::size_t>(step.bytes), 0x5A), at,
+                                    LineClock::time_point{us(*step.lookedBefore)});
+            } else if (step.bytes > 0) {
                 settler.arrive(ByteBuffer(static_cast<std::size_t>(step.bytes), 0x5A), at,
                                us(step.waited));
             } else if (step.baud) {

@@ -96,10 +96,22 @@ void DialWidget::apply(const DialState& state) {
     }
     if (state.needleStart.x != needleStart_.x || state.needleStart.y != needleStart_.y ||
         state.needleEnd.x != needleEnd_.x || state.needleEnd.y != needleEnd_.y) {
+        // Only where the needle was and is: a needle that turns a little at
+        // every frame leaves most of the dial as it was.
+        const QRect was = needleArea(needleStart_, needleEnd_);
         needleStart_ = state.needleStart;
         needleEnd_ = state.needleEnd;
-        update();
+        update(was.united(needleArea(needleStart_, needleEnd_)));
     }
+}
+
+QRect DialWidget::needleArea(const DialPoint& start, const DialPoint& end) {
+    // Room for the pen, its round caps and the antialiased edge.
+    constexpr int kMargin = 4;
+    const QRectF line = QRectF(QPointF(start.x, start.y), QPointF(end.x, end.y)).normalized();
+    const QRectF pixels(line.left() / kUnitsPerPixel, line.top() / kUnitsPerPixel,
+                        line.width() / kUnitsPerPixel, line.height() / kUnitsPerPixel);
+    return pixels.toAlignedRect().adjusted(-kMargin, -kMargin, kMargin, kMargin);
 }
 
 const QPixmap& DialWidget::fixedLayer() {

@@ -45,6 +45,12 @@ public:
     // for a processor before it read it.
     void arrive(std::span<const std::uint8_t> piece, LineClock::time_point at,
                 LineClock::duration waited = {});
+    // A piece found by a look at the line at `at`, which the reader last
+    // looked at `lookedBefore` without waiting on it in between. Its bytes
+    // came after that look, at the line's pace, so its last byte is taken to
+    // have come no later than its byte times after it.
+    void arriveSince(std::span<const std::uint8_t> piece, LineClock::time_point at,
+                     LineClock::time_point lookedBefore);
     // Whether a piece of that many bytes, read then, would start a new read.
     bool startsRead(std::size_t pieceSize, LineClock::time_point at,
                     LineClock::duration waited = {}) const;

@@ -130,48 +130,74 @@ void LineReader::run() {
     // wait for a processor before it reads; that wait tells how long before
     // the read the piece began.
     const int schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    // While bytes keep coming the reader looks at the line every half quiet
+    // interval instead of waking for each byte: a pause that long or longer
+    // cannot hide between two looks that both found bytes. Once a look finds
+    // none, it waits on the line again, and the next byte is timed as it comes.
+    std::optional<LineClock::time_point> lastLook;
     while (!stopping_ && !failed) {
         bool full = false;
         {
             const std::lock_guard lock(mutex_);
             full = ready_.size() >= queueLimit_;
         }
+        if (full) {
+            lastLook.reset();
+        }
+        const bool looking = lastLook.has_value();
         // With the queue full, bytes wait in the driver and the read under way
         // stays open: its end is judged once there is room again.
         std::optional<LineClock::time_point> wakeAt;
-        if (const auto deadline = settler.deadline(); deadline && !full) {
+        if (looking) {
+            wakeAt = *lastLook + settler.quiet() / 2;
+        } else if (const auto deadline = settler.deadline(); deadline && !full) {
             wakeAt = *deadline + kLateDelivery;
         }
         timespec storage{};
         const timespec* timeout = timeoutUntil(wakeAt, storage);
         std::array<pollfd, 2> fds{
-            {{descriptor_, static_cast<short>(full ? 0 : POLLIN), 0}, {wakeFd_, POLLIN, 0}}};
+            {{wakeFd_, POLLIN, 0}, {descriptor_, static_cast<short>(full ? 0 : POLLIN), 0}}};
         // Only a piece that would end the read under way needs the wait.
-        const auto waitBefore = settler.pendingBytes() > 0 ? runQueueWait(schedstat) : std::nullopt;
-        if (::ppoll(fds.data(), fds.size(), timeout, nullptr) < 0 && errno != EINTR) {
+        const auto waitBefore =
+            !looking && settler.pendingBytes() > 0 ? runQueueWait(schedstat) : std::nullopt;
+        if (::ppoll(fds.data(), looking ? 1 : 2, timeout, nullptr) < 0 && errno != EINTR) {
             failed = LineFailure::ReadError;
             break;
         }
-        if (fds[1].revents & POLLIN) {
+        if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
             settler.setBaud(baud_);
         }
-        const short seen = fds[0].revents;
-        if (seen & POLLIN) {
+        const bool lookDue = looking && LineClock::now() >= *wakeAt;
+        if (lookDue && ::poll(&fds[1], 1, 0) < 0) {
+            fds[1].revents = 0;
+        }
+        const short seen = fds[1].revents;
+        if (looking && !lookDue) {
+            // Woken for a new rate or to stop: the look is still to come.
+        } else if (lookDue && !(seen & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+            lastLook.reset(); // the line has paused: wait on it again
+        } else if (seen & POLLIN) {
             const ssize_t n = ::read(descriptor_, chunk.data(), chunk.size());
             const LineClock::time_point at = LineClock::now();
             // Only a wake by the line itself: another one (a new rate, room
             // in the queue) may have come before the bytes did.
             LineClock::duration waited{};
-            if (n > 0 && waitBefore && !(fds[1].revents & POLLIN) &&
+            if (n > 0 && waitBefore && !(fds[0].revents & POLLIN) &&
                 settler.startsRead(static_cast<std::size_t>(n), at)) {
                 if (const auto waitAfter = runQueueWait(schedstat)) {
                     waited = *waitAfter - *waitBefore;
                 }
             }
             if (n > 0) {
-                settler.arrive(std::span(chunk.data(), static_cast<std::size_t>(n)), at, waited);
+                const std::span piece(chunk.data(), static_cast<std::size_t>(n));
+                if (looking) {
+                    settler.arriveSince(piece, at, *lastLook);
+                } else {
+                    settler.arrive(piece, at, waited);
+                }
+                lastLook = at;
             } else if (n == 0) {
                 failed = LineFailure::HungUp; // a hung-up terminal reads as the end
             } else if (errno == EIO) {
@@ -184,7 +210,9 @@ void LineReader::run() {
         } else if (seen & (POLLERR | POLLNVAL)) {
             failed = LineFailure::ReadError;
         }
-        if (const LineClock::time_point now = LineClock::now(); wakeAt && now >= *wakeAt) {
+        if (const LineClock::time_point now = LineClock::now();
+            !lastLook && !full && settler.deadline() &&
+            now >= *settler.deadline() + kLateDelivery) {
             settler.settle(now);
         }
         if (failed) {

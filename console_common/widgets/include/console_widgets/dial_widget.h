@@ -26,6 +26,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What a needle between those points covers, in pixels of the dial.
+    static QRect needleArea(const DialPoint& start, const DialPoint& end);
     // The rim, ticks and scale marks never change: drawn once.
     const QPixmap& fixedLayer();
 

@@ -22,8 +22,10 @@ enum class LineFailure {
 
 // The one reader of a serial line: a thread of its own that sleeps in poll()
 // on the descriptor, reads whatever has come, stamps each piece on the
-// monotonic clock and cuts the pieces into reads with a ReadSettler. Where
-// the system keeps scheduler statistics, it also tells the settler how long
+// monotonic clock and cuts the pieces into reads with a ReadSettler. While
+// bytes keep coming it looks every half quiet interval instead of waking for
+// each byte; the first byte after a pause it times as it comes. Where the
+// system keeps scheduler statistics, it also tells the settler how long
 // it waited for a processor after a piece woke it. It only reads and times
 // bytes; the reads wait, in order, until the consumer takes them on a thread
 // of its choice.
