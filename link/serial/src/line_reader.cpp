@@ -134,7 +134,8 @@ void LineReader::run() {
     // interval instead of waking for each byte: a pause that long or longer
     // cannot hide between two looks that both found bytes. Once a look finds
     // none, it waits on the line again, and the next byte is timed as it comes.
-    std::optional<LineClock::time_point> lastLook;
+    bool bytesComing = false; // the last look found bytes
+    LineClock::time_point lastLook{};
     while (!stopping_ && !failed) {
         bool full = false;
         {
@@ -142,14 +143,14 @@ void LineReader::run() {
             full = ready_.size() >= queueLimit_;
         }
         if (full) {
-            lastLook.reset();
+            bytesComing = false;
         }
-        const bool looking = lastLook.has_value();
+        const bool looking = bytesComing;
         // With the queue full, bytes wait in the driver and the read under way
         // stays open: its end is judged once there is room again.
         std::optional<LineClock::time_point> wakeAt;
         if (looking) {
-            wakeAt = *lastLook + settler.quiet() / 2;
+            wakeAt = lastLook + settler.quiet() / 2;
         } else if (const auto deadline = settler.deadline(); deadline && !full) {
             wakeAt = *deadline + kLateDelivery;
         }
@@ -177,7 +178,7 @@ void LineReader::run() {
         if (looking && !lookDue) {
             // Woken for a new rate or to stop: the look is still to come.
         } else if (lookDue && !(seen & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-            lastLook.reset(); // the line has paused: wait on it again
+            bytesComing = false; // the line has paused: wait on it again
         } else if (seen & POLLIN) {
             const ssize_t n = ::read(descriptor_, chunk.data(), chunk.size());
             const LineClock::time_point at = LineClock::now();
@@ -193,11 +194,12 @@ void LineReader::run() {
             if (n > 0) {
                 const std::span piece(chunk.data(), static_cast<std::size_t>(n));
                 if (looking) {
-                    settler.arriveSince(piece, at, *lastLook);
+                    settler.arriveSince(piece, at, lastLook);
                 } else {
                     settler.arrive(piece, at, waited);
                 }
                 lastLook = at;
+                bytesComing = true;
             } else if (n == 0) {
                 failed = LineFailure::HungUp; // a hung-up terminal reads as the end
             } else if (errno == EIO) {
@@ -211,7 +213,7 @@ void LineReader::run() {
             failed = LineFailure::ReadError;
         }
         if (const LineClock::time_point now = LineClock::now();
-            !lastLook && !full && settler.deadline() &&
+            !bytesComing && !full && settler.deadline() &&
             now >= *settler.deadline() + kLateDelivery) {
             settler.settle(now);
         }
