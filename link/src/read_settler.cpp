@@ -76,12 +76,12 @@ void ReadSettler::arrive(std::span<const std::uint8_t> piece, LineClock::time_po
 }
 
 void ReadSettler::arriveSince(std::span<const std::uint8_t> piece, LineClock::time_point at,
-                              LineClock::time_point lookedBefore) {
+                              LineClock::time_point lookedBefore, LineClock::duration late) {
     if (piece.empty()) {
         return;
     }
     const auto bytes = static_cast<LineClock::rep>(piece.size());
-    arrive(piece, at);
+    arrive(piece, at, late);
     // Read at the end of the look, the bytes of a frame's end would seem to
     // have come up to a look later than they did.
     lastByte_ = std::min(lastByte_, lookedBefore + bytes * byteTime_);

@@ -48,9 +48,12 @@ public:
     // A piece found by a look at the line at `at`, which the reader last
     // looked at `lookedBefore` without waiting on it in between. Its bytes
     // came after that look, at the line's pace, so its last byte is taken to
-    // have come no later than its byte times after it.
+    // have come no later than its byte times after it. `late`: how long after
+    // its time the look came; bytes held up meanwhile (a machine that stopped
+    // the reader and the system's delivery alike) may have come that much
+    // earlier, as for a reader that waited for a processor.
     void arriveSince(std::span<const std::uint8_t> piece, LineClock::time_point at,
-                     LineClock::time_point lookedBefore);
+                     LineClock::time_point lookedBefore, LineClock::duration late = {});
     // Whether a piece of that many bytes, read then, would start a new read.
     bool startsRead(std::size_t pieceSize, LineClock::time_point at,
                     LineClock::duration waited = {}) const;

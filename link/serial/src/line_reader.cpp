@@ -194,7 +194,8 @@ void LineReader::run() {
             if (n > 0) {
                 const std::span piece(chunk.data(), static_cast<std::size_t>(n));
                 if (looking) {
-                    settler.arriveSince(piece, at, lastLook);
+                    settler.arriveSince(piece, at, lastLook,
+                                        std::max<LineClock::duration>(at - *wakeAt, {}));
                 } else {
                     settler.arrive(piece, at, waited);
                 }
