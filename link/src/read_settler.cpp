@@ -76,15 +76,11 @@ void ReadSettler::arrive(std::span<const std::uint8_t> piece, LineClock::time_po
 }
 
 void ReadSettler::arriveSince(std::span<const std::uint8_t> piece, LineClock::time_point at,
-                              LineClock::time_point lookedBefore, LineClock::duration late) {
-    if (piece.empty()) {
-        return;
-    }
-    const auto bytes = static_cast<LineClock::rep>(piece.size());
-    arrive(piece, at, late);
-    // Read at the end of the look, the bytes of a frame's end would seem to
-    // have come up to a look later than they did.
-    lastByte_ = std::min(lastByte_, lookedBefore + bytes * byteTime_);
+                              LineClock::time_point lookedBefore) {
+    // Read at the end of the look, the bytes would seem to have come up to a
+    // look later than they did: a frame would be cut where its sender was
+    // a little slow, and the pause after a frame's end would shrink.
+    arrive(piece, at, std::max<LineClock::duration>(at - lookedBefore - byteTime_, {}));
 }
 
 void ReadSettler::settle(LineClock::time_point now) {

@@ -134,6 +134,13 @@ TEST(ReadSettler, EndsAReadWhereTheLineWasQuiet) {
          {6, 1},
          0,
          kBound},
+        {"a look that finds a byte a little over the quiet interval after the last one "
+         "known keeps the read: the byte came right after the look before",
+         38400,
+         {piece(0, 1), looked(1000, 1, 0), looked(2600, 2, 1000), look(3000)},
+         {},
+         4,
+         kBound},
         {"bytes that fill the time since the last look end at the look",
          38400,
          {piece(0, 1), looked(1000, 4, 0), looked(2000, 4, 1000), piece(3900, 1), look(40000)},

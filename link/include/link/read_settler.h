@@ -45,15 +45,14 @@ public:
     // for a processor before it read it.
     void arrive(std::span<const std::uint8_t> piece, LineClock::time_point at,
                 LineClock::duration waited = {});
-    // A piece found by a look at the line at `at`, which the reader last
-    // looked at `lookedBefore` without waiting on it in between. Its bytes
-    // came after that look, at the line's pace, so its last byte is taken to
-    // have come no later than its byte times after it. `late`: how long after
-    // its time the look came; bytes held up meanwhile (a machine that stopped
-    // the reader and the system's delivery alike) may have come that much
-    // earlier, as for a reader that waited for a processor.
+    // A piece found by a look at the line at `at`; the look before it, at
+    // `lookedBefore`, found bytes too, and the reader did not wait on the
+    // line in between. The line was busy then, so its bytes are taken to
+    // have come right after that look, at the line's pace (earlier only when
+    // more came than that leaves room for): with looks half a quiet interval
+    // apart, no pause that long fits between them, unless a look came late.
     void arriveSince(std::span<const std::uint8_t> piece, LineClock::time_point at,
-                     LineClock::time_point lookedBefore, LineClock::duration late = {});
+                     LineClock::time_point lookedBefore);
     // Whether a piece of that many bytes, read then, would start a new read.
     bool startsRead(std::size_t pieceSize, LineClock::time_point at,
                     LineClock::duration waited = {}) const;

@@ -194,8 +194,7 @@ void LineReader::run() {
             if (n > 0) {
                 const std::span piece(chunk.data(), static_cast<std::size_t>(n));
                 if (looking) {
-                    settler.arriveSince(piece, at, lastLook,
-                                        std::max<LineClock::duration>(at - *wakeAt, {}));
+                    settler.arriveSince(piece, at, lastLook);
                 } else {
                     settler.arrive(piece, at, waited);
                 }
