@@ -19,7 +19,7 @@ inline int exitStatusAsNobody(const std::function<int()>& body) {
         return -1;
     }
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(kNobodyGroup) != 0 || ::setuid(kNobodyUser) != 0)) {
+        if (!becomeNobody()) {
             ::_exit(10);
         }
         ::_exit(body());

@@ -70,9 +70,7 @@ ChildProcess::ChildProcess(std::string program, std::vector<std::string> argumen
             const sched_param priority{1};
             ::sched_setscheduler(0, SCHED_FIFO, &priority);
         }
-        if (asNobody && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGroup) != 0 ||
-             ::setuid(kNobodyUser) != 0)) {
+        if (asNobody && !becomeNobody()) {
             ::_exit(126);
         }
         ::execv(args[0], args.data());

@@ -3,9 +3,11 @@
 #include "test_folder.h"
 
 #include <chrono>
+#include <grp.h>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,14 @@ using namespace std::chrono_literals;
 // The user nobody, for tests of what an ordinary user may not do.
 inline constexpr uid_t kNobodyUser = 65534;
 inline constexpr gid_t kNobodyGroup = 65534;
+
+// In a child about to run a check: the superuser becomes nobody, with no
+// group of its own left over (root's groups would still open what the
+// check must not). False when that failed; anyone else stays who they are.
+inline bool becomeNobody() {
+    return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(kNobodyGroup) == 0 &&
+                                ::setuid(kNobodyUser) == 0);
+}
 
 // A program the test starts, with its standard input and output on pipes and
 // its standard error in a file, so that a failing test can show it. It ends

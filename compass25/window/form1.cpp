@@ -197,6 +197,7 @@ void Form1::build(bool factoryControls) {
 
     // The banner creeps over everything along the top edge.
     label120_ = new BannerLabel(this);
+    label120_->apply(console_.banner());
     label120_->raise();
     orderKeysByScreen(*this);
 }
@@ -218,7 +219,6 @@ void Form1::start() {
 
 void Form1::draw() {
     picture1_->apply(console_.dial());
-    label120_->apply(console_.banner());
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     portLamp_->setLamp(console_.portLamp());

@@ -54,7 +54,7 @@ constexpr auto kNotFound = PortFailure::NotFound;
 constexpr auto kInUse = PortFailure::InUse;
 constexpr auto kOther = PortFailure::Other;
 
-enum class Event { Click, Text2Changed, Unplug };
+enum class Event { Click, NumberChanged, Unplug };
 
 struct Step {
     Event event;
@@ -115,27 +115,27 @@ const Scenario kScenarios[] = {
     {"ChangedNumberMovesThePort",
      C25,
      {{Event::Click, "1", kNone, kCloseText, L::Red, 1, ""},
-      {Event::Text2Changed, "", kNone, kOpenText, L::Off, 1, ""},
+      {Event::NumberChanged, "", kNone, kOpenText, L::Off, 1, ""},
       {Event::Click, "2", kNone, kCloseText, L::Red, 2, ""},
       {Event::Click, "2", kNone, kOpenText, L::Off, std::nullopt, ""}},
      {1, 2}},
     {"ChangedNumberThatFailsLeavesBothClosed",
      C25,
      {{Event::Click, "1", kNone, kCloseText, L::Red, 1, ""},
-      {Event::Text2Changed, "", kNone, kOpenText, L::Off, 1, ""},
+      {Event::NumberChanged, "", kNone, kOpenText, L::Off, 1, ""},
       {Event::Click, "9", kNotFound, kOpenText, L::Off, std::nullopt, "串口不存在"}},
      {1, 9}},
     {"ChangedBackToTheSameNumberReopensIt",
      C25,
      {{Event::Click, "1", kNone, kCloseText, L::Red, 1, ""},
-      {Event::Text2Changed, "", kNone, kOpenText, L::Off, 1, ""},
+      {Event::NumberChanged, "", kNone, kOpenText, L::Off, 1, ""},
       {Event::Click, "1", kNone, kCloseText, L::Red, 1, ""}},
      {1, 1}},
     {"LampBlackUntilTheFirstClick",
      C25,
-     {{Event::Text2Changed, "", kNone, kOpenText, L::Black, std::nullopt, ""},
+     {{Event::NumberChanged, "", kNone, kOpenText, L::Black, std::nullopt, ""},
       {Event::Click, "1", kNotFound, kOpenText, L::Off, std::nullopt, "串口不存在"},
-      {Event::Text2Changed, "", kNone, kOpenText, L::Off, std::nullopt, "串口不存在"}},
+      {Event::NumberChanged, "", kNone, kOpenText, L::Off, std::nullopt, "串口不存在"}},
      {1}},
     {"UnpluggedDevice",
      C25,
@@ -186,7 +186,7 @@ TEST_P(PortPanelScenario, CaptionLampPortAndLabel) {
             apply(panel.click(step.portNumber));
             link.results.clear(); // a click that opened nothing leaves its outcome unused
             break;
-        case Event::Text2Changed:
+        case Event::NumberChanged:
             panel.portNumberChanged();
             break;
         case Event::Unplug:
@@ -247,7 +247,7 @@ TEST(PortPanel, BaudListTakesOnlyTheExactRates) {
     }
 }
 
-TEST(PortPanel, Text2TooltipNamesTheDevice) {
+TEST(PortPanel, PortNumberTooltipNamesTheDevice) {
     ScriptedLink link;
     const PortPanel panel(link, C25);
     EXPECT_EQ(panel.portNumberTooltip("3"), "串口 3：/dev/ttyUSB2");

@@ -97,6 +97,18 @@ TEST_F(Form1Test, ChineseTextsUseTheStandInFaces) {
     EXPECT_EQ(QFontInfo(w.findChild<QWidget*>("Label9")->font()).pixelSize(), 19);
 }
 
+// Its tick moves the banner by itself: nothing else changes, so the rest of
+// the window is not drawn for it.
+TEST_F(Form1Test, TheBannerCreepsOnItsTick) {
+    Form1& w = open();
+    const QWidget* banner = w.findChild<QLabel*>("Label120");
+    ASSERT_NE(banner, nullptr);
+    const int start = banner->x();
+    const std::uint64_t revision = console->revision();
+    ASSERT_TRUE(pumpEvents([&] { return banner->x() >= start + 2 * px(100); }));
+    EXPECT_EQ(console->revision(), revision);
+}
+
 TEST_F(Form1Test, ReadsOfTheLineReachTheLabels) {
     Form1& w = open();
     link.forceOpen(true);
