@@ -46,10 +46,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QToolTip>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -314,6 +316,14 @@ int main(int argc, char** argv) {
                 report("label " + rest + "\t" + (label ? label->text().toStdString() : "?"));
             } else if (verb == "tooltip") {
                 auto* widget = window.findChild<QWidget*>(QString::fromStdString(rest));
+                if (widget) {
+                    // As a pointer resting on it would: some tooltips are made
+                    // only when they are about to show.
+                    const QPoint inside(1, 1);
+                    QHelpEvent hover(QEvent::ToolTip, inside, widget->mapToGlobal(inside));
+                    QCoreApplication::sendEvent(widget, &hover);
+                    QToolTip::hideText();
+                }
                 report("tooltip " + rest + "\t" + (widget ? widget->toolTip().toStdString() : "?"));
             } else if (verb == "title") {
                 report("title\t" + window.windowTitle().toStdString());

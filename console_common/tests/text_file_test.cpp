@@ -46,6 +46,9 @@ TEST(GbkTest, RejectsWhatHasNoGbkForm) {
     EXPECT_EQ(encodeGbk("\xE7\xBD"), std::nullopt);                 // cut-off UTF-8
     EXPECT_EQ(decodeGbk("ab\x81"), std::nullopt);                   // cut-off GBK pair
     EXPECT_EQ(decodeGbk("\x81\x20"), std::nullopt);                 // invalid trail byte
+    // The converters are kept between calls; a failure leaves nothing behind.
+    EXPECT_EQ(encodeGbk("北"), "\xB1\xB1");
+    EXPECT_EQ(decodeGbk("\xB1\xB1"), "北");
 }
 
 class TextFileTest : public ::testing::Test {

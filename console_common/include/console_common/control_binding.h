@@ -15,6 +15,9 @@ template <typename Console> struct ControlBinding {
     std::string_view control;
     std::string (*text)(const Console&) = nullptr;
     std::string (*tooltip)(const Console&) = nullptr;
+    // A tooltip that takes a look at the system (a device lookup, say): made
+    // when it is about to show, not at every draw.
+    std::string (*lookedUpTooltip)(const Console&) = nullptr;
     bool (*visible)(const Console&) = nullptr;
     bool (*enabled)(const Console&) = nullptr;
     void (*click)(Console&) = nullptr;

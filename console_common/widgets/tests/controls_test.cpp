@@ -1,14 +1,18 @@
+#include "console_widgets/bound_controls.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/system_colours.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <array>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace compass {
@@ -27,6 +31,37 @@ TEST(ButtonFace, TheDesignedColourIsDrawnFlat) {
                 << std::hex << face << " at " << at.x() << "," << at.y();
         }
     }
+}
+
+// A console whose tooltip asks the system something, counting each ask.
+struct LookingConsole {
+    int device = 1;
+    mutable int looks = 0;
+};
+constexpr std::array<ControlBinding<LookingConsole>, 1> kLookingBindings{{
+    {.control = "Text2",
+     .lookedUpTooltip =
+         [](const LookingConsole& c) {
+             ++c.looks;
+             return "设备 " + std::to_string(c.device);
+         }},
+}};
+
+TEST(BoundControls, ALookedUpTooltipIsMadeWhenItIsAboutToShow) {
+    LookingConsole console;
+    BoundControls<LookingConsole> controls(kLookingBindings, console);
+    QLineEdit box;
+    controls.add("Text2", &box);
+    EXPECT_EQ(box.toolTip(), QString::fromUtf8("设备 1"));
+
+    console.device = 2;
+    const int looksBefore = console.looks;
+    controls.draw();
+    EXPECT_EQ(console.looks, looksBefore);
+
+    QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), box.mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(&box, &hover);
+    EXPECT_EQ(box.toolTip(), QString::fromUtf8("设备 2"));
 }
 
 TEST(QtTexts, QtsOwnTextsAreChinese) {

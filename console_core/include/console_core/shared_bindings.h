@@ -37,7 +37,7 @@ constexpr std::array<ControlBinding<C>, 11> sharedBindings(const SharedControlNa
          .text = [](const C& c) { return c.portCaption(); },
          .click = [](C& c) { c.portButton(); }},
         {.control = n.portNumber,
-         .tooltip = [](const C& c) { return c.portNumberTooltip(); },
+         .lookedUpTooltip = [](const C& c) { return c.portNumberTooltip(); },
          .typed = [](C& c, Text t) { c.portNumberChanged(t); }},
         {.control = n.baudList, .typed = [](C& c, Text t) { c.baudTextChanged(t); }},
     }};

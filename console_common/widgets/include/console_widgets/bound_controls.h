@@ -4,6 +4,7 @@
 #include "console_widgets/controls.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -14,8 +15,30 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace compass {
+
+// Runs `refresh` whenever its widget is about to show its tooltip, before the
+// widget shows it.
+class TooltipOnShow : public QObject {
+public:
+    TooltipOnShow(QWidget& widget, std::function<void()> refresh)
+        : QObject(&widget), refresh_(std::move(refresh)) {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ToolTip && watched == parent()) {
+            refresh_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> refresh_;
+};
 
 // A window's controls by name, wired to its console and drawn from it through
 // the window's binding table.
@@ -28,6 +51,13 @@ public:
 
     void add(std::string_view name, QWidget* widget) {
         widgets_.emplace(std::string(name), widget);
+        if (const Binding* b = binding(name); b && b->lookedUpTooltip) {
+            const auto refresh = [this, b, widget] {
+                widget->setToolTip(QString::fromStdString(b->lookedUpTooltip(console_)));
+            };
+            refresh();
+            new TooltipOnShow(*widget, refresh);
+        }
     }
     // Null for a control the window does not hold (the dial draws its own).
     QWidget* find(std::string_view name) const {
