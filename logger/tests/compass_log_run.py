@@ -136,13 +136,17 @@ def parse_rows(text, form):
     return None, rows
 
 
-def sent_frames(path):
-    """The frames the simulator says it sent whole, as lists of byte values."""
+def sent_frames(path, kinds=None):
+    """The frames the simulator says it sent whole, as lists of byte values;
+    with `kinds`, the frames it sent as any of those, each with its kind."""
     frames = []
     for line in read_text(path).splitlines():
         hex_bytes, _, how = line.partition(" | ")
-        if how == "whole":
-            frames.append([int(h, 16) for h in hex_bytes.split()])
+        frame = [int(h, 16) for h in hex_bytes.split()]
+        if kinds is None and how == "whole":
+            frames.append(frame)
+        elif kinds is not None and how in kinds:
+            frames.append((frame, how))
     return frames
 
 
@@ -386,10 +390,20 @@ class Rows(Case):
         counts = summary_counts(stderr)
         self.assertEqual(counts["rows"], len(rows))
         self.assertEqual(counts["rejected"], len(errors))
-        # Each good row is a frame the simulator sent whole, in order.
-        whole = sent_frames(sent)
-        for row, frame in zip(frames, whole):
-            self.assertEqual(row["heading"], expected_fields(25, frame)["heading"])
+        # Each frame the simulator sent whole is a good row, in order. A reader
+        # held up on a busy machine may take both halves of a split frame at
+        # once, which makes a good row too; nothing else may.
+        sent_in_order = sent_frames(sent, ("whole", "split"))
+        at = 0
+        for row in frames:
+            while at < len(sent_in_order):
+                frame, how = sent_in_order[at]
+                at += 1
+                if all(row.get(k) == v for k, v in expected_fields(25, frame).items()):
+                    break
+                self.assertEqual(how, "split", "a frame sent whole has no row: %s" % frame)
+            else:
+                self.fail("a good row that was not sent: %s" % row)
 
 
 class Ending(Case):
@@ -562,10 +576,10 @@ class Replay(Case):
                 recorded = self.folder.file("recorded%d.csv" % protocol)
                 replayed = self.folder.file("replayed%d.csv" % protocol)
                 live, played = self.next_port(), self.next_port()
-                # At twice the speed the frames still leave wide pauses at 38400 baud
-                # (at 9600 a frame takes longer than half the recorded spacing).
+                # At twice the speed the frames still leave pauses of 50 ms at 38400
+                # baud, wide enough for a reader held up on a busy machine.
                 line = ("--protocol", str(protocol), "--baud", "38400")
-                self.simulator(*line, "--pace", "frame", "--fps", "20", "--sent", sent, port=live,
+                self.simulator(*line, "--pace", "frame", "--fps", "10", "--sent", sent, port=live,
                                name="sim%d" % protocol)
                 status, _, stderr = self.run_log(
                     "--port", str(live), *line, "--frames", "15", "--raw", raw, "--output",
@@ -590,11 +604,11 @@ class Replay(Case):
                 self.assert_rows_match(protocol, second, sent_frames(sent))
                 self.assertNotIn("closer to the one before", replay.stderr())
 
-                # Ten times as fast, a frame comes before the one ahead of it could
+                # Twenty times as fast, a frame comes before the one ahead of it could
                 # have left the line: the simulator says so.
                 if protocol == 25:
                     crowded = self.next_port()
-                    fast = self.simulator("--replay", raw, "--speed", "10", port=crowded,
+                    fast = self.simulator("--replay", raw, "--speed", "20", port=crowded,
                                           name="fast")
                     log = self.log("--port", str(crowded), *line, "--output",
                                    self.folder.file("fast.csv"), name="fastlog")
@@ -657,7 +671,9 @@ class Broker:
 def received(subscriber):
     """The JSON messages a subscriber printed, in order (its -d lines left out)."""
     messages = []
-    for line in subscriber.stdout().splitlines():
+    # The last line may be only partly written yet.
+    text = subscriber.stdout()
+    for line in text[:text.rfind("\n") + 1].splitlines():
         if line.startswith("{"):
             messages.append(json.loads(line))
     return messages
