@@ -136,18 +136,18 @@ def parse_rows(text, form):
     return None, rows
 
 
-def sent_frames(path, kinds=None):
-    """The frames the simulator says it sent whole, as lists of byte values;
-    with `kinds`, the frames it sent as any of those, each with its kind."""
-    frames = []
+def sent_log(path):
+    """Every frame the simulator sent, as (list of byte values, how it went out)."""
+    sent = []
     for line in read_text(path).splitlines():
         hex_bytes, _, how = line.partition(" | ")
-        frame = [int(h, 16) for h in hex_bytes.split()]
-        if kinds is None and how == "whole":
-            frames.append(frame)
-        elif kinds is not None and how in kinds:
-            frames.append((frame, how))
-    return frames
+        sent.append(([int(h, 16) for h in hex_bytes.split()], how))
+    return sent
+
+
+def sent_frames(path):
+    """The frames the simulator says it sent whole, as lists of byte values."""
+    return [frame for frame, how in sent_log(path) if how == "whole"]
 
 
 def summary_counts(stderr):
@@ -393,7 +393,7 @@ class Rows(Case):
         # Each frame the simulator sent whole is a good row, in order. A reader
         # held up on a busy machine may take both halves of a split frame at
         # once, which makes a good row too; nothing else may.
-        sent_in_order = sent_frames(sent, ("whole", "split"))
+        sent_in_order = [(f, how) for f, how in sent_log(sent) if how in ("whole", "split")]
         at = 0
         for row in frames:
             while at < len(sent_in_order):
