@@ -24,6 +24,7 @@ void CalibrationView::take(ViewClock::time_point arrival, double fieldX, double 
         first_ = (first_ + 1) % kMostPoints;
     }
     count_ = ring_.size();
+    ++taken_;
     lastArrival_ = arrival;
     ++revision_;
 }
@@ -36,6 +37,7 @@ void CalibrationView::startCalibration() {
     ring_.clear();
     first_ = 0;
     count_ = 0;
+    taken_ = 0;
     lastArrival_.reset();
     collecting_ = true;
     open_ = true;

@@ -21,7 +21,7 @@ struct Circle {
 double squaredRadialError(std::span<const PlanePoint> points, const Circle& c) {
     double sum = 0;
     for (const PlanePoint& p : points) {
-        const double d = std::hypot(p.x - c.x, p.y - c.y) - c.r;
+        const double d = std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y)) - c.r;
         sum += d * d;
     }
     return sum;
@@ -36,7 +36,7 @@ Circle refine(std::span<const PlanePoint> points, Circle circle) {
         for (const PlanePoint& p : points) {
             const double dx = p.x - circle.x;
             const double dy = p.y - circle.y;
-            const double d = std::hypot(dx, dy);
+            const double d = std::sqrt(dx * dx + dy * dy);
             if (d == 0) {
                 continue;
             }
@@ -55,7 +55,8 @@ Circle refine(std::span<const PlanePoint> points, Circle circle) {
         }
         circle = next;
         cost = nextCost;
-        if (step.norm() < 1e-12) {
+        // Scaled points: a step this small moves nothing a view shows.
+        if (step.norm() < 1e-7) {
             break;
         }
     }

@@ -86,6 +86,7 @@ TEST(CalibrationView, KeepsTheLastPointsOnly) {
         view.take(kStart, static_cast<double>(i), 0, 0);
     }
     ASSERT_EQ(view.size(), CalibrationView::kMostPoints);
+    EXPECT_EQ(view.taken(), CalibrationView::kMostPoints + extra);
     EXPECT_EQ(view.point(0).x, static_cast<double>(extra));
     EXPECT_EQ(view.point(CalibrationView::kMostPoints - 1).x,
               static_cast<double>(CalibrationView::kMostPoints + extra - 1));

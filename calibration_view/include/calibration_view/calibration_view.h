@@ -56,6 +56,9 @@ public:
 
     // The points, oldest first.
     std::size_t size() const { return count_; }
+    // Every point taken since the calibration started, the dropped ones
+    // included: a drawing that has drawn `taken` of them needs only the rest.
+    std::uint64_t taken() const { return taken_; }
     const FieldPoint& point(std::size_t i) const;
     std::optional<ViewClock::time_point> lastArrival() const { return lastArrival_; }
     // Recomputed only when the points changed.
@@ -80,6 +83,7 @@ private:
     std::vector<FieldPoint> ring_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;
+    std::uint64_t taken_ = 0;
     std::optional<ViewClock::time_point> lastArrival_;
     bool collecting_ = false;
     bool open_ = false;

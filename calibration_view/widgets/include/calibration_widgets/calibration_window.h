@@ -1,0 +1,40 @@
+#pragma once
+
+#include "calibration_view/calibration_view.h"
+#include "calibration_widgets/field_plot.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+
+namespace compass {
+
+// "标定视图": the calibration view's own window, beside the main window and
+// never over it. It follows the view's state: shown while the state is
+// open (a calibration start opens it), closed by its close box or by F2 in
+// either window, which only closes it; drawn when the state says so.
+class CalibrationWindow : public QWidget {
+public:
+    CalibrationWindow(CalibrationView& view, QWidget& mainWindow);
+
+    // Shows or hides the window as the state says and draws what came, now
+    // or when the draw interval is over.
+    void follow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void draw();
+    void place();
+
+    CalibrationView& view_;
+    QWidget& main_;
+    std::array<FieldPlot*, 3> plots_{};
+    std::array<QLabel*, 5> texts_{};
+    PlotRange range_;
+    QTimer waiting_;
+};
+
+} // namespace compass

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "calibration_view/calibration_view.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace compass {
+
+// Which two field axes a plot shows, across and up.
+enum class FieldPlane { XY, XZ, YZ };
+
+// What the three plots share: one scale, so that a unit is as long across
+// and up and in every plot, and each plot's centre.
+struct PlotRange {
+    double halfSpan = 0.5;         // field units from a plot's centre to its edge
+    std::array<QPointF, 3> mids{}; // the centre of each plane, by FieldPlane
+    friend bool operator==(const PlotRange&, const PlotRange&) = default;
+};
+
+// The range that holds every point with a margin. It steps, so that it
+// changes seldom while the points spread: `previous` is kept while the points
+// still fit it.
+PlotRange plotRange(const CalibrationView& view, const PlotRange& previous);
+
+// One plane of the field points, the last drawn over a kept image of those
+// before them, so that a draw paints only the points that came since; the
+// image is drawn anew when the range changes, and once a second while
+// points are being dropped. The X-Y plot adds the fitted circle, its covered
+// sectors as arcs and the empty ones as gaps, and its centre.
+class FieldPlot : public QWidget {
+public:
+    FieldPlot(const CalibrationView& view, FieldPlane plane, QWidget* parent = nullptr);
+
+    // Takes what changed in the view since the last call and repaints.
+    void follow(const PlotRange& range);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointF toPixels(const FieldPoint& p) const;
+    QPointF planeToPixels(double across, double up) const;
+    void redrawPoints();
+    // The points that came since the last draw, into the kept image; the
+    // area they cover.
+    QRect drawNewPoints();
+    // The circle as drawn: where it is and which sectors it covers.
+    struct CircleShape {
+        QRect box;
+        std::uint64_t covered = 0;
+        friend bool operator==(const CircleShape&, const CircleShape&) = default;
+    };
+    std::optional<CircleShape> circleShape() const;
+    void drawCircle(QPainter& painter) const;
+
+    const CalibrationView& view_;
+    FieldPlane plane_;
+    PlotRange range_;
+    QImage points_;
+    std::uint64_t drawnTaken_ = 0;
+    std::uint64_t redrawnTaken_ = 0;
+    bool dirty_ = true;
+    std::optional<CircleShape> drawnCircle_;
+    std::vector<QPointF> batch_;
+};
+
+} // namespace compass

@@ -1,0 +1,120 @@
+#include "calibration_widgets/calibration_window.h"
+
+#include "calibration_view/calibration_view_texts.h"
+#include "calibration_widgets/window_placement.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <chrono>
+
+namespace compass {
+
+namespace {
+
+constexpr int kPlotSide = 280;
+
+QString toQString(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
+    : QWidget(nullptr, Qt::Window), view_(view), main_(mainWindow) {
+    setObjectName("CalibrationView");
+    setWindowTitle(toQString(std::string(calibration_text::kTitle)));
+    // The program ends with its main window, whether this one is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    auto* column = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    const std::array<FieldPlane, 3> planes{FieldPlane::XY, FieldPlane::XZ, FieldPlane::YZ};
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        plots_[i] = new FieldPlot(view_, planes[i], this);
+        plots_[i]->setFixedSize(kPlotSide, kPlotSide);
+        row->addWidget(plots_[i]);
+    }
+    column->addLayout(row);
+    auto* grid = new QGridLayout;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        texts_[i] = new QLabel(this);
+        texts_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(texts_[i], static_cast<int>(i / 3), static_cast<int>(i % 3));
+    }
+    column->addLayout(grid);
+    setFixedSize(sizeHint());
+
+    for (QWidget* window : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(this)}) {
+        auto* key = new QShortcut(QKeySequence(Qt::Key_F2), window);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this] {
+            view_.toggleOpen();
+            follow();
+        });
+    }
+    waiting_.setSingleShot(true);
+    connect(&waiting_, &QTimer::timeout, this, [this] { follow(); });
+}
+
+void CalibrationWindow::follow() {
+    if (view_.open() != isVisible()) {
+        if (view_.open()) {
+            place();
+            show();
+        } else {
+            waiting_.stop();
+            hide();
+            return;
+        }
+    }
+    const auto now = ViewClock::now();
+    const std::optional<ViewClock::duration> wait = view_.drawWait(now);
+    if (!wait) {
+        return;
+    }
+    if (*wait == ViewClock::duration::zero()) {
+        waiting_.stop();
+        view_.drawn(now);
+        draw();
+    } else if (!waiting_.isActive()) {
+        waiting_.start(std::chrono::ceil<std::chrono::milliseconds>(*wait));
+    }
+}
+
+void CalibrationWindow::draw() {
+    const CalibrationTexts& t = view_.summary().texts;
+    const std::array<const std::string*, 5> lines{&t.pointCount, &t.coverage, &t.centre, &t.radius,
+                                                  &t.fitError};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QString text = toQString(*lines[i]);
+        if (texts_[i]->text() != text) {
+            texts_[i]->setText(text);
+        }
+    }
+    range_ = plotRange(view_, range_);
+    for (FieldPlot* plot : plots_) {
+        plot->follow(range_);
+    }
+}
+
+void CalibrationWindow::place() {
+    // This window's frame is taken to be as wide as the main window's.
+    const QRect mainFrame = main_.frameGeometry();
+    const QSize margins = mainFrame.size() - main_.size();
+    const QScreen* screen = main_.screen();
+    const QRect area =
+        screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 14, 1 << 14));
+    move(placeBeside(mainFrame, size() + margins, area));
+}
+
+void CalibrationWindow::closeEvent(QCloseEvent* event) {
+    view_.setOpen(false);
+    waiting_.stop();
+    event->accept();
+}
+
+} // namespace compass
