@@ -116,6 +116,7 @@ int run(const compass::sim::Options& options) {
     } else {
         module = std::make_unique<compass::sim::Module20>(startFps, fpsLimit, options.turn);
     }
+    module->setHardIron(options.hardIron);
     compass::sim::Transmitter transmitter(*module, timing, options.faults, options.seed,
                                           options.pacing);
 

@@ -94,6 +94,8 @@ void Console20::handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> fr
     readouts_.tiltP = format0_000(reading.tiltP);
     readouts_.tiltR = format0_000(reading.tiltR);
     showReading(readouts_, reading);
+    // Reading sink: the calibration view's points.
+    calibrationView().take(readArrival(), reading.fieldX, reading.fieldY, reading.fieldZ);
     changed();
     writeLogLine();
 }
@@ -122,15 +124,22 @@ void Console20::press(const LegacyButton& button) {
     }
     // Three of the buttons also start a timer of the design that never stops,
     // so that step has nothing to do here.
-    sendLegacyCommand(button.code);
-}
-
-void Console20::sendLegacyCommand(CommandCode code) {
-    if (exited()) {
+    if (!sendLegacyCommand(button.code)) {
         return;
     }
+    if (button.code == CommandCode::HardIronCalStart) {
+        calibrationView().startCalibration();
+    } else if (button.code == CommandCode::HardIronCalEnd) {
+        calibrationView().endCalibration();
+    }
+}
+
+bool Console20::sendLegacyCommand(CommandCode code) {
+    if (exited()) {
+        return false;
+    }
     // A failed write (the port closed) is lost without a word.
-    [[maybe_unused]] const bool sent = link().write(ByteBuffer{static_cast<std::uint8_t>(code)});
+    return link().write(ByteBuffer{static_cast<std::uint8_t>(code)});
 }
 
 ExitReport Console20::exit() {

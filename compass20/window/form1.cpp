@@ -37,6 +37,7 @@ Form1::Form1(Console20& console, QWidget* parent)
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     setFont(designFont(kSongTi, 9));
     build();
+    calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
 
     timer120_.setInterval(100);
     connect(&timer120_, &QTimer::timeout, this, [this] {
@@ -150,6 +151,7 @@ void Form1::afterClick() {
         close();
         return;
     }
+    calibrationWindow_->follow();
     repaint_.drawNow();
 }
 
@@ -167,6 +169,7 @@ void Form1::draw() {
     picture1_->apply(console_.dial());
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
+    calibrationWindow_->follow();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

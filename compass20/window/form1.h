@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration_widgets/calibration_window.h"
 #include "compass20/console20.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 namespace compass::compass20 {
 
@@ -39,6 +41,8 @@ private:
     BoundControls<Console20> controls_;
     QTimer timer120_;
     RepaintThrottle repaint_;
+    // F2 opens and closes it; a calibration start opens it.
+    std::unique_ptr<CalibrationWindow> calibrationWindow_;
     bool exitDone_ = false;
 
     DialWidget* picture1_ = nullptr;

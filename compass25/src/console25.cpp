@@ -85,6 +85,8 @@ void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>
     readouts_.tiltX = format0_000(r.tiltX);
     readouts_.tiltY = format0_000(r.tiltY);
     showReading(readouts_, r);
+    // Reading sink: the calibration view's points.
+    calibrationView().take(readArrival(), r.fieldX, r.fieldY, r.fieldZ);
 
     recordFrame();
 
@@ -171,22 +173,26 @@ void Console25::applyAfterSend(AfterSend after) {
         resetB();
         break;
     case AfterSend::HardIronStart:
+        calibrationView().startCalibration();
         resetB();
         showCalibration(text::kHardIronCollecting);
         hardIronWatch_ = false;
         break;
     case AfterSend::HardIronEnd:
+        calibrationView().endCalibration();
         resetB();
         showCalibration(text::kComputing);
         hardIronWatch_ = true;
         break;
     case AfterSend::SoftIronStart:
+        calibrationView().startCalibration();
         showCalibration(text::kSoftIronCollecting);
         softIronFigures_.visible = false;
         softIronWatch_ = false;
         hardIronWatch_ = false;
         break;
     case AfterSend::SoftIronEnd:
+        calibrationView().endCalibration();
         showCalibration(text::kComputing);
         softIronWatch_ = true;
         hardIronWatch_ = false;

@@ -81,6 +81,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
+    calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
 
     timer120_.setInterval(100);
     connect(&timer120_, &QTimer::timeout, this, [this] {
@@ -208,6 +209,7 @@ void Form1::afterClick() {
         emit exitFinished(*console_.exitReport());
         return;
     }
+    calibrationWindow_->follow();
     repaint_.drawNow();
 }
 
@@ -222,6 +224,7 @@ void Form1::draw() {
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     portLamp_->setLamp(console_.portLamp());
+    calibrationWindow_->follow();
 }
 
 } // namespace compass::compass25

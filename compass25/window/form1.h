@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration_widgets/calibration_window.h"
 #include "compass25/console25.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 namespace compass::compass25 {
 
@@ -45,6 +47,8 @@ private:
     BoundControls<Console25> controls_;
     QTimer timer120_;
     RepaintThrottle repaint_;
+    // F2 opens and closes it; a calibration start opens it.
+    std::unique_ptr<CalibrationWindow> calibrationWindow_;
 
     DialWidget* picture1_ = nullptr;
     BannerLabel* label120_ = nullptr;

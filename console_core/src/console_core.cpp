@@ -13,6 +13,7 @@ ConsoleCore::ConsoleCore(SerialLink& link, Variant variant,
       panel_(link, variant.port), dialVariant_(variant.dial),
       banner_(Banner::forVariant(variant.dial)) {
     link_.setReadHandler([this](LineRead read) {
+        readArrival_ = read.lastArrival;
         takeRead(std::move(read.bytes));
         if (afterRead_) {
             afterRead_();

@@ -53,7 +53,8 @@ std::optional<double> rateOf(CommandCode code) {
 } // namespace
 
 Module::Module(double startFps, double fpsLimit, double turnDegreesPerSecond)
-    : fps_(std::min(startFps, fpsLimit)), fpsLimit_(fpsLimit), turntable_(turnDegreesPerSecond) {}
+    : fps_(std::min(startFps, fpsLimit)), fpsLimit_(fpsLimit),
+      turnDegreesPerSecond_(turnDegreesPerSecond), turntable_(turnDegreesPerSecond) {}
 
 std::string Module::rateText(double asked) const {
     std::string text = number(fps_) + (fps_ == 1 ? " frame a second" : " frames a second");

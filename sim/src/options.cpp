@@ -1,6 +1,7 @@
 #include "sim/options.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -48,6 +49,9 @@ std::string usageText() {
            "  --address A          bus address, protocol 25 (1)\n"
            "  --ports-folder DIR   where the link goes (COMPASS_PORTS or ~/.config/compass/ports)\n"
            "  --turn D             degrees a second the bench turns (6)\n"
+           "  --hard-iron X,Y,Z    a field of the module's own added to the earth's, in the\n"
+           "                       frames' field units (0,0,0): the centre the horizontal\n"
+           "                       field turns around\n"
            "  --bad-checksum S     share of frames with a wrong checksum, protocol 25 (0)\n"
            "  --split S            share of frames cut in two by a pause (0)\n"
            "  --merge S            share of frames sent with the next one and no pause (0)\n"
@@ -155,6 +159,26 @@ parseOptions(const std::vector<std::string>& args) {
                  return "degrees a second from 0 to 3600";
              }
              options.turn = *value;
+             return std::nullopt;
+         }},
+        {"--hard-iron",
+         [&options](const std::string& text) -> std::optional<std::string> {
+             // Each part must stay within what the frame's 16 bits carry.
+             std::array<double, 3> parts{};
+             std::size_t from = 0;
+             for (std::size_t i = 0; i < parts.size(); ++i) {
+                 const std::size_t comma = text.find(',', from);
+                 if ((i + 1 < parts.size()) == (comma == std::string::npos)) {
+                     return "three numbers X,Y,Z";
+                 }
+                 const auto value = realNumber(text.substr(from, comma - from));
+                 if (!value || std::abs(*value) > 2) {
+                     return "three numbers X,Y,Z from -2 to 2";
+                 }
+                 parts[i] = *value;
+                 from = comma + 1;
+             }
+             options.hardIron = {parts[0], parts[1], parts[2]};
              return std::nullopt;
          }},
         {"--bad-checksum", share(options.faults.badChecksum)},

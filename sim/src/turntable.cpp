@@ -21,8 +21,8 @@ std::int16_t counts(double value) {
 
 } // namespace
 
-Turntable::Turntable(double degreesPerSecond)
-    : degreesPerSecond_(std::max(0.0, degreesPerSecond)) {}
+Turntable::Turntable(double degreesPerSecond, HardIronOffset hardIron)
+    : degreesPerSecond_(std::max(0.0, degreesPerSecond)), hardIron_(hardIron) {}
 
 TurntableReading Turntable::next(double fps) {
     TurntableReading reading;
@@ -30,9 +30,11 @@ TurntableReading Turntable::next(double fps) {
 
     const double turn = 2 * std::numbers::pi;
     const double theta = heading_ / 100.0 * turn / 360.0;
-    reading.fieldX = counts(kHorizontalField * std::cos(theta) * kFieldCountsPerUnit);
-    reading.fieldY = counts(-kHorizontalField * std::sin(theta) * kFieldCountsPerUnit);
-    reading.fieldZ = counts(kVerticalField * kFieldCountsPerUnit);
+    reading.fieldX =
+        counts((hardIron_.x + kHorizontalField * std::cos(theta)) * kFieldCountsPerUnit);
+    reading.fieldY =
+        counts((hardIron_.y - kHorizontalField * std::sin(theta)) * kFieldCountsPerUnit);
+    reading.fieldZ = counts((hardIron_.z + kVerticalField) * kFieldCountsPerUnit);
     reading.tiltX = counts(3.0 * std::sin(turn * seconds_ / 20.0) * kTiltCountsPerDegree);
     reading.tiltY = counts(2.0 * std::cos(turn * seconds_ / 15.0) * kTiltCountsPerDegree);
     reading.temperature =

@@ -21,6 +21,9 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_FALSE(d.pauseMs);
     EXPECT_EQ(d.pacing, Pacing::Byte);
     EXPECT_TRUE(d.mismatch);
+    EXPECT_EQ(d.hardIron.x, 0);
+    EXPECT_EQ(d.hardIron.y, 0);
+    EXPECT_EQ(d.hardIron.z, 0);
 
     const auto parsed = parseOptions(
         {"--protocol", "20",  "--port",         "4",        "--baud",  "1200", "--fps",   "2.5",
@@ -41,6 +44,11 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(o.pacing, Pacing::Frame);
     EXPECT_EQ(std::get<Options>(parseOptions({"--pace", "byte", "--pause", "0"})).pacing,
               Pacing::Byte);
+    const auto offset = parseOptions({"--hard-iron", "0.1,-0.05,2"});
+    ASSERT_TRUE(std::holds_alternative<Options>(offset));
+    EXPECT_EQ(std::get<Options>(offset).hardIron.x, 0.1);
+    EXPECT_EQ(std::get<Options>(offset).hardIron.y, -0.05);
+    EXPECT_EQ(std::get<Options>(offset).hardIron.z, 2);
     EXPECT_TRUE(std::holds_alternative<HelpRequested>(parseOptions({"--help"})));
     // A switch without a value, anywhere among the others.
     const auto unchanged = parseOptions({"--baud", "38400", "--no-mismatch", "--port", "2"});
@@ -58,6 +66,10 @@ TEST(Options, RefusesWhatMakesNoSense) {
         {"--baud", "0"},
         {"--fps", "0"},
         {"--split", "1.5"},
+        {"--hard-iron", "0.1,0.2"},
+        {"--hard-iron", "0.1,0.2,0.3,0.4"},
+        {"--hard-iron", "0.1,,0.3"},
+        {"--hard-iron", "0.1,0.2,2.5"},
         {"--noise", "-0.1"},
         {"--split", "0.6", "--merge", "0.6"},
         {"--port"},

@@ -85,7 +85,7 @@ PlotRange plotRange(const CalibrationView& view, const PlotRange& previous) {
     const double halfSpan = steppedHalfSpan(spread * 1.2);
     // Kept while it holds the points, unless it is far too large for them (a
     // range left from an earlier calibration).
-    if (fits(previous) && previous.halfSpan <= 4 * halfSpan) {
+    if (previous.halfSpan > 0 && fits(previous) && previous.halfSpan <= 4 * halfSpan) {
         return previous;
     }
     PlotRange range;
@@ -103,12 +103,14 @@ PlotRange plotRange(const CalibrationView& view, const PlotRange& previous) {
 FieldPlot::FieldPlot(const CalibrationView& view, FieldPlane plane, QWidget* parent)
     : QWidget(parent), view_(view), plane_(plane) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleName(QString::fromLatin1(axisNames(plane)));
+    setObjectName(QString::fromLatin1(axisNames(plane)));
+    setAccessibleName(objectName());
 }
 
 QPointF FieldPlot::planeToPixels(double a, double b) const {
     const double side = std::min(width(), height()) - 2.0 * kMargin;
-    const double scale = side / (2 * range_.halfSpan);
+    const double half = range_.halfSpan > 0 ? range_.halfSpan : 0.5;
+    const double scale = side / (2 * half);
     const QPointF mid = range_.mids[static_cast<int>(plane_)];
     return {width() / 2.0 + (a - mid.x()) * scale, height() / 2.0 - (b - mid.y()) * scale};
 }
@@ -239,7 +241,8 @@ void FieldPlot::drawCircle(QPainter& painter) const {
     const double r = planeToPixels(fit.centre.x + fit.radius, fit.centre.y).x() - centre.x();
     const QRectF box(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x00, 0x90, 0x30), 2, Qt::SolidLine, Qt::FlatCap));
+    // Through the arcs the points under them still show.
+    painter.setPen(QPen(QColor(0x00, 0x90, 0x30, 0xB0), 2, Qt::SolidLine, Qt::FlatCap));
     // Covered sectors as arcs, in runs; Qt's angles are sixteenths of a
     // degree anticlockwise from 3 o'clock, as the sectors are counted.
     constexpr int kSpan = 360 / SectorCoverage::kSectors;

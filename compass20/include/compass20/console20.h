@@ -52,7 +52,8 @@ public:
 
     // The command buttons. A disabled button sends nothing.
     void press(const LegacyButton& button);
-    void sendLegacyCommand(CommandCode code);
+    // Whether the byte went out.
+    bool sendLegacyCommand(CommandCode code);
 
     // "结束" and every closing of the window: archive or delete the
     // data-record file and release the port. Runs once; later calls give the

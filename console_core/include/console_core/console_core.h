@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration_view/calibration_view.h"
 #include "console_common/data_record_file.h"
 #include "console_common/heading_dial.h"
 #include "console_common/io_status.h"
@@ -86,6 +87,8 @@ public:
     std::string portNumberTooltip() const { return panel_.portNumberTooltip(portNumberText_); }
 
     const ConsoleCounts& counts() const { return counts_; }
+    // The field points of the calibrations; its window opens and closes it.
+    CalibrationView& calibrationView() { return calibrationView_; }
     bool keepsDataRecord() const { return record_ && record_->keepDataRecord(); }
     // Where the run's data-record file is; empty without a drive-C folder.
     std::optional<std::filesystem::path> dataRecordPath() const;
@@ -134,6 +137,9 @@ protected:
         showHeading(dial_, dialVariant_, reading.headingTenths, reading.heading);
     }
 
+    // When the bytes of the read being handled arrived. Reading sink: the
+    // calibration view takes it with the reading.
+    LineClock::time_point readArrival() const { return readArrival_; }
     SerialLink& link() { return link_; }
     const std::optional<std::filesystem::path>& driveC() const { return driveC_; }
     LocalDateTime now() const { return clock_(); }
@@ -160,6 +166,8 @@ private:
     ActivityLamp lamp_ = ActivityLamp::Red;
 
     ConsoleCounts counts_;
+    LineClock::time_point readArrival_{};
+    CalibrationView calibrationView_;
     bool recordFailureShown_ = false;
     std::optional<ExitReport> exitReport_;
     std::uint64_t revision_ = 0;

@@ -40,6 +40,8 @@ public:
     bool wantsFrame() const { return continuous_ || singlePending_; }
     // Counts a frame as sent, which uses up a single-output request.
     void frameSent() { singlePending_ = false; }
+    // The field the module's own parts add from now on.
+    void setHardIron(const HardIronOffset& offset) { turntable_ = Turntable(turnDegreesPerSecond_, offset); }
 
 protected:
     // The rate and output commands both protocols share; empty for any other code.
@@ -53,6 +55,7 @@ private:
     double fpsLimit_;
     bool continuous_ = true;
     bool singlePending_ = false;
+    double turnDegreesPerSecond_;
     Turntable turntable_;
 };
 

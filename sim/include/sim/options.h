@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/turntable.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,6 +38,7 @@ struct Options {
     std::uint8_t address = 1;
     std::filesystem::path portsFolder; // empty: COMPASS_PORTS or ~/.config/compass/ports
     double turn = 6;                   // degrees a second the turntable turns at
+    HardIronOffset hardIron;           // the module's own field, in field units
     Faults faults;
     std::uint32_t seed = 1;
     // A console whose line is set to another rate receives what a UART at

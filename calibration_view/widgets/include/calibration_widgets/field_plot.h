@@ -17,7 +17,7 @@ enum class FieldPlane { XY, XZ, YZ };
 // What the three plots share: one scale, so that a unit is as long across
 // and up and in every plot, and each plot's centre.
 struct PlotRange {
-    double halfSpan = 0.5;         // field units from a plot's centre to its edge
+    double halfSpan = 0;           // field units from a plot's centre to its edge; 0: none yet
     std::array<QPointF, 3> mids{}; // the centre of each plane, by FieldPlane
     friend bool operator==(const PlotRange&, const PlotRange&) = default;
 };

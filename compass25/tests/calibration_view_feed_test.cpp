@@ -1,0 +1,67 @@
+#include "console25_fixture.h"
+#include "sim/module.h"
+
+#include <gtest/gtest.h>
+
+namespace compass::testing {
+namespace {
+
+using CalibrationViewFeed = Console25Test;
+
+// The simulator's module on its turning table, a quarter turn a second at 20
+// frames a second: 4.5 degrees a frame.
+sim::Module25 turningModule(const sim::HardIronOffset& offset) {
+    sim::Module25 module(1, 20, 27, 90);
+    module.setHardIron(offset);
+    return module;
+}
+
+TEST_F(CalibrationViewFeed, TheFittedCentreIsTheModulesHardIronOffset) {
+    sim::Module25 module = turningModule({0.1, -0.05, 0.02});
+    for (int i = 0; i < 20; ++i) {
+        frame(module.nextFrame()); // before the calibration: not taken
+    }
+    const CalibrationView& view = console->calibrationView();
+    EXPECT_EQ(view.size(), 0u);
+    EXPECT_FALSE(view.open());
+
+    press("Command24"); // "开始硬磁标定"
+    EXPECT_TRUE(view.open());
+    for (int i = 0; i < 160; ++i) { // two turns
+        frame(module.nextFrame());
+    }
+    ASSERT_EQ(view.size(), 160u);
+    const CalibrationSummary& s = view.summary();
+    ASSERT_TRUE(s.fit.has_value());
+    // Within the frames' resolution of 5/65536.
+    EXPECT_NEAR(s.fit->centre.x, 0.1, 2e-4);
+    EXPECT_NEAR(s.fit->centre.y, -0.05, 2e-4);
+    EXPECT_NEAR(s.fit->radius, 0.25, 2e-4);
+    EXPECT_EQ(s.texts.centre, "中心: X 0.1000  Y -0.0500");
+    EXPECT_EQ(s.texts.radius, "半径: 0.2500");
+    EXPECT_EQ(s.texts.coverage, "覆盖: 36/36 扇区");
+    EXPECT_NEAR(view.point(0).z, 0.42, 2e-4);
+
+    press("Command23"); // "结束硬磁标定": the points stay, no more are taken
+    for (int i = 0; i < 10; ++i) {
+        frame(module.nextFrame());
+    }
+    EXPECT_EQ(view.size(), 160u);
+    EXPECT_EQ(console->calibrationLine(), "计算参数.....");
+}
+
+TEST_F(CalibrationViewFeed, SoftIronStartsOneTooAndACommandThatDidNotGoOutNone) {
+    sim::Module25 module = turningModule({});
+    press("KSZD"); // "开始软磁标定"
+    frame(module.nextFrame());
+    EXPECT_EQ(console->calibrationView().size(), 1u);
+    console->calibrationView().setOpen(false);
+
+    link.forceOpen(false);
+    press("Command24");
+    EXPECT_FALSE(console->calibrationView().open());
+    EXPECT_EQ(console->calibrationView().size(), 1u);
+}
+
+} // namespace
+} // namespace compass::testing
