@@ -10,8 +10,10 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QString>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <array>
 
 namespace compass {
 
@@ -26,8 +28,8 @@ const char* const kWidestDate = "2026/12/22 16:33";
 
 // Qt's own dialog opens at a size that cuts every column short. Its detail
 // view gets columns wide enough for the texts above (or for what the folder
-// holds, when that is wider) and the dialog the width to show them all,
-// within the screen.
+// holds, when that is wider), and once it shows, the dialog grows by what
+// its view lacks to show them all, within the screen.
 void fitColumns(QFileDialog& dialog) {
     auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (view == nullptr) {
@@ -38,36 +40,40 @@ void fitColumns(QFileDialog& dialog) {
     const QFontMetrics metrics(view->font());
     const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
     const int icon = view->iconSize().width() > 0 ? view->iconSize().width() : metrics.height();
-    const int least[] = {
+    const std::array<int, 4> least = {
         metrics.horizontalAdvance(QString::fromUtf8(kWidestName)) + icon + padding,
         metrics.horizontalAdvance(QString::fromUtf8(kWidestSize)) + padding,
         metrics.horizontalAdvance(QString::fromUtf8(kWidestType)) + padding,
         metrics.horizontalAdvance(QString::fromUtf8(kWidestDate)) + padding,
     };
-    const auto fit = [view, header, least] {
+    const auto fit = [&dialog, view, header, least] {
         int columns = 0;
         for (int section = 0; section < header->count(); ++section) {
             view->resizeColumnToContents(section);
-            header->resizeSection(
-                section, std::max(section < 4 ? least[section] : 0, header->sectionSize(section)));
+            const int wanted = section < 4 ? least[static_cast<std::size_t>(section)] : 0;
+            header->resizeSection(section, std::max(wanted, header->sectionSize(section)));
             columns += header->isSectionHidden(section) ? 0 : header->sectionSize(section);
         }
-        return columns;
+        if (!dialog.isVisible()) {
+            return;
+        }
+        const int lacking = columns - view->viewport()->width();
+        const QScreen* screen = dialog.screen();
+        const QRect available = screen ? screen->availableGeometry() : QRect();
+        if (lacking > 0) {
+            const int width = dialog.width() + lacking;
+            dialog.resize(available.isEmpty() ? width : std::min(width, available.width()),
+                          dialog.height());
+        }
     };
-    const int columns = fit();
+    // A height for some 20 names; the width follows once the dialog shows.
+    dialog.resize(dialog.sizeHint().width(),
+                  std::max(dialog.sizeHint().height(), metrics.height() * 30));
+    QTimer::singleShot(0, &dialog, fit);
     // The folder is read after the dialog opens: its names may be wider.
     if (auto* model = dialog.findChild<QFileSystemModel*>()) {
         QObject::connect(model, &QFileSystemModel::directoryLoaded, view, fit);
     }
-
-    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    // Beside the columns: the side bar of places, the frame and the scroll bar.
-    const int sideBar = metrics.horizontalAdvance(QStringLiteral("M")) * 16;
-    const int width = std::min(available.width() * 9 / 10, columns + sideBar + 6 * padding);
-    const int height = std::min(available.height() * 8 / 10, metrics.height() * 30);
-    dialog.resize(std::max(width, dialog.sizeHint().width()),
-                  std::max(height, dialog.sizeHint().height()));
 }
 
 std::optional<std::filesystem::path> run(QFileDialog& dialog) {

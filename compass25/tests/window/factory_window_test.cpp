@@ -9,11 +9,14 @@
 #include "qt_file_dialogs.h"
 #include "window_helpers.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTreeView>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -226,6 +229,53 @@ TEST(QtFileDialogsTest, OpenDialogAndACancel) {
     EXPECT_EQ(answer.title, "QM7160角度标定文件路径为");
     EXPECT_EQ(answer.mode, QFileDialog::AcceptOpen);
     EXPECT_FALSE(chosen.has_value());
+}
+
+// Both dialogs open wide enough to show a whole archived record's name, its
+// size, type and date, each column whole and all of them without scrolling,
+// and name the filter's pattern once.
+TEST(QtFileDialogsTest, TheColumnsShowWholeNamesSizesTypesAndDates) {
+    const TestFolder folder;
+    folder.write("罗盘数据记录 恢复 2026-12-22 16.33 (2).txt", std::string(250000, 'x'));
+    QtFileDialogs dialogs(folder.path());
+    for (const bool save : {true, false}) {
+        DialogAnswer answer;
+        answer.ready = [](QFileDialog& dialog) {
+            const auto* view = dialog.findChild<QTreeView*>("treeView");
+            return view != nullptr && view->isVisible() && view->model() != nullptr &&
+                   view->model()->rowCount(view->rootIndex()) == 1;
+        };
+        QStringList shownFilters;
+        answer.look = [&shownFilters](QFileDialog& dialog) {
+            const auto* view = dialog.findChild<QTreeView*>("treeView");
+            const QHeaderView* header = view->header();
+            const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
+            int columns = 0;
+            for (int column = 0; column < 4; ++column) {
+                const QString shown = row.siblingAtColumn(column).data().toString();
+                EXPECT_FALSE(shown.isEmpty()) << column;
+                const int icon = column == 0 ? view->iconSize().width() : 0;
+                EXPECT_GE(header->sectionSize(column),
+                          view->fontMetrics().horizontalAdvance(shown) + icon)
+                    << shown.toStdString();
+                columns += header->sectionSize(column);
+            }
+            EXPECT_GE(view->viewport()->width(), columns) << "every column without scrolling";
+            if (const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo")) {
+                for (int i = 0; i < types->count(); ++i) {
+                    shownFilters << types->itemText(i);
+                }
+            }
+        };
+        answer.answerWith(QString());
+        if (save) {
+            dialogs.chooseSaveFile("QM7160角度标定文件保存为", "文本文件(*.txt)|*.txt");
+        } else {
+            dialogs.chooseOpenFile("QM7160角度标定文件路径为", "文本文件(*.txt)|*.txt");
+        }
+        ASSERT_TRUE(answer.seen) << (save ? "save" : "open");
+        EXPECT_EQ(shownFilters, QStringList{"文本文件(*.txt)"});
+    }
 }
 
 // The program never works through its current folder, so neither dialog
