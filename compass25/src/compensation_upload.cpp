@@ -59,11 +59,13 @@ std::string qtNameFilter(std::string_view filter) {
         // Qt takes the pattern from the parentheses that end a filter and
         // shows the filter as it is written: a description that already ends
         // with its pattern is handed on alone, not with it a second time.
-        const std::string named = "(" + std::string(pattern) + ")";
-        if (description.ends_with(named)) {
-            result += description;
-        } else {
-            result += std::string(description) + " " + named;
+        std::string named(1, '(');
+        named += pattern;
+        named += ')';
+        result += description;
+        if (!description.ends_with(named)) {
+            result += ' ';
+            result += named;
         }
     }
     return result;
