@@ -6,8 +6,11 @@
 #   ./scripts/run.sh              compass25 and compass-sim on port 1
 #   ./scripts/run.sh --alone      compass25 alone, for a real module
 #   ./scripts/run.sh --compass20  compass20 and compass-sim --protocol 20
+#   ./scripts/run.sh --compass20 --alone   compass20 alone
+#   ./scripts/run.sh --dry-run    says what it would start, and does nothing
 #
-# Options after "--" go to the simulator, e.g. ./scripts/run.sh -- --baud 38400
+# The options combine in any order. Options after "--" go to the simulator,
+# e.g. ./scripts/run.sh -- --baud 38400
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -16,19 +19,44 @@ usage() {
     sed -n '2,/^set /p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
 }
 
-mode=compass25
-case "${1:-}" in
---alone) mode=alone; shift ;;
---compass20) mode=compass20; shift ;;
--h | --help)
-    usage
-    exit 0
-    ;;
-esac
-if [ "${1:-}" = "--" ]; then
+console=compass25
+alone=false
+dry_run=false
+sim_options=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --alone) alone=true ;;
+    --compass20) console=compass20 ;;
+    --dry-run) dry_run=true ;;
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    --)
+        shift
+        sim_options=("$@")
+        break
+        ;;
+    *)
+        echo "run: unknown option '$1'; options for the simulator go after --" >&2
+        echo "run: the options: $0 --help" >&2
+        exit 2
+        ;;
+    esac
     shift
+done
+if [ "$alone" = true ] && [ ${#sim_options[@]} -gt 0 ]; then
+    echo "run: --alone starts no simulator for the options after --" >&2
+    exit 2
 fi
-sim_options=("$@")
+protocol=${console#compass}
+if [ "$dry_run" = true ]; then
+    echo "run: would start $console"
+    if [ "$alone" = false ]; then
+        echo "run: would start compass-sim --protocol $protocol --port 1${sim_options[*]:+ ${sim_options[*]}}"
+    fi
+    exit 0
+fi
 
 ./scripts/setup.sh run
 
@@ -50,14 +78,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 
-program="$build/compass25/compass25"
-protocol=25
-if [ "$mode" = compass20 ]; then
-    program="$build/compass20/compass20"
-    protocol=20
-fi
+program="$build/$console/$console"
 
-if [ "$mode" = alone ]; then
+if [ "$alone" = true ]; then
     exec "$program"
 fi
 

@@ -1,5 +1,6 @@
 #include "compass25/compensation_upload.h"
 
+#include "compass25/capture_progress.h"
 #include "compass25/console25_texts.h"
 #include "console_common/number_parse.h"
 #include "console_common/number_text.h"
@@ -55,7 +56,17 @@ std::string qtNameFilter(std::string_view filter) {
         if (!result.empty()) {
             result += ";;";
         }
-        result += std::string(description) + " (" + std::string(pattern) + ")";
+        // Qt takes the pattern from the parentheses that end a filter and
+        // shows the filter as it is written: a description that already ends
+        // with its pattern is handed on alone, not with it a second time.
+        std::string named(1, '(');
+        named += pattern;
+        named += ')';
+        result += description;
+        if (!description.ends_with(named)) {
+            result += ' ';
+            result += named;
+        }
     }
     return result;
 }
@@ -72,6 +83,7 @@ void CompensationUpload::chooseCaptureFile() {
     // The file is neither created nor emptied here: the first capture line
     // creates it, or is appended to what it holds.
     chosenFile_ = *chosen;
+    rowsInChosenFile_ = countCaptureRows(chosenFile_);
     captureCounter_ = fixedWidth6("1");
 }
 
@@ -100,6 +112,7 @@ FactoryLabels CompensationUpload::captureSample(const TelemetryReading& reading)
     }
     captureCounter_ = nextCaptureCounter(*captureCounter_);
     captureRequested_ = false;
+    rowsInChosenFile_ = countCaptureRows(chosenFile_);
     if (!reportedProblem_.empty()) {
         labels.captureProblemOver = std::move(reportedProblem_);
         reportedProblem_.clear();
@@ -117,6 +130,7 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
         return labels;
     }
     chosenFile_ = *chosen;
+    rowsInChosenFile_ = countCaptureRows(chosenFile_);
 
     const auto failed = [&labels](std::string reason) {
         labels.solverNote = std::move(reason);

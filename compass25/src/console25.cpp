@@ -1,5 +1,6 @@
 #include "compass25/console25.h"
 
+#include "compass25/capture_progress.h"
 #include "compass25/console25_texts.h"
 #include "console_common/bytes.h"
 #include "console_common/number_parse.h"
@@ -35,7 +36,9 @@ Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driv
           link,
           Variant{IntakeSettings::compass25(), PortPanelVariant::Compass25, DialVariant::Compass25},
           std::move(driveC), std::move(clock)),
-      factory_(factory), addressLine_(text::kAddressDesign) {}
+      factory_(factory), addressLine_(text::kAddressDesign) {
+    updateCaptureProgress();
+}
 
 Console25::~Console25() = default;
 
@@ -90,8 +93,9 @@ void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>
 
     recordFrame();
 
-    if (factory_) {
+    if (factory_ && factory_->captureRequested()) {
         applyFactoryLabels(factory_->captureSample(r));
+        updateCaptureProgress();
     }
 
     if (softIronWatch_) {
@@ -228,6 +232,7 @@ void Console25::allowFactoryCal() {
 void Console25::chooseCaptureFile() {
     if (factory_) {
         factory_->chooseCaptureFile();
+        updateCaptureProgress();
     }
     changed();
 }
@@ -239,10 +244,36 @@ void Console25::requestCapture() {
 }
 
 void Console25::uploadCompensation() {
-    if (factory_) {
-        applyFactoryLabels(factory_->uploadCompensation(deviceAddress_, compensationRange_.start,
-                                                        compensationRange_.finish,
-                                                        compensationRange_.step));
+    if (!factory_) {
+        return;
+    }
+    const FactoryLabels labels =
+        factory_->uploadCompensation(deviceAddress_, compensationRange_.start,
+                                     compensationRange_.finish, compensationRange_.step);
+    applyFactoryLabels(labels);
+    // The open dialog may have chosen another capture file.
+    updateCaptureProgress();
+    // A cancelled dialog is no upload: the last outcome stands.
+    if (labels.solverNote) {
+        const bool failed = !labels.solverNote->empty();
+        uploadOutcome_.text = failed ? std::string(text::kUploadIncomplete) + *labels.solverNote
+                                     : std::string(text::kUploadedPrefix) +
+                                           std::to_string(kCoefficientCount) +
+                                           std::string(text::kUploadedSuffix);
+        uploadOutcome_.error = failed;
+        ++uploadOutcome_.revision;
+    }
+    changed();
+}
+
+void Console25::updateCaptureProgress() {
+    const std::optional<std::size_t> rows =
+        factory_ ? factory_->rowsInChosenFile() : std::optional<std::size_t>(0);
+    std::string progress = captureProgressText(rows, compensationRange_.start,
+                                               compensationRange_.finish, compensationRange_.step);
+    if (progress != captureProgress_) {
+        captureProgress_ = std::move(progress);
+        changed();
     }
 }
 
@@ -270,6 +301,7 @@ void Console25::addressTextChanged(std::string_view text) {
 
 void Console25::compensationRangeChanged(const CompensationRange& range) {
     compensationRange_ = range;
+    updateCaptureProgress();
 }
 
 void Console25::applyFactoryLabels(const FactoryLabels& labels) {

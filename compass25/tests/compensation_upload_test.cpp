@@ -468,10 +468,22 @@ TEST_F(UploadCompensation, TheLargestSingleValueStillGoesOut) {
               std::bit_cast<std::uint32_t>(-std::numeric_limits<float>::max()));
 }
 
+// Qt shows a filter as written and reads its pattern from the parentheses
+// that end it: a description that names its pattern is not given it twice.
 TEST(QtNameFilter, PairsBecomeQtFilters) {
-    EXPECT_EQ(qtNameFilter("文本文件(*.txt)|*.txt"), "文本文件(*.txt) (*.txt)");
-    EXPECT_EQ(qtNameFilter("文本文件(*.txt)|*.txt|所有文件|*.*"),
-              "文本文件(*.txt) (*.txt);;所有文件 (*.*)");
+    struct Case {
+        std::string_view filter, qt;
+    };
+    for (const Case& c : {
+             Case{"文本文件(*.txt)|*.txt", "文本文件(*.txt)"},
+             Case{"文本文件|*.txt", "文本文件 (*.txt)"},
+             Case{"文本文件(*.txt)|*.txt|所有文件|*.*", "文本文件(*.txt);;所有文件 (*.*)"},
+             // Another pattern in the description than the one given: Qt
+             // takes the last parentheses, so the given one goes last.
+             Case{"文本文件(*.txt)|*.log", "文本文件(*.txt) (*.log)"},
+         }) {
+        EXPECT_EQ(qtNameFilter(c.filter), c.qt) << c.filter;
+    }
 }
 
 } // namespace

@@ -162,5 +162,126 @@ TEST_F(FactoryConsoleTest, AFailedUploadLeavesLabel23) {
     EXPECT_EQ(console->portLine(), "");
 }
 
+// The progress counts the lines of the chosen file, those it held before
+// included (the solver takes them for the first angles), while the lines'
+// own counter starts again at 1 with every choice.
+TEST_F(FactoryConsoleTest, TheProgressFollowsTheFileAndTheRange) {
+    EXPECT_EQ(console->captureProgress(), "已记录 0 / 37 行  下一角度: -90");
+    const std::string held = "1     X 1 Y 1 \r\n2     X 2 Y 2 \r\n3     X 3 Y 3 \r\n";
+    folder.write("angle.txt", held);
+    console->chooseCaptureFile();
+    EXPECT_EQ(console->captureProgress(), "已记录 3 / 37 行  下一角度: -75");
+
+    console->requestCapture();
+    EXPECT_EQ(console->captureProgress(), "已记录 3 / 37 行  下一角度: -75") << "not yet taken";
+    feed(Frame().capture(40, 50).bytes());
+    EXPECT_EQ(readBytes(*dialogs.file), held + "1     X 40 Y 50 \r\n");
+    EXPECT_EQ(console->captureProgress(), "已记录 4 / 37 行  下一角度: -70");
+
+    const std::uint64_t before = console->revision();
+    console->compensationRangeChanged({"-90", "90", "7"});
+    EXPECT_EQ(console->captureProgress(), "已记录 4 行  角度范围不是步长的整数倍");
+    EXPECT_GT(console->revision(), before) << "the window draws the new text";
+    console->compensationRangeChanged({"-90", "90", "10"});
+    EXPECT_EQ(console->captureProgress(), "已记录 4 / 19 行  下一角度: -50");
+
+    // A capture that cannot be written leaves the count.
+    dialogs.file = root / "no-such-folder" / "angle.txt";
+    console->chooseCaptureFile();
+    EXPECT_EQ(console->captureProgress(), "已记录 0 / 19 行  下一角度: -90");
+    console->requestCapture();
+    feed(Frame().capture(1, 2).bytes());
+    EXPECT_EQ(console->captureProgress(), "已记录 0 / 19 行  下一角度: -90");
+
+    // The upload's open dialog chooses the file the captures go to next.
+    dialogs.file = root / "angle.txt";
+    console->uploadCompensation();
+    EXPECT_EQ(console->captureProgress(), "已记录 4 / 19 行  下一角度: -50");
+}
+
+// How each way an upload ends is told for the window's notice, while the
+// port line's tooltip keeps its reason as before.
+TEST_F(FactoryConsoleTest, TheUploadsOutcome) {
+    const auto captures = [this](int n) {
+        for (int k = 0; k < n; ++k) {
+            console->requestCapture();
+            feed(Frame()
+                     .capture(static_cast<std::uint16_t>(1000 + 7 * k * k),
+                              static_cast<std::uint16_t>(2000 + 11 * k))
+                     .bytes());
+        }
+    };
+    struct Case {
+        const char* what;
+        int lines;
+        bool portOpen;
+        CompensationRange range;
+        std::string text;
+        bool error;
+    };
+    for (const Case& c : {
+             Case{"uploaded", 37, true, {}, "已上传 26 个补偿系数", false},
+             Case{"port closed",
+                  37,
+                  false,
+                  {},
+                  "角度补偿未完成: 角度补偿命令未能发出(串口未打开?)",
+                  true},
+             Case{"a range of other rows",
+                  5,
+                  true,
+                  {},
+                  "角度补偿未完成: 角度范围与数据行数不符: 从 -90 到 90 步长 5, 文件有 5 行",
+                  true},
+             Case{"too few rows",
+                  5,
+                  true,
+                  {"0", "4", "1"},
+                  "角度补偿未完成: 数据行数 5 少于系数个数 13",
+                  true},
+             Case{"a step of 0",
+                  37,
+                  true,
+                  {"-90", "90", "0"},
+                  "角度补偿未完成: 步长必须大于 0",
+                  true},
+         }) {
+        std::filesystem::remove(*dialogs.file);
+        link.forceOpen(true);
+        console->chooseCaptureFile();
+        captures(c.lines);
+        console->compensationRangeChanged(c.range);
+        link.forceOpen(c.portOpen);
+        const std::uint64_t before = console->uploadOutcome().revision;
+        console->uploadCompensation();
+        const Console25::UploadOutcome& outcome = console->uploadOutcome();
+        EXPECT_EQ(outcome.text, c.text) << c.what;
+        EXPECT_EQ(outcome.error, c.error) << c.what;
+        EXPECT_EQ(outcome.revision, before + 1) << c.what;
+        const std::string reason =
+            c.error ? c.text.substr(std::string("角度补偿未完成: ").size()) : "";
+        EXPECT_EQ(console->portLineTooltip(), reason) << c.what;
+    }
+}
+
+TEST_F(FactoryConsoleTest, TheSameFailureTwiceIsToldTwiceAndACancelIsNoOutcome) {
+    EXPECT_EQ(console->uploadOutcome().revision, 0u);
+    EXPECT_EQ(console->uploadOutcome().text, "");
+    console->chooseCaptureFile();
+    console->uploadCompensation(); // the file is not there yet
+    const Console25::UploadOutcome first = console->uploadOutcome();
+    EXPECT_TRUE(first.error);
+    console->uploadCompensation();
+    EXPECT_EQ(console->uploadOutcome().text, first.text);
+    EXPECT_EQ(console->uploadOutcome().revision, first.revision + 1);
+
+    dialogs.file.reset();
+    link.written.clear();
+    console->uploadCompensation();
+    EXPECT_TRUE(link.written.empty());
+    EXPECT_EQ(console->uploadOutcome().revision, first.revision + 1);
+    EXPECT_EQ(console->uploadOutcome().text, first.text);
+}
+
 } // namespace
 } // namespace compass::testing

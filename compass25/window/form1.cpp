@@ -120,10 +120,11 @@ void Form1::build(bool factoryControls) {
                 caption = command->caption;
                 tooltip = command->tooltip;
                 visible = command->visible || factoryControls;
-                // The small squares have no room for their captions.
-                if (tooltip.empty() && c.width == c.height) {
-                    tooltip = caption;
-                }
+            }
+            // The factory controls were never seen by the design's users:
+            // each says what it is also when the pointer rests on it.
+            if (isFactoryControl(c) && tooltip.empty()) {
+                tooltip = caption;
             }
             auto* button = new QPushButton(toQString(caption), this);
             if (c.face) {
@@ -193,6 +194,14 @@ void Form1::build(bool factoryControls) {
         widget->setEnabled(c.enabled);
         widget->setVisible(visible);
         controls_.add(c.name, widget);
+    }
+    if (layout.captureProgress) {
+        const FormPlace& p = *layout.captureProgress;
+        auto* progress = new QLabel(this);
+        progress->setObjectName(toQString(kCaptureProgressName));
+        progress->setAccessibleName(toQString(kCaptureProgressName));
+        progress->setGeometry(layoutRect(p.left, p.top, p.width, p.height));
+        controls_.add(kCaptureProgressName, progress);
     }
     controls_.drawTooltips();
 

@@ -1,6 +1,7 @@
 #include "form1_bindings.h"
 
 #include "console_core/shared_bindings.h"
+#include "form1_layout.h"
 
 #include <array>
 
@@ -31,7 +32,7 @@ CompensationRange withStep(CompensationRange range, Text text) {
 const auto kBindings = joinBindings(
     sharedBindings<C>({"Label1", "Text1", "Label4", "Label5", "Label6", "Label7", "Label8",
                        "Label23", "Command25", "Text2", "Combo1"}),
-    std::array<Binding, 18>{{
+    std::array<Binding, 19>{{
         {.control = "Label3", .text = [](const C& c) { return c.readouts().tiltX; }},
         {.control = "Label2", .text = [](const C& c) { return c.readouts().tiltY; }},
         // The other status lines.
@@ -52,6 +53,7 @@ const auto kBindings = joinBindings(
         {.control = "Command6", .click = [](C& c) { c.chooseCaptureFile(); }},
         {.control = "Command7", .click = [](C& c) { c.requestCapture(); }},
         {.control = "Command8", .click = [](C& c) { c.uploadCompensation(); }},
+        {.control = kCaptureProgressName, .text = [](const C& c) { return c.captureProgress(); }},
         {.control = "Text6",
          .typed = [](C& c,
                      Text t) { c.compensationRangeChanged(withStart(c.compensationRange(), t)); }},

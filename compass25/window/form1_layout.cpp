@@ -123,101 +123,94 @@ bool isFactoryControl(const FormControl& control) {
 
 namespace {
 
-// Picture1, which the shared dial widget places.
-constexpr FormPlace kDial{240, 960, 2715, 2685};
-// The space kept between a moved control and what lies above it.
-constexpr int kRowGap = 120;
+// The factory panel, its places measured from the panel's top; its columns
+// from the left: capture and range, the field buttons, soft-iron and
+// factory calibration, the eight squares in two columns (flags and clearing,
+// factory calibration). Rows 600 apart; a 375-high control sits in its
+// row's middle beside 495-high buttons.
+struct PanelPlace {
+    std::string_view name;
+    FormPlace place;
+};
+constexpr int kRow = 600;
+constexpr int kMid = 60;
+constexpr int kSquareWidth = 1920;
+constexpr std::array kFactoryPanel = {
+    PanelPlace{"Command6", {180, 0, 1215, 495}},
+    PanelPlace{"Command7", {180, kRow, 1215, 495}},
+    PanelPlace{"Command8", {180, 2 * kRow, 1215, 495}},
+    PanelPlace{"Label26(0)", {1515, kMid, 615, 375}},
+    PanelPlace{"Text6", {2190, kMid, 735, 375}},
+    PanelPlace{"Label26(1)", {1515, kRow + kMid, 615, 375}},
+    PanelPlace{"Text4", {2190, kRow + kMid, 735, 375}},
+    PanelPlace{"Label26(2)", {1515, 2 * kRow + kMid, 615, 375}},
+    PanelPlace{"Text5", {2190, 2 * kRow + kMid, 735, 375}},
+    PanelPlace{kCaptureProgressName, {180, 3 * kRow + kMid, 3360, 375}},
+    PanelPlace{"Command11", {3720, 0, 1215, 495}},
+    PanelPlace{"Command12", {3720, kRow, 1215, 495}},
+    PanelPlace{"Command14", {3720, 2 * kRow, 1215, 495}},
+    PanelPlace{"Command13", {3720, 3 * kRow, 1215, 495}},
+    PanelPlace{"KSZD", {5115, 0, 1320, 495}},
+    PanelPlace{"JSRC", {5115, kRow, 1320, 495}},
+    PanelPlace{"Command10", {5115, 2 * kRow + kMid, 1320, 375}},
+    PanelPlace{"Command9", {5115, 3 * kRow + kMid, 1320, 375}},
+    PanelPlace{"Label24", {3720, 4 * kRow + kMid, 3135, 375}},
+    PanelPlace{"Command27", {6690, 0, kSquareWidth, 495}},
+    PanelPlace{"Command28", {6690, kRow, kSquareWidth, 495}},
+    PanelPlace{"Command29", {6690, 2 * kRow, kSquareWidth, 495}},
+    PanelPlace{"Command30", {6690, 3 * kRow, kSquareWidth, 495}},
+    PanelPlace{"GCZC", {8730, 0, kSquareWidth, 495}},
+    PanelPlace{"JSGC", {8730, kRow, kSquareWidth, 495}},
+    PanelPlace{"KSSD", {8730, 2 * kRow, kSquareWidth, 495}},
+    PanelPlace{"Command31", {8730, 3 * kRow, kSquareWidth, 495}},
+};
+// Between the design's lowest control and the panel, and below the panel as
+// below the design's lowest control.
+constexpr int kPanelGap = 120;
+constexpr int kDesignBottomMargin = 135;
 
 FormPlace designPlace(const FormControl& c) {
     return FormPlace{c.left, c.top, c.width, c.height};
 }
 
-bool overlap(const FormPlace& a, const FormPlace& b) {
-    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-           b.top < a.top + a.height;
-}
-
-int bottom(const FormPlace& p) {
-    return p.top + p.height;
+std::optional<FormPlace> panelPlace(std::string_view name, int panelTop) {
+    for (const PanelPlace& p : kFactoryPanel) {
+        if (p.name == name) {
+            FormPlace place = p.place;
+            place.top += panelTop;
+            return place;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 Form1Layout form1Layout(bool factoryMode) {
     const auto controls = form1Controls();
-    Form1Layout layout{kForm1Width, kForm1Height, {}};
+    Form1Layout layout{kForm1Width, kForm1Height, {}, std::nullopt};
     for (const FormControl& c : controls) {
         layout.places.push_back(designPlace(c));
     }
     if (!factoryMode) {
         return layout;
     }
-
-    // Label24 shows only once a soft-iron calibration has run, which only
-    // factory mode offers: it is placed like a factory control.
-    const auto factoryOnly = [](const FormControl& c) {
-        return isFactoryControl(c) || c.name == "Label24";
-    };
-    std::vector<FormPlace> taken{kDial};
-    int plainBottom = 0;
-    for (const FormControl& c : controls) {
-        if (!factoryOnly(c)) {
-            taken.push_back(designPlace(c));
-            plainBottom = std::max(plainBottom, bottom(designPlace(c)));
-        }
-    }
-    std::vector<std::size_t> moved;
+    const int panelTop = kForm1Height + kPanelGap;
+    int panelBottom = panelTop;
     for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (!factoryOnly(controls[i])) {
-            continue;
+        // Label24 shows only once a soft-iron calibration has run, which only
+        // factory mode offers: it goes with the factory controls.
+        if (isFactoryControl(controls[i]) || controls[i].name == "Label24") {
+            // Every such control has its panel place; one without would stay
+            // at its design place, and the window test finds what it covers.
+            if (const auto place = panelPlace(controls[i].name, panelTop)) {
+                layout.places[i] = *place;
+                panelBottom = std::max(panelBottom, place->top + place->height);
+            }
         }
-        const FormPlace& p = layout.places[i];
-        if (std::none_of(taken.begin(), taken.end(),
-                         [&](const FormPlace& o) { return overlap(p, o); })) {
-            taken.push_back(layout.places[i]);
-        } else {
-            moved.push_back(i);
-        }
     }
-    if (moved.empty()) {
-        return layout;
-    }
-
-    // The added rows below everything placed: a moved control goes into the
-    // first row where nothing moved before it lies across its width.
-    int designBottom = 0;
-    for (const FormPlace& p : taken) {
-        designBottom = std::max(designBottom, bottom(p));
-    }
-    struct Row {
-        std::vector<std::size_t> members;
-        int height = 0;
-    };
-    std::vector<Row> rows;
-    for (std::size_t i : moved) {
-        const FormPlace& p = layout.places[i];
-        const auto fits = [&](const Row& row) {
-            return std::none_of(row.members.begin(), row.members.end(), [&](std::size_t j) {
-                const FormPlace& o = layout.places[j];
-                return p.left < o.left + o.width && o.left < p.left + p.width;
-            });
-        };
-        auto row = std::find_if(rows.begin(), rows.end(), fits);
-        if (row == rows.end()) {
-            row = rows.insert(rows.end(), Row{});
-        }
-        row->members.push_back(i);
-        row->height = std::max(row->height, p.height);
-    }
-    int top = designBottom + kRowGap;
-    for (const Row& row : rows) {
-        for (std::size_t i : row.members) {
-            layout.places[i].top = top;
-        }
-        top += row.height + kRowGap;
-    }
-    // Below the last row, the margin the design keeps below its lowest control.
-    layout.height = top - kRowGap + (kForm1Height - plainBottom);
+    layout.captureProgress = panelPlace(kCaptureProgressName, panelTop);
+    layout.height = panelBottom + kDesignBottomMargin;
     return layout;
 }
 

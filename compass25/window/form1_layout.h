@@ -53,18 +53,25 @@ struct FormPlace {
 };
 
 // The window as it opens: its size and one place for each control of
-// form1Controls(), in the same order.
+// form1Controls(), in the same order; in factory mode also the place of the
+// capture progress line, which the design does not have.
 struct Form1Layout {
     int width, height;
     std::vector<FormPlace> places;
+    std::optional<FormPlace> captureProgress;
 };
 
-// The plain window is the design. In factory mode the hidden controls show
-// as well, and the design never meant them to be seen together: a factory
-// control (or Label24, which only factory mode can show) whose design place
-// overlaps one placed before it (the dial and the plain window's controls
-// first, then the others in the order of the design) keeps its left and
-// moves down into rows added below the window, which grows to hold them.
+// The name of the capture progress line (factory mode only).
+inline constexpr std::string_view kCaptureProgressName = "CaptureProgress";
+
+// The plain window is the design. Factory mode shows the hidden controls as
+// well, which the design never meant to be seen together: every designed
+// control stays where it is, and the factory controls (and Label24, which
+// only factory mode can show) move into one panel added below, which the
+// window grows to hold: the capture buttons with the range boxes and the
+// capture progress beside them, the field buttons, the soft-iron and factory
+// calibration buttons, and the eight small squares as buttons wide enough
+// for their captions.
 Form1Layout form1Layout(bool factoryMode);
 
 } // namespace compass::compass25

@@ -46,6 +46,7 @@ TEST_P(EachConsole, CommandLine) {
         std::string out; // a text the standard output holds; empty: none at all
         std::string err; // likewise, the error output
         std::string display = "";
+        std::string notErr = ""; // a text the error output must not hold
     };
     const std::vector<Case> cases = {
         {{"--help"}, 0, "Usage: " + name + " [options]", ""},
@@ -58,6 +59,9 @@ TEST_P(EachConsole, CommandLine) {
         {{}, 1, "", "xvfb-run"},
         // A display that is named but not there: no abort, the same advice.
         {{}, 1, "", "no display found (DISPLAY :1987 cannot be opened)", ":1987"},
+        // The program's message is the only one: none of Qt's about its plugins.
+        {{}, 1, "", "no display found", ":1987", "Could not load the Qt platform plugin"},
+        {{}, 1, "", "no display found", ":1987", "qt.qpa"},
         {{}, 1, "", "xvfb-run -a " + name, ":1987"},
         // compass25 alone knows factory mode; without a display it still stops.
         {{"--factory"}, 1, "", program == Program::Compass25 ? "no display" : "Unknown option"},
@@ -77,6 +81,10 @@ TEST_P(EachConsole, CommandLine) {
             EXPECT_EQ(outcome.err, "") << shown;
         } else {
             EXPECT_NE(outcome.err.find(c.err), std::string::npos) << shown << ": " << outcome.err;
+        }
+        if (!c.notErr.empty()) {
+            EXPECT_EQ(outcome.err.find(c.notErr), std::string::npos)
+                << shown << ": " << outcome.err;
         }
         // The folder is left alone.
         EXPECT_TRUE(fs::is_empty(folder.driveC())) << shown;

@@ -3,6 +3,7 @@
 #include "link/port_writer.h"
 #include "protocol25/telemetry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,7 +24,8 @@ std::string captureLine(std::string_view counter, const TelemetryReading& readin
 std::string nextCaptureCounter(std::string_view counter);
 
 // A "description|pattern|description|pattern" filter as Qt's file dialogs
-// take it: "description (pattern);;description (pattern)".
+// take it: "description (pattern);;description (pattern)", a description
+// that ends with "(pattern)" already as it is ("文本文件(*.txt)").
 std::string qtNameFilter(std::string_view filter);
 
 // The file dialogs of the factory procedure, so that tests can answer them
@@ -80,6 +82,10 @@ public:
     // The 6-character counter of the next capture line; empty until a capture
     // file has been chosen.
     const std::optional<std::string>& captureCounter() const { return captureCounter_; }
+    // The lines in `chosenFile()`, also those it held when it was chosen; 0
+    // before a file is chosen, empty when the file cannot be read. Counted
+    // when a dialog chooses the file and after each capture line.
+    std::optional<std::size_t> rowsInChosenFile() const { return rowsInChosenFile_; }
 
 private:
     PortWriter& port_;
@@ -88,6 +94,7 @@ private:
     std::optional<std::string> captureCounter_; // no number until a file has been chosen
     bool captureRequested_ = false;
     std::filesystem::path chosenFile_;
+    std::optional<std::size_t> rowsInChosenFile_ = 0;
     std::string reportedProblem_; // what the line was last told about the waiting request
 };
 

@@ -40,6 +40,14 @@ public:
         std::string text = " ";
         bool visible = true;
     };
+    // How the last "角度补偿" that chose a file ended: «已上传 26 个补偿系数»,
+    // or "角度补偿未完成: " and why, an error. The revision counts the
+    // outcomes, so that the same text twice is told twice; 0 before the first.
+    struct UploadOutcome {
+        std::string text;
+        bool error = false;
+        std::uint64_t revision = 0;
+    };
 
     // `driveC` is the folder that stands in for C:\ (empty when there is
     // none: every record write then fails). `factory`, the factory capture
@@ -84,6 +92,10 @@ public:
     bool factoryCalDisableAllowed() const { return factoryCalDisableAllowed_; }
     const std::string& addressText() const { return addressText_; }
     const CompensationRange& compensationRange() const { return compensationRange_; }
+    // «已记录 5 / 37 行  下一角度: -65»: the lines in the capture file against
+    // those the range asks for, and the next line's angle.
+    const std::string& captureProgress() const { return captureProgress_; }
+    const UploadOutcome& uploadOutcome() const { return uploadOutcome_; }
 
     std::uint8_t deviceAddress() const { return deviceAddress_; }
     bool softIronWatch() const { return softIronWatch_; }
@@ -101,6 +113,7 @@ private:
     void applyFactoryLabels(const FactoryLabels& labels);
     IoStatus appendToDriveC(std::string_view fileName, std::string_view line) const;
     void showCalibration(std::string_view text);
+    void updateCaptureProgress();
 
     CompensationUpload* factory_;
 
@@ -112,6 +125,8 @@ private:
 
     std::string addressText_ = "1";
     CompensationRange compensationRange_;
+    std::string captureProgress_;
+    UploadOutcome uploadOutcome_;
 
     Readouts readouts_;
     StatusLine calibrationLine_;

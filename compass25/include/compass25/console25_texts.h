@@ -37,6 +37,27 @@ inline constexpr std::string_view kNoSolver = "找不到精度控件";
 inline constexpr std::string_view kSolverFailed = "精度控件计算失败";
 inline constexpr std::string_view kCoefficientNotSingle = "缺少或不是单精度数的系数: ";
 inline constexpr std::string_view kCoefficientFrameNotSent = "系数帧未能发出";
+// The outcome of the last upload, for the window's notice.
+inline constexpr std::string_view kUploadIncomplete = "角度补偿未完成: ";
+inline constexpr std::string_view kUploadedPrefix = "已上传 ";
+inline constexpr std::string_view kUploadedSuffix = " 个补偿系数";
+
+// The capture progress beside the capture buttons (factory mode):
+// «已记录 5 / 37 行  下一角度: -65».
+inline constexpr std::string_view kProgressRecorded = "已记录 ";
+inline constexpr std::string_view kProgressOf = " / ";
+inline constexpr std::string_view kProgressRows = " 行";
+inline constexpr std::string_view kProgressNextAngle = "  下一角度: ";
+inline constexpr std::string_view kProgressUnknownRows = "?";
+inline constexpr std::string_view kProgressComplete = "  可以角度补偿";
+inline constexpr std::string_view kProgressExtraPrefix = "  多出 ";
+inline constexpr std::string_view kProgressUnreadable = "  标定文件无法读取";
+// Why a range asks for no whole number of lines; the first two as the solver says them.
+inline constexpr std::string_view kRangeNotFinite = "起点、终点或步长不是有限数";
+inline constexpr std::string_view kRangeStepNotPositive = "步长必须大于 0";
+inline constexpr std::string_view kRangeFinishBeforeStart = "终点小于起点";
+inline constexpr std::string_view kRangeNotWholeSteps = "角度范围不是步长的整数倍";
+inline constexpr std::string_view kRangeTooManyRows = "步长太小, 行数超过标定文件上限";
 
 inline constexpr std::string_view kFrameRecordFile = "QM7160记录数据.txt";
 inline constexpr std::string_view kFactoryRecordFile = "出厂记录.txt";

@@ -9,7 +9,14 @@
 #include "qt_file_dialogs.h"
 #include "window_helpers.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTreeView>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -35,7 +42,6 @@ TEST_F(FactoryWindowTest, FactoryModeShowsEveryHiddenControl) {
             continue;
         }
         EXPECT_TRUE(widget->isVisible()) << c.name;
-        EXPECT_EQ(widget->size(), layoutRect(c.left, c.top, c.width, c.height).size()) << c.name;
         shownByFactoryMode += isFactoryControl(c) ? 1 : 0;
     }
     // Command6 to Command14, KSZD, JSRC, the eight squares, the three range
@@ -46,6 +52,85 @@ TEST_F(FactoryWindowTest, FactoryModeShowsEveryHiddenControl) {
           "禁止工厂标定", "X Y 磁场", "Z 磁场", "磁场计算", "停止转动"}) {
         EXPECT_NE(buttonByText(*form, caption), nullptr) << caption;
     }
+}
+
+// The designed controls stay at their design places; the factory buttons
+// are wide enough for their whole captions, which are their tooltips too
+// where the design gives none.
+TEST_F(FactoryWindowTest, DesignedControlsStayAndFactoryCaptionsShowWhole) {
+    open(true);
+    for (const FormControl& c : form1Controls()) {
+        QWidget* widget = control(c.name);
+        if (!isFactoryControl(c) && c.name != "Label24") {
+            EXPECT_EQ(widget->geometry(), layoutRect(c.left, c.top, c.width, c.height)) << c.name;
+            continue;
+        }
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (button == nullptr) {
+            continue;
+        }
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QSize needed = button->style()->sizeFromContents(
+            QStyle::CT_PushButton, &option, button->fontMetrics().size(0, button->text()), button);
+        EXPECT_GE(button->width(), needed.width()) << c.name;
+        EXPECT_GE(button->height(), button->fontMetrics().height()) << c.name;
+        EXPECT_FALSE(button->toolTip().isEmpty()) << c.name;
+        if (c.tooltip.empty() && findCommandButton(c.name) != nullptr &&
+            findCommandButton(c.name)->tooltip.empty()) {
+            EXPECT_EQ(button->toolTip(), button->text()) << c.name;
+        }
+    }
+}
+
+// The range boxes stand beside the capture buttons, each level with one of
+// them, and the capture progress right below them.
+TEST_F(FactoryWindowTest, TheRangeBoxesAndTheProgressStandBesideTheCaptureButtons) {
+    open(true);
+    const char* const buttons[] = {"Command6", "Command7", "Command8"};
+    const char* const boxes[][2] = {
+        {"Label26(0)", "Text6"}, {"Label26(1)", "Text4"}, {"Label26(2)", "Text5"}};
+    for (int row = 0; row < 3; ++row) {
+        const QRect button = control(buttons[row])->geometry();
+        for (const char* name : boxes[row]) {
+            const QRect box = control(name)->geometry();
+            EXPECT_GE(box.left(), button.right()) << name;
+            EXPECT_LT(box.left() - button.right(), button.width()) << name;
+            EXPECT_GE(box.top(), button.top()) << name;
+            EXPECT_LE(box.bottom(), button.bottom()) << name;
+        }
+    }
+    QWidget* progress = control("CaptureProgress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    const QRect last = control("Command8")->geometry();
+    EXPECT_EQ(progress->x(), last.x());
+    EXPECT_GT(progress->y(), last.bottom());
+    EXPECT_LT(progress->y() - last.bottom(), last.height());
+}
+
+TEST_F(FactoryWindowTest, TheProgressFollowsTheRangeBoxes) {
+    open(true);
+    auto* progress = qobject_cast<QLabel*>(control("CaptureProgress"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->text(), "已记录 0 / 37 行  下一角度: -90");
+    auto* step = qobject_cast<QLineEdit*>(control("Text5"));
+    step->setText("10");
+    EXPECT_EQ(progress->text(), "已记录 0 / 19 行  下一角度: -90");
+    qobject_cast<QLineEdit*>(control("Text6"))->setText("0");
+    EXPECT_EQ(progress->text(), "已记录 0 / 10 行  下一角度: 0");
+    step->setText("7");
+    EXPECT_EQ(progress->text(), "已记录 0 行  角度范围不是步长的整数倍");
+    // The whole text fits its line.
+    EXPECT_LE(progress->fontMetrics().horizontalAdvance(
+                  QString::fromUtf8("已记录 37 / 1801 行  下一角度: -89.75")),
+              progress->width());
+}
+
+TEST_F(FactoryWindowTest, ThePlainWindowHasNoProgressLine) {
+    open(false);
+    EXPECT_EQ(control("CaptureProgress"), nullptr);
 }
 
 TEST_F(FactoryWindowTest, ThePlainWindowIsTheDesign) {
@@ -128,7 +213,7 @@ TEST(QtFileDialogsTest, SaveDialogAsksNothingAboutAnExistingFile) {
     const auto chosen = dialogs.chooseSaveFile("QM7160角度标定文件保存为", "文本文件(*.txt)|*.txt");
     ASSERT_TRUE(answer.seen);
     EXPECT_EQ(answer.title, "QM7160角度标定文件保存为");
-    EXPECT_EQ(answer.filters, QStringList{"文本文件(*.txt) (*.txt)"});
+    EXPECT_EQ(answer.filters, QStringList{"文本文件(*.txt)"});
     EXPECT_EQ(answer.mode, QFileDialog::AcceptSave);
     EXPECT_FALSE(answer.confirmsOverwrite);
     EXPECT_EQ(chosen, existing);
@@ -144,6 +229,53 @@ TEST(QtFileDialogsTest, OpenDialogAndACancel) {
     EXPECT_EQ(answer.title, "QM7160角度标定文件路径为");
     EXPECT_EQ(answer.mode, QFileDialog::AcceptOpen);
     EXPECT_FALSE(chosen.has_value());
+}
+
+// Both dialogs open wide enough to show a whole archived record's name, its
+// size, type and date, each column whole and all of them without scrolling,
+// and name the filter's pattern once.
+TEST(QtFileDialogsTest, TheColumnsShowWholeNamesSizesTypesAndDates) {
+    const TestFolder folder;
+    folder.write("罗盘数据记录 恢复 2026-12-22 16.33 (2).txt", std::string(250000, 'x'));
+    QtFileDialogs dialogs(folder.path());
+    for (const bool save : {true, false}) {
+        DialogAnswer answer;
+        answer.ready = [](QFileDialog& dialog) {
+            const auto* view = dialog.findChild<QTreeView*>("treeView");
+            return view != nullptr && view->isVisible() && view->model() != nullptr &&
+                   view->model()->rowCount(view->rootIndex()) == 1;
+        };
+        QStringList shownFilters;
+        answer.look = [&shownFilters](QFileDialog& dialog) {
+            const auto* view = dialog.findChild<QTreeView*>("treeView");
+            const QHeaderView* header = view->header();
+            const QModelIndex row = view->model()->index(0, 0, view->rootIndex());
+            int columns = 0;
+            for (int column = 0; column < 4; ++column) {
+                const QString shown = row.siblingAtColumn(column).data().toString();
+                EXPECT_FALSE(shown.isEmpty()) << column;
+                const int icon = column == 0 ? view->iconSize().width() : 0;
+                EXPECT_GE(header->sectionSize(column),
+                          view->fontMetrics().horizontalAdvance(shown) + icon)
+                    << shown.toStdString();
+                columns += header->sectionSize(column);
+            }
+            EXPECT_GE(view->viewport()->width(), columns) << "every column without scrolling";
+            if (const auto* types = dialog.findChild<QComboBox*>("fileTypeCombo")) {
+                for (int i = 0; i < types->count(); ++i) {
+                    shownFilters << types->itemText(i);
+                }
+            }
+        };
+        answer.answerWith(QString());
+        if (save) {
+            dialogs.chooseSaveFile("QM7160角度标定文件保存为", "文本文件(*.txt)|*.txt");
+        } else {
+            dialogs.chooseOpenFile("QM7160角度标定文件路径为", "文本文件(*.txt)|*.txt");
+        }
+        ASSERT_TRUE(answer.seen) << (save ? "save" : "open");
+        EXPECT_EQ(shownFilters, QStringList{"文本文件(*.txt)"});
+    }
 }
 
 // The program never works through its current folder, so neither dialog

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 namespace compass::testing {
 
@@ -17,6 +18,10 @@ struct DialogAnswer {
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
     bool confirmsOverwrite = true;
     bool seen = false;
+    // When set, the answer waits until it holds, and `look` sees the dialog
+    // then, before the answer.
+    std::function<bool(QFileDialog&)> ready;
+    std::function<void(QFileDialog&)> look;
 
     // Tries again while no dialog is up or the dialog has not taken the
     // answer yet.
@@ -29,7 +34,14 @@ struct DialogAnswer {
                 }
                 return;
             }
+            if (ready && !ready(*dialog) && triesLeft > 0) {
+                answerWith(file, triesLeft - 1);
+                return;
+            }
             seen = true;
+            if (look) {
+                look(*dialog);
+            }
             title = dialog->windowTitle();
             folder = dialog->directory().absolutePath();
             filters = dialog->nameFilters();

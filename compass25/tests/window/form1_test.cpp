@@ -49,10 +49,11 @@ TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
             auto* button = qobject_cast<QPushButton*>(widget);
             ASSERT_NE(button, nullptr) << c.name;
             EXPECT_EQ(button->text().toStdString(), command->caption);
-            // The small squares, too small for their captions, show them as tooltips.
-            const bool square = c.width == c.height;
+            // The factory controls (the small squares among them) show their
+            // captions as tooltips when they have none of their own.
             EXPECT_EQ(button->toolTip().toStdString(),
-                      square && command->tooltip.empty() ? command->caption : command->tooltip);
+                      isFactoryControl(c) && command->tooltip.empty() ? command->caption
+                                                                      : command->tooltip);
         }
     }
     for (const char* name :

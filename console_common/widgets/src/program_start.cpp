@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QStringList>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,11 +37,37 @@ QString noDisplayAdvice(const QString& name) {
            name + QStringLiteral("\n");
 }
 
+// Qt's messages are process-wide, and so is what holds them back at the
+// start: Qt's handler is a plain function.
+struct StartMessages {
+    std::atomic<bool> holding{true};
+    QStringList held; // written only while holding, before any other thread
+};
+StartMessages& startMessages() {
+    static StartMessages messages;
+    return messages;
+}
+
+// What was held back, as it came; from then on every message is written at
+// once. Qt calls this in the application's constructor once the platform is up.
+void writeHeldMessages() {
+    StartMessages& messages = startMessages();
+    messages.holding = false;
+    for (const QString& line : std::as_const(messages.held)) {
+        print(stderr, line);
+    }
+    messages.held.clear();
+}
+
 // Qt ends its start with an abort, and a word about reinstalling, when the
-// platform plugin finds no display to open. Every other message is written
-// as Qt's own handler writes it to a terminal.
+// platform plugin finds no display to open; before that it has said which
+// plugins it could not load. Until the platform is up its messages are held
+// back: when it cannot start, the program's own message is the only one.
+// Every other message is written as Qt's own handler writes it to a
+// terminal.
 void endPlainlyWithoutDisplay(QtMsgType type, const QMessageLogContext& context,
                               const QString& message) {
+    StartMessages& messages = startMessages();
     if (type == QtFatalMsg &&
         message.contains(QStringLiteral("no Qt platform plugin could be initialized"))) {
         const QString name = QCoreApplication::applicationName();
@@ -51,7 +78,15 @@ void endPlainlyWithoutDisplay(QtMsgType type, const QMessageLogContext& context,
                           QStringLiteral(" cannot be opened). ") + noDisplayAdvice(name));
         std::_Exit(1);
     }
-    print(stderr, qFormatLogMessage(type, context, message) + QStringLiteral("\n"));
+    const QString line = qFormatLogMessage(type, context, message) + QStringLiteral("\n");
+    if (messages.holding) {
+        if (type != QtFatalMsg) {
+            messages.held << line;
+            return;
+        }
+        writeHeldMessages(); // another end: what led to it comes first
+    }
+    print(stderr, line);
 }
 
 } // namespace
@@ -123,6 +158,7 @@ std::variant<CommandLine, int> readCommandLine(const ProgramDescription& program
         return 1;
     }
     qInstallMessageHandler(endPlainlyWithoutDisplay);
+    qAddPreRoutine(writeHeldMessages);
     return CommandLine{program.factoryOption && parser.isSet(factory)};
 }
 
@@ -152,13 +188,31 @@ lockDriveCFolder(const ProgramDescription& program,
     // A window nobody can see would wait for a click forever.
     const QString platform = QGuiApplication::platformName();
     if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal")) {
-        QMessageBox::critical(
-            nullptr, QString::fromUtf8(program.name),
-            QString::fromUtf8("文件夹 %1 已由 %2 使用，同一文件夹同时只能运行一个罗盘程序。\n\n"
-                              "要同时运行另一个，请用环境变量 COMPASS_ROOT 为它指定另一个文件夹。")
-                .arg(QString::fromStdString(folder), QString::fromStdString(who)));
+        folderHeldMessageBox(program, QString::fromStdString(folder), QString::fromStdString(who))
+            ->exec();
     }
     return 1;
+}
+
+std::unique_ptr<QMessageBox> criticalMessageBox(const QString& title, const QString& text) {
+    // The 宋体 stand-in draws "_" a row below the descent its metrics give,
+    // and a label cuts its last line off at that descent: "COMPASS_ROOT" on
+    // the last line read "COMPASS ROOT". An empty line after the text gives
+    // the last one its room.
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::Critical, title, text + QStringLiteral("\n"));
+    // Plain text, so that nothing in a path or a name is read as markup.
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> folderHeldMessageBox(const ProgramDescription& program,
+                                                  const QString& folder, const QString& holder) {
+    return criticalMessageBox(
+        QString::fromUtf8(program.name),
+        QString::fromUtf8("文件夹 %1 已由 %2 使用，同一文件夹同时只能运行一个罗盘程序。\n\n"
+                          "要同时运行另一个，请用环境变量 COMPASS_ROOT 为它指定另一个文件夹。")
+            .arg(folder, holder));
 }
 
 } // namespace compass

@@ -2,9 +2,13 @@
 
 #include "console_common/folder_lock.h"
 
+#include <QString>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <variant>
+
+class QMessageBox;
 
 namespace compass {
 
@@ -42,5 +46,14 @@ void preferSocketRepaints();
 std::variant<std::optional<FolderLock>, int>
 lockDriveCFolder(const ProgramDescription& program,
                  const std::optional<std::filesystem::path>& driveC);
+
+// A message box of the programs' start: `text` as plain text, every
+// character of it shown.
+std::unique_ptr<QMessageBox> criticalMessageBox(const QString& title, const QString& text);
+
+// The message box of a second console on a held folder: the folder, its
+// holder and the way out (COMPASS_ROOT).
+std::unique_ptr<QMessageBox> folderHeldMessageBox(const ProgramDescription& program,
+                                                  const QString& folder, const QString& holder);
 
 } // namespace compass
