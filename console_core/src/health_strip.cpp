@@ -110,7 +110,7 @@ void HealthStrip::refresh(LineClock::time_point now) {
         } else if (now - lastGood >= kHold) {
             warning = std::string(health_text::kNoFrameBefore) + formatPlain(baud_) +
                       std::string(health_text::kNoFrameAfter);
-        } else {
+        } else if (lastGood_) {
             const double perSecond = static_cast<double>(recentGood_.size()) /
                                      std::chrono::duration<double>(kHold).count();
             rate = std::string(health_text::kRatePrefix) + format0_0(perSecond) +
