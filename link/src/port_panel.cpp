@@ -80,7 +80,7 @@ FailureLabelUpdate PortPanel::openOn(std::string_view portNumber) {
 
 FailureLabelUpdate PortPanel::opened(std::int16_t number) {
     // Taken now: once the device is gone, so is what tells it apart.
-    open_ = OpenDevice{number, link_.presence(number).identity};
+    open_ = OpenDevice{number, link_.presence(number)};
     caption_ = port_texts::kClose;
     lamp_ = PortLamp::Red;
     if (variant_ == PortPanelVariant::Compass25) {
@@ -132,9 +132,12 @@ std::optional<FailureLabelUpdate> PortPanel::watchLostDevice(LineClock::time_poi
     }
     lastLook_ = now;
     const DevicePresence found = link_.presence(waitingFor_->number);
-    // Another adapter that took the name is not the module's.
-    if (!found.present ||
-        (!waitingFor_->identity.empty() && found.identity != waitingFor_->identity)) {
+    const DevicePresence& lost = waitingFor_->device;
+    // Only the same entry: a number whose link is gone must not reach the
+    // next device of the rule (a built-in port). And another adapter that
+    // took the name is not the module's.
+    if (!found.present || found.path != lost.path ||
+        (!lost.identity.empty() && found.identity != lost.identity)) {
         return std::nullopt;
     }
     if (link_.isOpen() || !link_.open(waitingFor_->number).ok()) {

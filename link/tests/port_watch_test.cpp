@@ -69,17 +69,20 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"SameLinkBack", "", DevicePresence{true, ""}, While::Nothing, true},
-    {"SameAdapterBack", "usb:0403:6001:A50285BI", DevicePresence{true, "usb:0403:6001:A50285BI"},
-     While::Nothing, true},
+    {"SameLinkBack", "", DevicePresence{true, "", "ports/com1"}, While::Nothing, true},
+    {"SameAdapterBack", "usb:0403:6001:A50285BI",
+     DevicePresence{true, "usb:0403:6001:A50285BI", "ports/com1"}, While::Nothing, true},
     {"AnotherAdapterTakesTheName", "usb:0403:6001:A50285BI",
-     DevicePresence{true, "usb:0403:6001:FT99ZZ"}, While::Nothing, false},
+     DevicePresence{true, "usb:0403:6001:FT99ZZ", "ports/com1"}, While::Nothing, false},
     {"AdapterWithoutAnIdentityForOneThatHadOne", "by-id:usb-FTDI_A50285BI-if00-port0",
-     DevicePresence{true, ""}, While::Nothing, false},
+     DevicePresence{true, "", "ports/com1"}, While::Nothing, false},
+    {"TheLinkGoneTheNumberNamesABuiltInPort", "", DevicePresence{true, "", "/dev/ttyS0"},
+     While::Nothing, false},
     {"NothingComesBack", "", std::nullopt, While::Nothing, false},
-    {"AClickStopsTheWait", "", DevicePresence{true, ""}, While::Click, false},
-    {"ANewNumberStopsTheWait", "", DevicePresence{true, ""}, While::NumberChanged, false},
-    {"ThereButNotReadyYet", "", DevicePresence{true, ""}, While::Busy, true},
+    {"AClickStopsTheWait", "", DevicePresence{true, "", "ports/com1"}, While::Click, false},
+    {"ANewNumberStopsTheWait", "", DevicePresence{true, "", "ports/com1"}, While::NumberChanged,
+     false},
+    {"ThereButNotReadyYet", "", DevicePresence{true, "", "ports/com1"}, While::Busy, true},
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -91,7 +94,7 @@ class PortWatch : public ::testing::TestWithParam<Case> {};
 TEST_P(PortWatch, ReopensOnlyTheSameDeviceOnce) {
     const Case& c = GetParam();
     ComingAndGoingLink link;
-    link.devices[1] = DevicePresence{true, c.identityAtOpen};
+    link.devices[1] = DevicePresence{true, c.identityAtOpen, "ports/com1"};
     PortPanel panel(link, PortPanelVariant::Compass25);
     ASSERT_EQ(panel.click("1").text, std::string());
     const auto lost = panel.deviceLost();

@@ -65,10 +65,10 @@ private:
     FailureLabelUpdate openOn(std::string_view portNumber);
     FailureLabelUpdate opened(std::int16_t number);
 
-    // The number of the open port and the identity its device had then.
+    // The number of the open port, and the name and identity of its device then.
     struct OpenDevice {
         std::int16_t number;
-        std::string identity;
+        DevicePresence device;
     };
 
     SerialLink& link_;

@@ -25,12 +25,14 @@ struct OpenResult {
 };
 
 // What a port number names right now, for telling whether a lost device came
-// back: whether a device is there, and what tells it from another device that
+// back: whether a device is there, the name the number took to it (the comN
+// entry or the device path), and what tells it from another device that
 // takes the same name (a USB adapter's serial number); empty where it has
 // nothing of its own (a built-in port, a pseudo-terminal).
 struct DevicePresence {
     bool present = false;
     std::string identity;
+    std::string path;
 };
 
 // The serial port as the windows use it: numbered port, line setting, open and

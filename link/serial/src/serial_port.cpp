@@ -255,10 +255,13 @@ std::string SerialPort::deviceName(std::int16_t portNumber) const {
 
 DevicePresence SerialPort::presence(std::int16_t portNumber) const {
     const auto device = resolver_.resolve(portNumber);
-    if (!device || !device->realPath || !isCharacterDevice(*device->realPath)) {
+    if (!device) {
         return {};
     }
-    return {true, deviceIdentity(*device->realPath)};
+    if (!device->realPath || !isCharacterDevice(*device->realPath)) {
+        return {false, {}, device->path.string()};
+    }
+    return {true, deviceIdentity(*device->realPath), device->path.string()};
 }
 
 bool SerialPort::write(const ByteBuffer& bytes) {
