@@ -28,6 +28,13 @@ public:
         }
     }
 
+    // One read whose last byte arrived at `at`.
+    void feedAt(const ByteBuffer& bytes, LineClock::time_point at) {
+        if (open_ && read_) {
+            read_(LineRead{bytes, at, at, false});
+        }
+    }
+
     // Open or closed without an open.
     void forceOpen(bool open) { open_ = open; }
     // The device goes away while open.

@@ -42,14 +42,24 @@ Console20::Console20(SerialLink& link, Console20Folders folders, LocalTimeSource
           link,
           Variant{IntakeSettings::compass20(), PortPanelVariant::Compass20, DialVariant::Compass20},
           std::move(folders.driveC), std::move(clock)),
-      programFiles_(std::move(folders.programFiles)) {}
+      programFiles_(std::move(folders.programFiles)) {
+    readoutsSink_.onAccepted = [this](const AcceptedReading& reading) {
+        showLegacyReading(*reading.own<LegacyReading>());
+    };
+    logSink_.onAccepted = [this](const AcceptedReading&) { writeLogLine(); };
+    addSink(readoutsSink_);
+    addSink(logSink_);
+}
 
 Console20::~Console20() = default;
 
 void Console20::start() {
     loadCaption();
-    startDataRecord();
+    const bool logKept = startDataRecord();
     frameCounter_ = 1;
+    if (logKept) {
+        noteRecordKept({dataRecord()->path().filename().string(), logLines_});
+    }
     changed();
 }
 
@@ -82,22 +92,33 @@ void Console20::loadCaption() {
     caption_ = std::move(joined);
 }
 
-void Console20::takeFrame(IntakeResult& accepted) {
-    ++tally().accepted;
+void Console20::takeFrame(IntakeResult& accepted, LineClock::time_point arrival) {
     readouts_.echo = std::move(accepted.echo);
     handleFrame(std::span<const std::uint8_t, kLegacyFrameLength>(accepted.frame.data(),
-                                                                  kLegacyFrameLength));
+                                                                  kLegacyFrameLength),
+                arrival);
 }
 
 void Console20::handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame) {
+    handleFrame(frame, lineNow());
+}
+
+void Console20::handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame,
+                            LineClock::time_point arrival) {
     const LegacyReading reading = decodeLegacyFrame(frame);
+    // The readouts, the log and every other sink.
+    readings().accepted(AcceptedReading(arrival,
+                                        CommonReading{reading.heading, reading.tiltR, reading.tiltP,
+                                                      reading.temperature, reading.fieldX,
+                                                      reading.fieldY, reading.fieldZ},
+                                        reading, frame));
+}
+
+void Console20::showLegacyReading(const LegacyReading& reading) {
     readouts_.tiltP = format0_000(reading.tiltP);
     readouts_.tiltR = format0_000(reading.tiltR);
     showReading(readouts_, reading);
-    // Reading sink: the calibration view's points.
-    calibrationView().take(readArrival(), reading.fieldX, reading.fieldY, reading.fieldZ);
     changed();
-    writeLogLine();
 }
 
 void Console20::writeLogLine() {
@@ -113,6 +134,8 @@ void Console20::writeLogLine() {
         // The frame stays shown; the counter counts only lines that were written.
         return;
     }
+    ++logLines_;
+    noteRecordKept({record->path().filename().string(), logLines_});
     frameCounter_ = frameCounter_ >= kLastFrameNumber
                         ? std::int16_t{1}
                         : static_cast<std::int16_t>(frameCounter_ + 1);
@@ -124,14 +147,7 @@ void Console20::press(const LegacyButton& button) {
     }
     // Three of the buttons also start a timer of the design that never stops,
     // so that step has nothing to do here.
-    if (!sendLegacyCommand(button.code)) {
-        return;
-    }
-    if (button.code == CommandCode::HardIronCalStart) {
-        calibrationView().startCalibration();
-    } else if (button.code == CommandCode::HardIronCalEnd) {
-        calibrationView().endCalibration();
-    }
+    sendLegacyCommand(button.code);
 }
 
 bool Console20::sendLegacyCommand(CommandCode code) {
@@ -139,7 +155,13 @@ bool Console20::sendLegacyCommand(CommandCode code) {
         return false;
     }
     // A failed write (the port closed) is lost without a word.
-    return link().write(ByteBuffer{static_cast<std::uint8_t>(code)});
+    const bool sent = link().write(ByteBuffer{static_cast<std::uint8_t>(code)});
+    if (sent && code == CommandCode::HardIronCalStart) {
+        readings().calibrationStarted(CalibrationKind::Turning);
+    } else if (sent && code == CommandCode::HardIronCalEnd) {
+        readings().calibrationEnded(CalibrationKind::Turning);
+    }
+    return sent;
 }
 
 ExitReport Console20::exit() {

@@ -22,6 +22,14 @@
 
 namespace compass::compass20 {
 
+namespace {
+
+// What the module measured: greyed once it is old.
+constexpr const char* kReadouts[] = {"Label1", "Label2", "Label3", "Label4",
+                                     "Label5", "Label6", "Label7", "Label8"};
+
+} // namespace
+
 Form1::Form1(Console20& console, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -43,6 +51,11 @@ Form1::Form1(Console20& console, QWidget* parent)
     connect(&timer120_, &QTimer::timeout, this, [this] {
         console_.bannerTick();
         label120_->apply(console_.banner());
+    });
+    clockTimer_.setInterval(kHealthTickMs);
+    connect(&clockTimer_, &QTimer::timeout, this, [this] {
+        console_.clockTick();
+        repaint_.drawNow();
     });
     // However the program is ended (a session that logs out included), the
     // exit runs once.
@@ -143,6 +156,12 @@ void Form1::build() {
         controls_.add(control.name, widget);
     }
     controls_.drawTooltips();
+
+    // The health strip goes under everything designed; the window grows by it.
+    strip_ = new HealthStripBar(this);
+    const int stripHeight = HealthStripBar::heightFor(*this);
+    strip_->setGeometry(0, height(), width(), stripHeight);
+    setFixedSize(width(), height() + stripHeight);
     orderKeysByScreen(*this);
 }
 
@@ -159,6 +178,7 @@ void Form1::start() {
     console_.start();
     repaint_.drawNow();
     timer120_.start();
+    clockTimer_.start();
 }
 
 void Form1::draw() {
@@ -169,6 +189,12 @@ void Form1::draw() {
     picture1_->apply(console_.dial());
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
+    strip_->apply(console_.health());
+    const bool old = console_.health().readoutsStale();
+    picture1_->setEnabled(!old);
+    for (const char* name : kReadouts) {
+        controls_.find(name)->setEnabled(!old);
+    }
     calibrationWindow_->follow();
 }
 
@@ -183,6 +209,7 @@ void Form1::runExit() {
     }
     exitDone_ = true;
     timer120_.stop();
+    clockTimer_.stop();
     repaint_.stop();
     const IoStatus status = console_.exit().archive;
     if (!status) {

@@ -37,6 +37,13 @@ Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driv
           Variant{IntakeSettings::compass25(), PortPanelVariant::Compass25, DialVariant::Compass25},
           std::move(driveC), std::move(clock)),
       factory_(factory), addressLine_(text::kAddressDesign) {
+    readoutsSink_.onAccepted = [this](const AcceptedReading& reading) {
+        showTelemetry(*reading.own<TelemetryReading>(), reading.frame);
+    };
+    readoutsSink_.onRejected = [this](const RejectedRead& read) { showFrameError(read.errorText); };
+    frameRecordSink_.onAccepted = [this](const AcceptedReading&) { recordFrame(); };
+    addSink(readoutsSink_);
+    addSink(frameRecordSink_);
     updateCaptureProgress();
 }
 
@@ -54,44 +61,43 @@ void Console25::start() {
     changed();
 }
 
-void Console25::showWrongLength(const std::string& errorText) {
-    addressLine_ = errorText;
+void Console25::showFrameError(std::string_view text) {
+    addressLine_ = text;
     changed();
 }
 
-void Console25::takeFrame(IntakeResult& accepted) {
+void Console25::takeFrame(IntakeResult& accepted, LineClock::time_point arrival) {
     handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>(accepted.frame.data(),
-                                                                     kTelemetryFrameLength));
+                                                                     kTelemetryFrameLength),
+                arrival);
 }
 
 void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame) {
+    handleFrame(frame, lineNow());
+}
+
+void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame,
+                            LineClock::time_point arrival) {
     changed();
     // Steps 1 and 2: a frame with a bad checksum changes nothing else.
     const std::optional<TelemetryReading> decoded = decode(frame);
     if (!decoded) {
-        ++tally().checksumError;
-        addressLine_ = text::kChecksumError;
+        readings().rejected(
+            RejectedRead{RejectKind::BadChecksum, frame.size(), arrival, text::kChecksumError});
         return;
     }
     const TelemetryReading& r = *decoded;
-    ++tally().accepted;
-
-    readouts_.echo = hexEcho(frame);
 
     // Step 4. A status-171 frame has the sample count in byte 3, not the
     // address: the address stays as it was.
     if (r.carriesAddress()) {
         deviceAddress_ = r.address;
     }
-    addressLine_ = std::string(text::kAddressPrefix) + formatPlain(deviceAddress_);
-
-    readouts_.tiltX = format0_000(r.tiltX);
-    readouts_.tiltY = format0_000(r.tiltY);
-    showReading(readouts_, r);
-    // Reading sink: the calibration view's points.
-    calibrationView().take(readArrival(), r.fieldX, r.fieldY, r.fieldZ);
-
-    recordFrame();
+    // The readouts, the frame record and every other sink.
+    readings().accepted(AcceptedReading(
+        arrival,
+        CommonReading{r.heading, r.tiltX, r.tiltY, r.temperature, r.fieldX, r.fieldY, r.fieldZ}, r,
+        frame));
 
     if (factory_ && factory_->captureRequested()) {
         applyFactoryLabels(factory_->captureSample(r));
@@ -122,6 +128,14 @@ void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>
     }
 }
 
+void Console25::showTelemetry(const TelemetryReading& r, std::span<const std::uint8_t> frame) {
+    readouts_.echo = hexEcho(frame);
+    addressLine_ = std::string(text::kAddressPrefix) + formatPlain(deviceAddress_);
+    readouts_.tiltX = format0_000(r.tiltX);
+    readouts_.tiltY = format0_000(r.tiltY);
+    showReading(readouts_, r);
+}
+
 void Console25::recordFrame() {
     if (!recordFrames_) {
         return;
@@ -129,7 +143,12 @@ void Console25::recordFrame() {
     const std::string line = "指向" + dial().headingLine + "  X轴角度:" + readouts_.tiltX +
                              "  Y轴角度:" + readouts_.tiltY + "  温度:" + readouts_.temperature +
                              "  时间:" + recordTimeStamp(now());
-    noteRecordLine(appendToDriveC(text::kFrameRecordFile, line));
+    const IoStatus written = appendToDriveC(text::kFrameRecordFile, line);
+    noteRecordLine(written);
+    if (written && frameRecordLines_) {
+        ++*frameRecordLines_;
+        noteRecordKept({std::string(text::kFrameRecordFile), *frameRecordLines_});
+    }
 }
 
 IoStatus Console25::appendToDriveC(std::string_view fileName, std::string_view line) const {
@@ -177,26 +196,26 @@ void Console25::applyAfterSend(AfterSend after) {
         resetB();
         break;
     case AfterSend::HardIronStart:
-        calibrationView().startCalibration();
         resetB();
         showCalibration(text::kHardIronCollecting);
         hardIronWatch_ = false;
+        readings().calibrationStarted(CalibrationKind::HardIron);
         break;
     case AfterSend::HardIronEnd:
-        calibrationView().endCalibration();
+        readings().calibrationEnded(CalibrationKind::HardIron);
         resetB();
         showCalibration(text::kComputing);
         hardIronWatch_ = true;
         break;
     case AfterSend::SoftIronStart:
-        calibrationView().startCalibration();
         showCalibration(text::kSoftIronCollecting);
         softIronFigures_.visible = false;
         softIronWatch_ = false;
         hardIronWatch_ = false;
+        readings().calibrationStarted(CalibrationKind::SoftIron);
         break;
     case AfterSend::SoftIronEnd:
-        calibrationView().endCalibration();
+        readings().calibrationEnded(CalibrationKind::SoftIron);
         showCalibration(text::kComputing);
         softIronWatch_ = true;
         hardIronWatch_ = false;
@@ -222,6 +241,15 @@ void Console25::writeAddress() {
 
 void Console25::startRecording() {
     recordFrames_ = true;
+    // The file goes on from earlier runs: the strip says what it holds. One
+    // that cannot be counted is written all the same, without the count.
+    if (!frameRecordCounted_ && driveC()) {
+        frameRecordCounted_ = true;
+        frameRecordLines_ = countLines(*driveC() / std::string(text::kFrameRecordFile));
+        if (frameRecordLines_) {
+            noteRecordKept({std::string(text::kFrameRecordFile), *frameRecordLines_});
+        }
+    }
 }
 
 void Console25::allowFactoryCal() {
@@ -262,6 +290,7 @@ void Console25::uploadCompensation() {
                                            std::string(text::kUploadedSuffix);
         uploadOutcome_.error = failed;
         ++uploadOutcome_.revision;
+        showNotice(uploadOutcome_.text, failed ? NoticeTone::Alert : NoticeTone::Normal);
     }
     changed();
 }

@@ -258,6 +258,9 @@ TEST_F(FactoryConsoleTest, TheUploadsOutcome) {
         EXPECT_EQ(outcome.text, c.text) << c.what;
         EXPECT_EQ(outcome.error, c.error) << c.what;
         EXPECT_EQ(outcome.revision, before + 1) << c.what;
+        EXPECT_EQ(console->health().notice(), c.text) << c.what;
+        EXPECT_EQ(console->health().noticeTone(), c.error ? NoticeTone::Alert : NoticeTone::Normal)
+            << c.what;
         const std::string reason =
             c.error ? c.text.substr(std::string("角度补偿未完成: ").size()) : "";
         EXPECT_EQ(console->portLineTooltip(), reason) << c.what;

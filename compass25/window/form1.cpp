@@ -22,6 +22,14 @@
 
 namespace compass::compass25 {
 
+namespace {
+
+// What the module measured: greyed once it is old.
+constexpr const char* kReadouts[] = {"Label1", "Label2", "Label3", "Label4",
+                                     "Label5", "Label6", "Label7", "Label8"};
+
+} // namespace
+
 // The port lamp Shape3: a filled circle.
 class PortLampWidget : public QWidget {
 public:
@@ -87,6 +95,11 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     connect(&timer120_, &QTimer::timeout, this, [this] {
         console_.bannerTick();
         label120_->apply(console_.banner());
+        repaint_.drawNow();
+    });
+    clockTimer_.setInterval(kHealthTickMs);
+    connect(&clockTimer_, &QTimer::timeout, this, [this] {
+        console_.clockTick();
         repaint_.drawNow();
     });
 }
@@ -205,6 +218,12 @@ void Form1::build(bool factoryControls) {
     }
     controls_.drawTooltips();
 
+    // The health strip goes under everything designed; the window grows by it.
+    strip_ = new HealthStripBar(this);
+    const int stripHeight = HealthStripBar::heightFor(*this);
+    strip_->setGeometry(0, height(), width(), stripHeight);
+    setFixedSize(width(), height() + stripHeight);
+
     // The banner creeps over everything along the top edge.
     label120_ = new BannerLabel(this);
     label120_->apply(console_.banner());
@@ -215,6 +234,7 @@ void Form1::build(bool factoryControls) {
 void Form1::afterClick() {
     if (console_.exited()) {
         timer120_.stop();
+        clockTimer_.stop();
         emit exitFinished(*console_.exitReport());
         return;
     }
@@ -225,6 +245,7 @@ void Form1::afterClick() {
 void Form1::start() {
     console_.start();
     timer120_.start();
+    clockTimer_.start();
     repaint_.drawNow();
 }
 
@@ -233,6 +254,12 @@ void Form1::draw() {
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     portLamp_->setLamp(console_.portLamp());
+    strip_->apply(console_.health());
+    const bool old = console_.health().readoutsStale();
+    picture1_->setEnabled(!old);
+    for (const char* name : kReadouts) {
+        controls_.find(name)->setEnabled(!old);
+    }
     calibrationWindow_->follow();
 }
 

@@ -5,6 +5,7 @@
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
 #include "console_widgets/dial_widget.h"
+#include "console_widgets/health_strip_bar.h"
 #include "console_widgets/repaint_throttle.h"
 
 #include <QLabel>
@@ -46,11 +47,13 @@ private:
     Console25& console_;
     BoundControls<Console25> controls_;
     QTimer timer120_;
+    QTimer clockTimer_; // the health strip's clock and the watch for a lost port
     RepaintThrottle repaint_;
     // F2 opens and closes it; a calibration start opens it.
     std::unique_ptr<CalibrationWindow> calibrationWindow_;
 
     DialWidget* picture1_ = nullptr;
+    HealthStripBar* strip_ = nullptr;
     BannerLabel* label120_ = nullptr;
     PortLampWidget* portLamp_ = nullptr;
     QLabel* activityLamp_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "console_common/safe_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -185,6 +186,37 @@ std::optional<std::vector<std::string>> decodeLines(std::string_view bytes) {
         start = next;
     }
     return lines;
+}
+
+std::optional<std::uint64_t> countLines(const std::filesystem::path& file, std::uint64_t limit) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 && errno == ENOENT) {
+        return 0;
+    }
+    SafeFile fd = SafeFile::open(file, SafeFile::Mode::Read);
+    if (!fd.valid()) {
+        return std::nullopt;
+    }
+    std::uint64_t lines = 0;
+    std::uint64_t total = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd.fd(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return lines;
+        }
+        total += static_cast<std::uint64_t>(n);
+        if (total > limit) {
+            return std::nullopt;
+        }
+        lines += static_cast<std::uint64_t>(std::count(buffer, buffer + n, '\n'));
+    }
 }
 
 } // namespace compass

@@ -12,9 +12,11 @@ ConsoleCore::ConsoleCore(SerialLink& link, Variant variant,
       driveC_(std::move(driveC)), clock_(std::move(clock)), intake_(variant.intake),
       panel_(link, variant.port), dialVariant_(variant.dial),
       banner_(Banner::forVariant(variant.dial)) {
+    stream_.add(tally_);
+    stream_.add(health_);
+    stream_.add(calibrationFeed_);
     link_.setReadHandler([this](LineRead read) {
-        readArrival_ = read.lastArrival;
-        takeRead(std::move(read.bytes));
+        takeRead(std::move(read));
         if (afterRead_) {
             afterRead_();
         }
@@ -27,11 +29,14 @@ ConsoleCore::~ConsoleCore() {
     link_.setLostHandler(nullptr);
 }
 
-void ConsoleCore::takeRead(ByteBuffer read) {
+void ConsoleCore::takeRead(LineRead read) {
     if (exited()) {
         return;
     }
-    IntakeResult result = intake_.take(std::move(read));
+    const LineClock::time_point arrival =
+        read.lastArrival == LineClock::time_point{} ? lineNow() : read.lastArrival;
+    const std::size_t length = read.bytes.size();
+    IntakeResult result = intake_.take(std::move(read.bytes));
     switch (result.lamp) {
     case LampAction::Toggle:
         lamp_ = lamp_ == ActivityLamp::Red ? ActivityLamp::TitleBar : ActivityLamp::Red;
@@ -51,12 +56,11 @@ void ConsoleCore::takeRead(ByteBuffer read) {
     ++counts_.reads;
     switch (result.kind) {
     case IntakeResult::Kind::WrongLength:
-        ++counts_.wrongLength;
-        showWrongLength(result.errorText);
+        stream_.rejected(RejectedRead{RejectKind::WrongLength, length, arrival, result.errorText});
         return;
     case IntakeResult::Kind::Accepted:
         if (result.frame.size() == frameLength_) {
-            takeFrame(result);
+            takeFrame(result, arrival);
         }
         return;
     }
@@ -71,11 +75,31 @@ void ConsoleCore::bannerTick() {
     banner_.tick();
 }
 
+void ConsoleCore::clockTick() {
+    if (exited()) {
+        return;
+    }
+    const LineClock::time_point now = lineNow();
+    if (const std::optional<FailureLabelUpdate> reopened = panel_.watchLostDevice(now)) {
+        applyPortUpdate(*reopened);
+        tellPort(PortEvent::Reopened);
+        health_.showNotice(std::string(health_text::kReconnected));
+        changed();
+    }
+    health_.tick(now);
+}
+
 void ConsoleCore::portButton() {
     if (exited()) {
         return;
     }
+    const bool wasOpen = link_.isOpen();
     applyPortUpdate(panel_.click(portNumberText_));
+    if (link_.isOpen()) {
+        tellPort(PortEvent::Opened); // a move to another number opens anew
+    } else if (wasOpen) {
+        tellPort(PortEvent::Closed);
+    }
     changed();
 }
 
@@ -92,7 +116,11 @@ void ConsoleCore::baudTextChanged(std::string_view text) {
     if (exited()) {
         return;
     }
+    const int before = link_.settings().baud;
     panel_.baudTextChanged(text);
+    if (link_.settings().baud != before) {
+        tellPort(PortEvent::RateChanged);
+    }
 }
 
 void ConsoleCore::portLost() {
@@ -100,6 +128,7 @@ void ConsoleCore::portLost() {
         return;
     }
     applyPortUpdate(panel_.deviceLost());
+    tellPort(PortEvent::Lost);
     changed();
 }
 
@@ -126,13 +155,18 @@ void ConsoleCore::applyPortUpdate(const FailureLabelUpdate& update) {
     }
 }
 
-void ConsoleCore::startDataRecord() {
+void ConsoleCore::tellPort(PortEvent event) {
+    stream_.portChanged(PortNews{event, link_.settings().baud, lineNow()});
+}
+
+bool ConsoleCore::startDataRecord() {
+    IoStatus started = IoStatus::failure("no folder for the data-record file");
     if (driveC_) {
         record_.emplace(*driveC_);
-        noteWrite(record_->start(clock_()));
-    } else {
-        noteWrite(IoStatus::failure("no folder for the data-record file"));
+        started = record_->start(clock_());
     }
+    noteWrite(started);
+    return static_cast<bool>(started);
 }
 
 // A record that cannot be written is said once, with why; the text goes again

@@ -16,7 +16,7 @@ void PrintTo(const Unplug& unplug, std::ostream* out) {
 
 class UnplugTest : public ::testing::TestWithParam<std::tuple<Program, Unplug>> {};
 
-TEST_P(UnplugTest, PortClosesAndOneClickOpensItAgain) {
+TEST_P(UnplugTest, PortClosesAndOpensAgainWhenTheDeviceIsBack) {
     const auto [program, unplug] = GetParam();
     // A port number whose fallback devices (/dev/ttyS199 and the like) no
     // machine has, so that without the link it names nothing.
@@ -51,8 +51,16 @@ TEST_P(UnplugTest, PortClosesAndOneClickOpensItAgain) {
     }
 
     sim = std::make_unique<Simulator>(program, folder, fullRate(program), kPort);
-    console.click("Command25");
-    EXPECT_EQ(console.caption("Command25"), kClosePort);
+    if (unplug.cleanly) {
+        // The click above ended the wait for the device: a click opens it.
+        console.click("Command25");
+        EXPECT_EQ(console.caption("Command25"), kClosePort);
+    } else {
+        // Still waiting: the same link comes back, and the port opens by itself.
+        EXPECT_TRUE(
+            console.pumpUntil([&] { return console.caption("Command25") == kClosePort; }, 20s))
+            << console.label(label);
+    }
     EXPECT_TRUE(console.waitForFrames(20))
         << console.label(label) << "\n"
         << console.process().errorOutput() << sim->process().errorOutput();

@@ -43,9 +43,11 @@ PortPanel::PortPanel(SerialLink& link, PortPanelVariant variant)
     : link_(link), variant_(variant), caption_(port_texts::kOpen) {}
 
 FailureLabelUpdate PortPanel::click(std::string_view portNumber) {
+    waitingFor_.reset();
     const bool showsOpen = caption_ == port_texts::kClose;
     if (link_.isOpen() && showsOpen) {
         link_.close();
+        open_.reset();
         caption_ = port_texts::kOpen;
         lamp_ = PortLamp::Off;
         if (variant_ == PortPanelVariant::Compass25) {
@@ -63,23 +65,33 @@ FailureLabelUpdate PortPanel::click(std::string_view portNumber) {
 
 FailureLabelUpdate PortPanel::openOn(std::string_view portNumber) {
     OpenResult result{PortFailure::Other, {}};
-    if (const auto number = portNumberOf(portNumber)) {
+    const auto number = portNumberOf(portNumber);
+    if (number) {
         result = link_.open(*number);
     }
     if (result.ok()) {
-        caption_ = port_texts::kClose;
-        lamp_ = PortLamp::Red;
-        if (variant_ == PortPanelVariant::Compass25) {
-            return {std::string(), std::string()};
-        }
-        return {};
+        return opened(*number);
     }
+    open_.reset();
     caption_ = port_texts::kOpen;
     lamp_ = PortLamp::Off;
     return failureUpdate(result);
 }
 
+FailureLabelUpdate PortPanel::opened(std::int16_t number) {
+    // Taken now: once the device is gone, so is what tells it apart.
+    open_ = OpenDevice{number, link_.presence(number)};
+    caption_ = port_texts::kClose;
+    lamp_ = PortLamp::Red;
+    if (variant_ == PortPanelVariant::Compass25) {
+        return {std::string(), std::string()};
+    }
+    return {};
+}
+
 void PortPanel::portNumberChanged() {
+    // The box names another port now: the lost one is not looked for.
+    waitingFor_.reset();
     caption_ = port_texts::kOpen;
     if (lamp_ != PortLamp::Black) {
         lamp_ = PortLamp::Off;
@@ -97,9 +109,43 @@ void PortPanel::baudTextChanged(std::string_view listText) {
 }
 
 FailureLabelUpdate PortPanel::deviceLost() {
+    waitingFor_ = std::move(open_);
+    open_.reset();
+    lastLook_.reset();
     caption_ = port_texts::kOpen;
     lamp_ = PortLamp::Off;
     return {std::string(port_texts::kNotFound), std::string()};
+}
+
+std::optional<FailureLabelUpdate> PortPanel::watchLostDevice(LineClock::time_point now) {
+    if (!waitingFor_) {
+        return std::nullopt;
+    }
+    // The first look waits a period too: a device that went away is seldom
+    // back at once, and one that flickers is better opened once it settled.
+    if (!lastLook_) {
+        lastLook_ = now;
+        return std::nullopt;
+    }
+    if (now - *lastLook_ < kLookEvery) {
+        return std::nullopt;
+    }
+    lastLook_ = now;
+    const DevicePresence found = link_.presence(waitingFor_->number);
+    const DevicePresence& lost = waitingFor_->device;
+    // Only the same entry: a number whose link is gone must not reach the
+    // next device of the rule (a built-in port). And another adapter that
+    // took the name is not the module's.
+    if (!found.present || found.path != lost.path ||
+        (!lost.identity.empty() && found.identity != lost.identity)) {
+        return std::nullopt;
+    }
+    if (link_.isOpen() || !link_.open(waitingFor_->number).ok()) {
+        return std::nullopt; // not ready yet: the label keeps its text, the next look tries again
+    }
+    const std::int16_t number = waitingFor_->number;
+    waitingFor_.reset();
+    return opened(number);
 }
 
 std::string PortPanel::portNumberTooltip(std::string_view portNumber) const {

@@ -47,8 +47,11 @@ public:
     // before the first read.
     void start();
 
-    // The handler of every accepted 20-byte read, after the echo.
+    // The handler of every accepted 20-byte read, after the echo; arrived at
+    // the line clock's now unless told.
     void handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame);
+    void handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame,
+                     LineClock::time_point arrival);
 
     // The command buttons. A disabled button sends nothing.
     void press(const LegacyButton& button);
@@ -68,14 +71,20 @@ public:
     std::int16_t frameCounter() const { return frameCounter_; }
 
 private:
-    void takeFrame(IntakeResult& accepted) override;
+    void takeFrame(IntakeResult& accepted, LineClock::time_point arrival) override;
     void loadCaption();
+    // The readouts sink's part.
+    void showLegacyReading(const LegacyReading& reading);
+    // The log sink's part.
     void writeLogLine();
 
     std::optional<std::filesystem::path> programFiles_;
     std::string caption_{console20_text::kDesignCaption};
     Readouts readouts_;
     std::int16_t frameCounter_ = 1;
+    std::uint64_t logLines_ = 0;
+    FunctionSink readoutsSink_;
+    FunctionSink logSink_;
 };
 
 } // namespace compass

@@ -53,7 +53,12 @@ protected:
 };
 
 TEST_F(Form1Test, FixedSizeWindowWithItsDesignCaption) {
-    EXPECT_EQ(form.size(), QSize(693, 560));
+    // The design's 693 x 560, grown by the health strip below it.
+    const QWidget* strip = form.findChild<QWidget*>("HealthStrip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_GT(strip->height(), 0);
+    EXPECT_EQ(strip->geometry(), QRect(0, 560, 693, strip->height()));
+    EXPECT_EQ(form.size(), QSize(693, 560 + strip->height()));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.windowTitle(), "新TRX-5120电子罗盘校准输出软件2.1");
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);

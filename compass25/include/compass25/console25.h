@@ -63,8 +63,11 @@ public:
     // data-record file.
     void start();
 
-    // The per-frame sequence for one accepted 25-byte read.
+    // The per-frame sequence for one accepted 25-byte read, arrived at the
+    // line clock's now unless told.
     void handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame);
+    void handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame,
+                     LineClock::time_point arrival);
 
     // A button of the command table; a disabled one does nothing.
     void press(const CommandButton& button);
@@ -103,9 +106,12 @@ public:
     bool recordFrames() const { return recordFrames_; }
 
 private:
-    void takeFrame(IntakeResult& accepted) override;
-    void showWrongLength(const std::string& errorText) override;
+    void takeFrame(IntakeResult& accepted, LineClock::time_point arrival) override;
     StatusLine& recordNoticeLine() override { return calibrationLine_; }
+    // The readouts sink's part: the readouts and the address line.
+    void showTelemetry(const TelemetryReading& r, std::span<const std::uint8_t> frame);
+    void showFrameError(std::string_view text);
+    // The frame record sink's part.
     void recordFrame();
     void applyAfterSend(AfterSend after);
     void resetA();
@@ -127,6 +133,12 @@ private:
     CompensationRange compensationRange_;
     std::string captureProgress_;
     UploadOutcome uploadOutcome_;
+
+    // Lines of the frame record, counted when recording starts.
+    std::optional<std::uint64_t> frameRecordLines_;
+    bool frameRecordCounted_ = false;
+    FunctionSink readoutsSink_;
+    FunctionSink frameRecordSink_;
 
     Readouts readouts_;
     StatusLine calibrationLine_;

@@ -135,7 +135,12 @@ TEST_F(FactoryWindowTest, ThePlainWindowHasNoProgressLine) {
 
 TEST_F(FactoryWindowTest, ThePlainWindowIsTheDesign) {
     open(false);
-    EXPECT_EQ(form->size(), QSize(unitsToPixels(kForm1Width), unitsToPixels(kForm1Height)));
+    // The design, and the health strip under it.
+    const QWidget* strip = control("HealthStrip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(form->size(),
+              QSize(unitsToPixels(kForm1Width), unitsToPixels(kForm1Height) + strip->height()));
+    EXPECT_EQ(strip->y(), unitsToPixels(kForm1Height));
     for (const FormControl& c : form1Controls()) {
         EXPECT_EQ(control(c.name)->geometry(), layoutRect(c.left, c.top, c.width, c.height))
             << c.name;

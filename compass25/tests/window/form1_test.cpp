@@ -35,7 +35,12 @@ int px(int units) {
 TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
     Form1& w = open();
     EXPECT_EQ(w.objectName(), "Form1");
-    EXPECT_EQ(w.size(), QSize(736, 578));
+    // The design's 736 x 578, grown by the health strip below it.
+    const QWidget* strip = w.findChild<QWidget*>("HealthStrip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->geometry(), QRect(0, 578, 736, strip->height()));
+    EXPECT_GT(strip->height(), 0);
+    EXPECT_EQ(w.size(), QSize(736, 578 + strip->height()));
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
 
     for (const FormControl& c : form1Controls()) {

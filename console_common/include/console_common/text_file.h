@@ -3,6 +3,7 @@
 #include "console_common/io_status.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,5 +41,11 @@ inline constexpr std::size_t kTextFileReadLimit = std::size_t{64} << 20;
 // cannot be read, is longer or is not GBK.
 std::optional<std::vector<std::string>> readLines(const std::filesystem::path& file,
                                                   std::size_t limit = kTextFileReadLimit);
+
+// How many line ends (LF, so CR LF counts once) a file holds, read in pieces
+// up to `limit` bytes; 0 for a missing file, empty when it cannot be read or
+// is longer.
+std::optional<std::uint64_t> countLines(const std::filesystem::path& file,
+                                        std::uint64_t limit = std::uint64_t{1} << 30);
 
 } // namespace compass

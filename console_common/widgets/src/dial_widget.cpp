@@ -143,10 +143,13 @@ void DialWidget::paintEvent(QPaintEvent*) {
     painter.scale(1.0 / kUnitsPerPixel, 1.0 / kUnitsPerPixel);
     painter.setBrush(Qt::NoBrush);
 
-    // Line1, the needle, then Shape1, the hub, over its root.
-    painter.setPen(unitPen(kRed, 3));
+    // Line1, the needle, then Shape1, the hub, over its root; greyed while
+    // the window says the heading is old.
+    const QColor needle =
+        isEnabled() ? kRed : palette().color(QPalette::Disabled, QPalette::WindowText);
+    painter.setPen(unitPen(needle, 3));
     painter.drawLine(QPointF(needleStart_.x, needleStart_.y), QPointF(needleEnd_.x, needleEnd_.y));
-    painter.setPen(unitPen(kRed, 4));
+    painter.setPen(unitPen(needle, 4));
     drawCircle(painter, 1282, 1282, 105, 105, 4 * kUnitsPerPixel);
 }
 

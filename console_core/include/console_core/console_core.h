@@ -7,6 +7,8 @@
 #include "console_common/local_time.h"
 #include "console_common/number_text.h"
 #include "console_common/status_line.h"
+#include "console_core/health_strip.h"
+#include "console_core/reading_sink.h"
 #include "link/frame_intake.h"
 #include "link/port_panel.h"
 #include "link/serial_link.h"
@@ -44,10 +46,14 @@ struct ExitReport {
 
 // What both consoles are made of: the intake hand-off, the port row, the
 // data-record file, the dial and banner, the activity lamp, the port status
-// line, the said-once notice of a record that cannot be written, the counts
-// and the revision the window repaints by. A console adds its frame handler,
-// its commands and its files. Every handler runs on the window thread; once
-// the console has exited, reads, ticks and the port row do nothing.
+// line, the said-once notice of a record that cannot be written, the counts,
+// the health strip and the revision the window repaints by. Every good frame
+// and every rejected read goes out once through the console's reading stream
+// to its sinks: the counts and the health strip here, the console's readouts
+// and record of frames, and any view added with addSink. A console adds its
+// frame handler, its commands and its files. Every handler runs on the window
+// thread; once the console has exited, reads, ticks and the port row do
+// nothing.
 class ConsoleCore {
 public:
     virtual ~ConsoleCore();
@@ -55,11 +61,30 @@ public:
     ConsoleCore& operator=(const ConsoleCore&) = delete;
 
     // One finished read of the line: the intake's lamp and length test, and
-    // the console's frame handler for an accepted read.
-    void takeRead(ByteBuffer read);
+    // the console's frame handler for an accepted read. A read without an
+    // arrival time (a test's) arrives at the line clock's now.
+    void takeRead(LineRead read);
+    void takeRead(ByteBuffer read) { takeRead(LineRead{std::move(read), {}, {}, false}); }
     // Runs after every read the link hands over: the window draws then.
     void setAfterRead(std::function<void()> hook) { afterRead_ = std::move(hook); }
     void bannerTick(); // the banner's step; the window moves the banner itself then
+    // The health strip's clock and the watch for a lost port's device; the
+    // window calls it a few times a second.
+    void clockTick();
+
+    // A part that follows the readings; it must outlive the console or be
+    // removed first.
+    void addSink(ReadingSink& sink) { stream_.add(sink); }
+    void removeSink(ReadingSink& sink) { stream_.remove(sink); }
+    // A text for the health strip, shown until the next notice.
+    void showNotice(std::string text, NoticeTone tone = NoticeTone::Normal) {
+        health_.showNotice(std::move(text), tone);
+    }
+    // The clock of the line (the line reader's), for the health strip and the
+    // port watch; tests script it.
+    void setLineClock(std::function<LineClock::time_point()> clock) {
+        lineClock_ = std::move(clock);
+    }
 
     // The port row.
     void portButton(); // "打开串口" / "关闭串口"
@@ -87,6 +112,9 @@ public:
     std::string portNumberTooltip() const { return panel_.portNumberTooltip(portNumberText_); }
 
     const ConsoleCounts& counts() const { return counts_; }
+    const HealthStrip& health() const { return health_; }
+    // While a lost port waits for its device to come back.
+    bool waitingForPort() const { return panel_.waitingForDevice(); }
     // The field points of the calibrations; its window opens and closes it.
     CalibrationView& calibrationView() { return calibrationView_; }
     bool keepsDataRecord() const { return record_ && record_->keepDataRecord(); }
@@ -95,7 +123,7 @@ public:
 
     // Goes up whenever anything the window shows changes, so that the window
     // repaints only then.
-    std::uint64_t revision() const { return revision_; }
+    std::uint64_t revision() const { return revision_ + health_.revision(); }
 
 protected:
     struct Variant {
@@ -109,20 +137,23 @@ protected:
     ConsoleCore(SerialLink& link, Variant variant, std::optional<std::filesystem::path> driveC,
                 LocalTimeSource clock);
 
-    // An accepted read, exactly one frame of the intake's settings long; the
-    // console counts it as accepted or as a checksum error.
-    virtual void takeFrame(IntakeResult& accepted) = 0;
-    // A read of the wrong length, with the intake's text for it (if any).
-    virtual void showWrongLength(const std::string& /*errorText*/) {}
+    // An accepted read, exactly one frame of the intake's settings long, that
+    // arrived at `arrival`; the console sends it out as a good frame or as a
+    // checksum error.
+    virtual void takeFrame(IntakeResult& accepted, LineClock::time_point arrival) = 0;
     // The status line on which a record that cannot be written is said.
     virtual StatusLine& recordNoticeLine() { return portLine_; }
 
-    // The data-record file created, or its failure noted.
-    void startDataRecord();
+    // The data-record file created, or its failure noted; whether it was created.
+    bool startDataRecord();
     // Said once until a write succeeds again.
     void noteWrite(const IoStatus& status);
     // One line of the console's record of frames: counted and noted.
     void noteRecordLine(const IoStatus& written);
+    // The record of frames as it stands, for the sinks.
+    void noteRecordKept(const RecordNews& news) { stream_.recordWritten(news); }
+    const ReadingStream& readings() const { return stream_; }
+    LineClock::time_point lineNow() const { return lineClock_(); }
     // The reads stop coming; the console has exited with `report`.
     void finishExit(ExitReport report);
     void changed() { ++revision_; }
@@ -137,9 +168,6 @@ protected:
         showHeading(dial_, dialVariant_, reading.headingTenths, reading.heading);
     }
 
-    // When the bytes of the read being handled arrived. Reading sink: the
-    // calibration view takes it with the reading.
-    LineClock::time_point readArrival() const { return readArrival_; }
     SerialLink& link() { return link_; }
     const std::optional<std::filesystem::path>& driveC() const { return driveC_; }
     LocalDateTime now() const { return clock_(); }
@@ -148,7 +176,36 @@ protected:
     ConsoleCounts& tally() { return counts_; }
 
 private:
+    // The counts of what the stream sends out.
+    class Tally final : public ReadingSink {
+    public:
+        explicit Tally(ConsoleCounts& counts) : counts_(counts) {}
+        void accepted(const AcceptedReading&) override { ++counts_.accepted; }
+        void rejected(const RejectedRead& read) override {
+            ++(read.kind == RejectKind::WrongLength ? counts_.wrongLength : counts_.checksumError);
+        }
+
+    private:
+        ConsoleCounts& counts_;
+    };
+
+    // The calibration view's points: the field of every good frame, from a
+    // calibration's start to its end.
+    class CalibrationFeed final : public ReadingSink {
+    public:
+        explicit CalibrationFeed(CalibrationView& view) : view_(view) {}
+        void accepted(const AcceptedReading& r) override {
+            view_.take(r.arrival, r.reading.fieldX, r.reading.fieldY, r.reading.fieldZ);
+        }
+        void calibrationStarted(CalibrationKind) override { view_.startCalibration(); }
+        void calibrationEnded(CalibrationKind) override { view_.endCalibration(); }
+
+    private:
+        CalibrationView& view_;
+    };
+
     void applyPortUpdate(const FailureLabelUpdate& update);
+    void tellPort(PortEvent event);
 
     SerialLink& link_;
     std::size_t frameLength_;
@@ -166,8 +223,12 @@ private:
     ActivityLamp lamp_ = ActivityLamp::Red;
 
     ConsoleCounts counts_;
-    LineClock::time_point readArrival_{};
+    Tally tally_{counts_};
+    HealthStrip health_;
     CalibrationView calibrationView_;
+    CalibrationFeed calibrationFeed_{calibrationView_};
+    ReadingStream stream_;
+    std::function<LineClock::time_point()> lineClock_ = [] { return LineClock::now(); };
     bool recordFailureShown_ = false;
     std::optional<ExitReport> exitReport_;
     std::uint64_t revision_ = 0;

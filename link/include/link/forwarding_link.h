@@ -26,6 +26,9 @@ public:
     std::string deviceName(std::int16_t portNumber) const override {
         return inner_.deviceName(portNumber);
     }
+    DevicePresence presence(std::int16_t portNumber) const override {
+        return inner_.presence(portNumber);
+    }
     bool write(const ByteBuffer& bytes) override { return inner_.write(bytes); }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/line_read.h"
 #include "link/serial_link.h"
 
 #include <optional>
@@ -35,7 +36,10 @@ struct FailureLabelUpdate {
 // The port row: the port button, the port number box, the baud list and, in
 // compass25, the lamp. The caption and the lamp always tell the port's real
 // state, except right after a change of the number while open: then they read
-// "closed" and the next click moves the port to the new number.
+// "closed" and the next click moves the port to the new number. When the open
+// device goes away, the row waits for the same device to come back on the
+// same number and opens it again as a click would; a click or a new number
+// ends the wait.
 class PortPanel {
 public:
     PortPanel(SerialLink& link, PortPanelVariant variant);
@@ -44,6 +48,12 @@ public:
     void portNumberChanged();
     void baudTextChanged(std::string_view listText); // Change and Click of the baud list
     FailureLabelUpdate deviceLost();
+    // While waiting, looks for the lost device at most once per kLookEvery;
+    // the label update of the reopening once it is open again.
+    std::optional<FailureLabelUpdate> watchLostDevice(LineClock::time_point now);
+    bool waitingForDevice() const { return waitingFor_.has_value(); }
+
+    static constexpr LineClock::duration kLookEvery = std::chrono::seconds(1);
 
     // The number box's tooltip: which device the typed number names right now.
     std::string portNumberTooltip(std::string_view portNumber) const;
@@ -53,8 +63,18 @@ public:
 
 private:
     FailureLabelUpdate openOn(std::string_view portNumber);
+    FailureLabelUpdate opened(std::int16_t number);
+
+    // The number of the open port, and the name and identity of its device then.
+    struct OpenDevice {
+        std::int16_t number;
+        DevicePresence device;
+    };
 
     SerialLink& link_;
+    std::optional<OpenDevice> open_;
+    std::optional<OpenDevice> waitingFor_;
+    std::optional<LineClock::time_point> lastLook_;
     PortPanelVariant variant_;
     std::string caption_;
     PortLamp lamp_ = PortLamp::Black;

@@ -24,6 +24,17 @@ struct OpenResult {
     bool ok() const { return failure == PortFailure::None; }
 };
 
+// What a port number names right now, for telling whether a lost device came
+// back: whether a device is there, the name the number took to it (the comN
+// entry or the device path), and what tells it from another device that
+// takes the same name (a USB adapter's serial number); empty where it has
+// nothing of its own (a built-in port, a pseudo-terminal).
+struct DevicePresence {
+    bool present = false;
+    std::string identity;
+    std::string path;
+};
+
 // The serial port as the windows use it: numbered port, line setting, open and
 // close, the reads of the line and the writer of the commands. The real one
 // is SerialPort; tests use a fake.
@@ -45,6 +56,9 @@ public:
     // The device a port number names right now, for the port box's tooltip;
     // empty when it names none or the link cannot tell.
     virtual std::string deviceName(std::int16_t /*portNumber*/) const { return {}; }
+    // Whether the number names a device now, and which; a link that cannot
+    // tell names none.
+    virtual DevicePresence presence(std::int16_t /*portNumber*/) const { return {}; }
 };
 
 } // namespace compass

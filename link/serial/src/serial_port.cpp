@@ -1,5 +1,6 @@
 #include "link/serial_port.h"
 
+#include "link/device_identity.h"
 #include "link/serial_device.h"
 
 #include <QMetaObject>
@@ -250,6 +251,17 @@ void SerialPort::setLostHandler(std::function<void()> handler) {
 
 std::string SerialPort::deviceName(std::int16_t portNumber) const {
     return resolver_.describe(portNumber);
+}
+
+DevicePresence SerialPort::presence(std::int16_t portNumber) const {
+    const auto device = resolver_.resolve(portNumber);
+    if (!device) {
+        return {};
+    }
+    if (!device->realPath || !isCharacterDevice(*device->realPath)) {
+        return {false, {}, device->path.string()};
+    }
+    return {true, deviceIdentity(*device->realPath), device->path.string()};
 }
 
 bool SerialPort::write(const ByteBuffer& bytes) {

@@ -35,6 +35,7 @@ public:
     void setReadHandler(std::function<void(LineRead)> handler) override;
     void setLostHandler(std::function<void()> handler) override;
     std::string deviceName(std::int16_t portNumber) const override;
+    DevicePresence presence(std::int16_t portNumber) const override;
 
     [[nodiscard]] bool write(const ByteBuffer& bytes) override;
 

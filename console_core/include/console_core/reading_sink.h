@@ -1,0 +1,145 @@
+#pragma once
+
+#include "link/line_read.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace compass {
+
+// What the readings of both protocols say alike, in their units.
+struct CommonReading {
+    double heading = 0; // degrees
+    // compass25's X and Y axes; compass20's R and P axes, in that order.
+    double tiltX = 0;
+    double tiltY = 0;
+    int temperature = 0;
+    double fieldX = 0;
+    double fieldY = 0;
+    double fieldZ = 0;
+};
+
+// One good frame as it leaves the console: when its last byte arrived, what
+// both protocols say alike, its bytes, and the protocol's own reading for a
+// sink that needs more (own<TelemetryReading>() in compass25,
+// own<LegacyReading>() in compass20; null for the other type).
+class AcceptedReading {
+public:
+    template <typename Own>
+    AcceptedReading(LineClock::time_point arrivedAt, const CommonReading& common, const Own& own,
+                    std::span<const std::uint8_t> bytes)
+        : arrival(arrivedAt), reading(common), frame(bytes), own_(&own), ownType_(&kTypeTag<Own>) {}
+
+    template <typename Own> const Own* own() const {
+        return ownType_ == &kTypeTag<Own> ? static_cast<const Own*>(own_) : nullptr;
+    }
+
+    LineClock::time_point arrival;
+    CommonReading reading;
+    std::span<const std::uint8_t> frame;
+
+private:
+    // One address per type, the same in every translation unit.
+    template <typename T> static constexpr char kTypeTag = 0;
+
+    const void* own_;
+    const void* ownType_;
+};
+
+enum class RejectKind {
+    WrongLength, // not exactly one frame long
+    BadChecksum, // one frame long, but its checksum fails
+};
+
+struct RejectedRead {
+    RejectKind kind;
+    std::size_t length; // bytes in the read
+    LineClock::time_point arrival;
+    std::string_view errorText; // what the console shows for it; empty where it shows nothing
+};
+
+enum class PortEvent {
+    Opened,      // by a click
+    Closed,      // by a click
+    Lost,        // the device went away
+    Reopened,    // the same device came back and was opened again
+    RateChanged, // a new baud rate, open or not
+};
+
+struct PortNews {
+    PortEvent event;
+    int baud; // the line's rate after the event
+    LineClock::time_point at;
+};
+
+enum class CalibrationKind {
+    HardIron, // "开始硬磁标定"
+    SoftIron, // "开始软磁标定"
+    Turning,  // compass20's "开始转动标定"
+};
+
+// The console's record of frames, after a line was written to it or when it
+// was switched on.
+struct RecordNews {
+    std::string fileName;
+    std::uint64_t lines; // the lines the file holds
+};
+
+// What a part that follows the console's readings hears. Every call comes on
+// the window thread, in the order things happened; a sink overrides what it
+// wants and must not add or remove sinks from within a call.
+class ReadingSink {
+public:
+    virtual ~ReadingSink() = default;
+    virtual void accepted(const AcceptedReading& /*reading*/) {}
+    virtual void rejected(const RejectedRead& /*read*/) {}
+    virtual void portChanged(const PortNews& /*news*/) {}
+    virtual void calibrationStarted(CalibrationKind /*kind*/) {}
+    virtual void calibrationEnded(CalibrationKind /*kind*/) {}
+    virtual void recordWritten(const RecordNews& /*news*/) {}
+};
+
+// A sink whose calls go to functions: for a console's own parts, which live
+// in the console's state.
+class FunctionSink final : public ReadingSink {
+public:
+    std::function<void(const AcceptedReading&)> onAccepted;
+    std::function<void(const RejectedRead&)> onRejected;
+
+    void accepted(const AcceptedReading& reading) override {
+        if (onAccepted) {
+            onAccepted(reading);
+        }
+    }
+    void rejected(const RejectedRead& read) override {
+        if (onRejected) {
+            onRejected(read);
+        }
+    }
+};
+
+// The console's readings, sent out once to every sink, in the order the
+// sinks were added: the console's own parts first, then the views.
+class ReadingStream {
+public:
+    // A sink already added is not added twice.
+    void add(ReadingSink& sink);
+    void remove(ReadingSink& sink);
+
+    void accepted(const AcceptedReading& reading) const;
+    void rejected(const RejectedRead& read) const;
+    void portChanged(const PortNews& news) const;
+    void calibrationStarted(CalibrationKind kind) const;
+    void calibrationEnded(CalibrationKind kind) const;
+    void recordWritten(const RecordNews& news) const;
+
+private:
+    std::vector<ReadingSink*> sinks_;
+};
+
+} // namespace compass

@@ -1,0 +1,186 @@
+// The health strip on a scripted clock: what it says of the line, and when
+// the readouts are old.
+#include "console_core/health_strip.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace compass {
+namespace {
+
+using namespace std::chrono_literals;
+using Ms = std::chrono::milliseconds;
+
+const LineClock::time_point t0 = LineClock::time_point{} + 1000s;
+
+enum class Ev { Open, Good, Bad, Tick, Lost, Close, Rate };
+
+struct Step {
+    Ev event;
+    int atMs;
+    int baud = 9600; // for Open and Rate
+};
+
+struct Expect {
+    std::string rate, counts, warning;
+    bool stale;
+};
+
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    Expect after;
+};
+
+// Frames every `everyMs` from `fromMs` up to but not including `toMs`.
+std::vector<Step> frames(Ev kind, int fromMs, int toMs, int everyMs) {
+    std::vector<Step> steps;
+    for (int at = fromMs; at < toMs; at += everyMs) {
+        steps.push_back({kind, at});
+    }
+    return steps;
+}
+
+std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+const std::string kSilent = "2 秒未收到数据: 请检查串口号、接线和模块电源";
+
+const Case kCases[] = {
+    {"FramesAtAGoodRate",
+     join({{{Ev::Open, 0}}, frames(Ev::Good, 10, 5010, 10), {{Ev::Bad, 4000}, {Ev::Tick, 5005}}}),
+     {"帧率: 100.0 帧/秒", "正确: 500  错误: 1", "", false}},
+    {"TheRateIsTakenOverTheLastTwoSeconds",
+     join({{{Ev::Open, 0}},
+           frames(Ev::Good, 0, 3000, 10),
+           frames(Ev::Good, 3000, 4000, 20),
+           {{Ev::Tick, 4000}}}),
+     {"帧率: 74.5 帧/秒", "正确: 350  错误: 0", "", false}},
+    {"NothingAtAll", {{Ev::Open, 0}, {Ev::Tick, 1999}}, {"", "正确: 0  错误: 0", "", false}},
+    {"NothingAtAllForTwoSeconds",
+     {{Ev::Open, 0}, {Ev::Tick, 1000}, {Ev::Tick, 2000}},
+     {"", "正确: 0  错误: 0", kSilent, true}},
+    {"ALineThatWentQuiet",
+     join({{{Ev::Open, 0}}, frames(Ev::Good, 0, 1000, 50), {{Ev::Tick, 3100}}}),
+     {"", "正确: 20  错误: 0", kSilent, true}},
+    {"BytesButNoFrameAtAWrongRate",
+     join({{{Ev::Open, 0, 38400}}, frames(Ev::Bad, 100, 2500, 100), {{Ev::Tick, 2500}}}),
+     {"", "正确: 0  错误: 24", "收到数据但没有完整帧: 请检查波特率 (当前 38400) 和模块类型", true}},
+    {"TheWarningNamesTheRateNowSet",
+     join({{{Ev::Open, 0}},
+           frames(Ev::Bad, 100, 2500, 100),
+           {{Ev::Rate, 2400, 19200}},
+           {{Ev::Tick, 2500}}}),
+     {"", "正确: 0  错误: 24", "收到数据但没有完整帧: 请检查波特率 (当前 19200) 和模块类型", true}},
+    {"TheNextGoodFrameClearsTheWarning",
+     join({{{Ev::Open, 0}}, frames(Ev::Bad, 100, 2500, 100), {{Ev::Tick, 2500}, {Ev::Good, 2600}}}),
+     {"帧率: 0.5 帧/秒", "正确: 1  错误: 24", "", false}},
+    {"ReopeningCountsAnew",
+     join({{{Ev::Open, 0}},
+           frames(Ev::Good, 0, 1000, 10),
+           {{Ev::Close, 1000}, {Ev::Open, 1100}},
+           frames(Ev::Good, 1100, 1200, 10),
+           {{Ev::Tick, 1200}}}),
+     {"帧率: 5.0 帧/秒", "正确: 10  错误: 0", "", false}},
+    {"AClosedPortSaysNothingOfTheLine",
+     join({{{Ev::Open, 0}}, frames(Ev::Good, 0, 1000, 10), {{Ev::Close, 1000}, {Ev::Tick, 9000}}}),
+     {"", "", "", false}},
+    {"ALostPortMakesTheReadoutsOld",
+     join({{{Ev::Open, 0}}, frames(Ev::Good, 0, 1000, 10), {{Ev::Lost, 1000}, {Ev::Tick, 1100}}}),
+     {"", "", "", true}},
+    {"OldUntilTheNextGoodFrameAfterTheLoss",
+     join({{{Ev::Open, 0}},
+           frames(Ev::Good, 0, 1000, 10),
+           {{Ev::Lost, 1000}, {Ev::Open, 5000}, {Ev::Bad, 5100}, {Ev::Tick, 5200}}}),
+     {"", "正确: 0  错误: 1", "", true}},
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HealthStripCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HealthStripCase, Texts) {
+    const Case& c = GetParam();
+    HealthStrip strip;
+    const CommonReading reading;
+    const std::array<std::uint8_t, 1> bytes{};
+    int baud = 9600;
+    for (const Step& step : c.steps) {
+        const LineClock::time_point at = t0 + Ms(step.atMs);
+        switch (step.event) {
+        case Ev::Open:
+            baud = step.baud;
+            strip.portChanged({PortEvent::Opened, baud, at});
+            break;
+        case Ev::Good:
+            strip.accepted(AcceptedReading(at, reading, reading, bytes));
+            break;
+        case Ev::Bad:
+            strip.rejected({RejectKind::WrongLength, 24, at, {}});
+            break;
+        case Ev::Tick:
+            strip.tick(at);
+            break;
+        case Ev::Lost:
+            strip.portChanged({PortEvent::Lost, baud, at});
+            break;
+        case Ev::Close:
+            strip.portChanged({PortEvent::Closed, baud, at});
+            break;
+        case Ev::Rate:
+            baud = step.baud;
+            strip.portChanged({PortEvent::RateChanged, baud, at});
+            break;
+        }
+    }
+    EXPECT_EQ(strip.rateText(), c.after.rate);
+    EXPECT_EQ(strip.countsText(), c.after.counts);
+    EXPECT_EQ(strip.warning(), c.after.warning);
+    EXPECT_EQ(strip.readoutsStale(), c.after.stale);
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, HealthStripCase, ::testing::ValuesIn(kCases), caseName);
+
+TEST(HealthStrip, NoticeAndRecordStayUntilTheyChange) {
+    HealthStrip strip;
+    strip.portChanged({PortEvent::Opened, 9600, t0});
+    strip.showNotice("串口已重新连接");
+    strip.recordWritten({"QM7160记录数据.txt", 112});
+    std::uint64_t revision = strip.revision();
+    strip.tick(t0 + 5s); // the line warning changes; the notice does not
+    EXPECT_EQ(strip.warning(), kSilent);
+    EXPECT_EQ(strip.notice(), "串口已重新连接");
+    EXPECT_EQ(strip.noticeTone(), NoticeTone::Normal);
+    EXPECT_EQ(strip.recordText(), "记录: QM7160记录数据.txt  112 行");
+    EXPECT_GT(strip.revision(), revision);
+
+    revision = strip.revision();
+    strip.tick(t0 + 6s);
+    EXPECT_EQ(strip.revision(), revision) << "nothing shown changed";
+
+    strip.showNotice("角度补偿未完成: 数据行数 12 少于系数个数 13", NoticeTone::Alert);
+    EXPECT_EQ(strip.notice(), "角度补偿未完成: 数据行数 12 少于系数个数 13");
+    EXPECT_EQ(strip.noticeTone(), NoticeTone::Alert);
+    EXPECT_GT(strip.revision(), revision);
+    strip.clearNotice();
+    EXPECT_EQ(strip.notice(), "");
+}
+
+} // namespace
+} // namespace compass
