@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 namespace compass::logger {
 
@@ -55,7 +54,7 @@ bool Recorder::take(const TimedRead& read) {
     }
     ++counts_.rows;
     if (rejected == nullptr && publish_) {
-        publish_(jsonObject(row).dump());
+        publish_(jsonText(row));
     }
     return true;
 }

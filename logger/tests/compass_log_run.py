@@ -56,12 +56,14 @@ def signed16(hi, lo):
     return value - 65536 if hi >= 128 else value
 
 
+# The rows carry each value at the module's resolution: the heading in
+# hundredths, tilts to 3 decimals, fields to 5.
 def tilt(hi, lo):
-    return signed16(hi, lo) / 3141.59 * 180
+    return round(signed16(hi, lo) / 3141.59 * 180, 3)
 
 
 def field(hi, lo):
-    return signed16(hi, lo) / 65536 * 5
+    return round(signed16(hi, lo) / 65536 * 5, 5)
 
 
 def signed8(b):
@@ -75,8 +77,7 @@ def expected_fields(protocol, frame):
         fields = {
             "status": status,
             "address": b[3] if status != 171 else None,
-            # Tenths rounded half to even (Python's round), then degrees.
-            "heading": round((b[21] * 256 + b[22]) / 10) / 10,
+            "heading": (b[21] * 256 + b[22]) / 100,
             "tilt_x": tilt(b[9], b[10]),
             "tilt_y": tilt(b[11], b[12]),
             "temperature": signed8(b[23]),
