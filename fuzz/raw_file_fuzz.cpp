@@ -54,8 +54,7 @@ Outcome readThrough() {
             outcome.reads.push_back(std::move(*read));
         } else if (auto* skipped = std::get_if<RawReader::Skipped>(&next)) {
             FUZZ_CHECK(!skipped->reason.empty());
-            FUZZ_CHECK(outcome.skippedLines.empty() ||
-                       skipped->line > outcome.skippedLines.back());
+            FUZZ_CHECK(outcome.skippedLines.empty() || skipped->line > outcome.skippedLines.back());
             outcome.skippedLines.push_back(skipped->line);
         } else {
             return outcome;
@@ -64,8 +63,9 @@ Outcome readThrough() {
 }
 
 // Lines that are no read line, whatever came before them.
-const char* const kDamaged[] = {"x", "-1 AA", "12 A", "12 AAA", "12", "99999999999999999999 00",
-                                "1000000000000001 00", "12  AA", "12 GG"};
+const char* const kDamaged[] = {
+    "x",      "-1 AA", "12 A", "12 AAA", "12", "99999999999999999999 00", "1000000000000001 00",
+    "12  AA", "12 GG"};
 
 } // namespace
 

@@ -87,7 +87,8 @@ template <typename Visit> void fields20(const LegacyReading& r, Visit&& visit) {
 }
 
 // Every field of the row's layout, present or not; a rejected read has none.
-template <typename Visit> void fields(Protocol protocol, const CheckedRead& content, Visit&& visit) {
+template <typename Visit>
+void fields(Protocol protocol, const CheckedRead& content, Visit&& visit) {
     if (const auto* r25 = std::get_if<TelemetryReading>(&content)) {
         fields25(*r25, visit);
     } else if (const auto* r20 = std::get_if<LegacyReading>(&content)) {

@@ -256,8 +256,8 @@ TEST(RowFormat, JsonKeysComeInTheColumnOrder) {
     auto header = split(csvHeader({Protocol::Legacy20, false}));
     EXPECT_EQ(keys, header);
     // The JSON numbers carry the same text as the CSV cells.
-    const auto cells = split(csvRow({Protocol::Legacy20, false},
-                                    rowOf(Protocol::Legacy20, ByteBuffer(20, 0x41))));
+    const auto cells =
+        split(csvRow({Protocol::Legacy20, false}, rowOf(Protocol::Legacy20, ByteBuffer(20, 0x41))));
     EXPECT_NE(line.find("\"heading\":" + cells[2] + ","), std::string::npos) << line;
 }
 

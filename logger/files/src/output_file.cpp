@@ -106,8 +106,7 @@ bool OutputStream::write(std::string_view text) {
         if (n <= 0) {
             error_ = name_ + ": " + (n < 0 ? std::strerror(errno) : "nothing written");
             // The part that went out is taken back: the file ends whole.
-            if (done > 0 && owned_ &&
-                ::ftruncate(descriptor_, static_cast<off_t>(written_)) != 0) {
+            if (done > 0 && owned_ && ::ftruncate(descriptor_, static_cast<off_t>(written_)) != 0) {
                 error_ += std::string(" (and cannot be cut back: ") + std::strerror(errno) + ")";
             }
             return false;

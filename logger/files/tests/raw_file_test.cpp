@@ -1,10 +1,13 @@
 #include "logger/raw_file.h"
 #include "test_folder.h"
 
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace compass::logger {
@@ -201,7 +204,7 @@ TEST(RawFile, ABadLineIsSkippedAndTheReadingGoesOn) {
         std::vector<RawReader::Skipped> skipped;
         const auto reads = readAll(*reader, &problem, &skipped);
         EXPECT_EQ(reads, (std::vector<RawRead>{{microseconds(20), {0xAA, 0x01}},
-                                              {microseconds(30), {0xAA, 0x02}}}))
+                                               {microseconds(30), {0xAA, 0x02}}}))
             << c.reason;
         ASSERT_EQ(skipped.size(), 1u) << c.reason;
         EXPECT_EQ(skipped[0].line, 4u);
@@ -218,8 +221,8 @@ TEST(RawFile, CrLfLinesRead) {
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->header().at("protocol"), "20");
     std::string problem;
-    EXPECT_EQ(readAll(*reader, &problem), (std::vector<RawRead>{{microseconds(10), {0xAA, 0x05}},
-                                                                {microseconds(20), {0x0D}}}));
+    EXPECT_EQ(readAll(*reader, &problem),
+              (std::vector<RawRead>{{microseconds(10), {0xAA, 0x05}}, {microseconds(20), {0x0D}}}));
     EXPECT_EQ(problem, "");
 }
 
@@ -269,6 +272,41 @@ TEST(OutputFiles, OnlyNewOrEmptyRegularFiles) {
         EXPECT_TRUE(std::holds_alternative<std::string>(RawReader::open(folder.path() / name)))
             << name;
     }
+}
+
+// On a full disk (here a file size limit, in a child so that the limit stays
+// there) the write cut short is taken back: the file ends with the last whole
+// write, and a file made by a run that failed before writing is removed.
+TEST(OutputFiles, AWriteCutShortIsTakenBack) {
+    testing::TestFolder folder;
+    const fs::path file = folder.path() / "rows.csv";
+    const fs::path unused = folder.path() / "unused.csv";
+    const fs::path earlier = folder.write("earlier.csv", "");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto created = OutputStream::create(file);
+        auto& stream = std::get<OutputStream>(created);
+        bool ok =
+            stream.write(std::string(30, 'a') + "\n") && stream.write(std::string(30, 'b') + "\n");
+        ok = ok && !stream.write(std::string(60, 'c') + "\n");
+        ok = ok && stream.error().find("File too large") != std::string::npos;
+        ok = ok && !stream.write("d\n"); // nothing more after a failure
+        stream.close();
+        std::get<OutputStream>(OutputStream::create(unused)).discardIfUnused();
+        std::get<OutputStream>(OutputStream::create(earlier)).discardIfUnused();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(contents(file), std::string(30, 'a') + "\n" + std::string(30, 'b') + "\n");
+    EXPECT_FALSE(fs::exists(unused));
+    EXPECT_TRUE(fs::exists(earlier)) << "a file the run did not make stays";
 }
 
 } // namespace

@@ -59,6 +59,7 @@ public:
     // than a line holds goes into several lines of the same time.
     bool write(std::chrono::microseconds offset, std::span<const std::uint8_t> bytes);
     bool close() { return stream_.close(); }
+    void discardIfUnused() { stream_.discardIfUnused(); }
     const std::string& error() const { return stream_.error(); }
 
 private:
