@@ -103,6 +103,10 @@ int LogRun::start() {
     if (const auto failed = brokerSettings(mqtt)) {
         return *failed;
     }
+    // A CA file that cannot work is refused before any file is made.
+    if (const auto failed = makePublisher(mqtt)) {
+        return *failed;
+    }
     if (const auto failed = openLine()) {
         return *failed;
     }
@@ -110,10 +114,7 @@ int LogRun::start() {
     if (const auto failed = openFiles(clock)) {
         return *failed;
     }
-    if (const auto failed = startBroker(mqtt)) {
-        recorder_->discardUnused();
-        return *failed;
-    }
+    startBroker();
     signalWatch_ = std::make_unique<QSocketNotifier>(signalFd_, QSocketNotifier::Read);
     QObject::connect(signalWatch_.get(), &QSocketNotifier::activated, [this] {
         signalfd_siginfo info{};
@@ -253,7 +254,7 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
     return std::nullopt;
 }
 
-std::optional<int> LogRun::startBroker(const MqttSettings& mqtt) {
+std::optional<int> LogRun::makePublisher(const MqttSettings& mqtt) {
     if (options_.mqttUrl.empty()) {
         return std::nullopt;
     }
@@ -262,6 +263,13 @@ std::optional<int> LogRun::startBroker(const MqttSettings& mqtt) {
     if (const auto problem = publisher_->check()) {
         return refuse("--mqtt-tls: " + *problem, kSetUpFailed);
     }
+    return std::nullopt;
+}
+
+void LogRun::startBroker() {
+    if (!publisher_) {
+        return;
+    }
     recorder_->publishTo([this](const std::string& json) {
         publisher_->publish(json);
         watchBrokerSocket();
@@ -269,7 +277,6 @@ std::optional<int> LogRun::startBroker(const MqttSettings& mqtt) {
     QObject::connect(&mqttTimer_, &QTimer::timeout, [this] { serviceBroker(); });
     mqttTimer_.start(50);
     serviceBroker();
-    return std::nullopt;
 }
 
 void LogRun::startReading() {

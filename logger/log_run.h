@@ -30,9 +30,10 @@ public:
 private:
     // Set-up, in this order; each gives the exit status when it failed.
     std::optional<int> brokerSettings(MqttSettings& settings) const;
+    std::optional<int> makePublisher(const MqttSettings& settings);
     std::optional<int> openLine();
     std::optional<int> openFiles(const ArrivalClock& clock);
-    std::optional<int> startBroker(const MqttSettings& settings);
+    void startBroker();
     void startReading();
     bool sendStartCommands();
     void startTimers();

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <mosquitto.h>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -23,6 +24,7 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr std::chrono::milliseconds kFirstRetry{500};
 // A connection that neither opens nor fails by then is given up and tried again.
 constexpr std::chrono::seconds kConnectTimeout{10};
+constexpr int kSendBufferBytes = 16 * 1024; // the system doubles it
 // A CA file is read this far for its first certificate.
 constexpr std::size_t kLongestCaFile = 1 << 20;
 constexpr std::string_view kCertificateBegins = "-----BEGIN CERTIFICATE-----";
@@ -273,6 +275,11 @@ void MqttPublisher::connect(SteadyClock::time_point now) {
         lose(now, withErrno(rc));
         return;
     }
+    // QoS 0 counts a message once it is in the socket: a small send buffer
+    // keeps that close to "sent", and lets a broker that reads nothing show
+    // as a stall within seconds instead of after megabytes.
+    const int buffer = kSendBufferBytes;
+    ::setsockopt(mosquitto_socket(client_), SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     connecting_ = true;
     disconnected_ = false;
     connectStarted_ = now;
@@ -353,6 +360,11 @@ std::optional<std::string> MqttPublisher::trouble(int rc, SteadyClock::time_poin
         }
         return "refused: " + connackText(reason);
     }
+    const std::string keepAlive = std::to_string(settings_.keepAliveSeconds) + " s";
+    if (rc == MOSQ_ERR_KEEPALIVE) {
+        ++stalls_;
+        return "stalled: no answer within the keepalive interval of " + keepAlive;
+    }
     if (rc != MOSQ_ERR_SUCCESS) {
         return withErrno(rc);
     }
@@ -362,10 +374,10 @@ std::optional<std::string> MqttPublisher::trouble(int rc, SteadyClock::time_poin
     if (connecting_ && now - connectStarted_ > kConnectTimeout) {
         return "no answer";
     }
-    const std::chrono::seconds keepAlive(settings_.keepAliveSeconds);
-    if (connected_ && queue_.inFlight() > 0 && now - lastProgress_ > keepAlive) {
+    if (connected_ && queue_.inFlight() > 0 &&
+        now - lastProgress_ > std::chrono::seconds(settings_.keepAliveSeconds)) {
         ++stalls_;
-        return "it took nothing for " + std::to_string(settings_.keepAliveSeconds) + " s";
+        return "stalled: its socket took nothing for " + keepAlive;
     }
     return std::nullopt;
 }
