@@ -1093,16 +1093,21 @@ class Mqtt(Case):
         threading.Thread(target=serve, daemon=True).start()
         self.addCleanup(lambda: [c.close() for c in held])
         self.simulator("--pace", "frame", "--fps", "100", "--baud", "38400")
+        output = self.folder.file("rows.csv")
         log = self.log("--baud", "38400", "--mqtt",
                        "mqtt://127.0.0.1:%d" % listener.getsockname()[1],
-                       "--mqtt-keepalive", "5", "--output", self.folder.file("rows.csv"))
+                       "--mqtt-keepalive", "5", "--output", output)
         wait_until(lambda: "(stalled: " in log.stderr(), "the stall to be seen")
+        wait_until(lambda: read_text(output).count("\n") > 1200, "frames after the stall")
         self.assertRegex(log.stderr(), r"stalled: (its socket took nothing for 5 s|no answer "
                                        r"within the keepalive interval of 5 s)")
         self.assertEqual(log.end(), 0, log.stderr())
         counts = summary_counts(log.stderr())
         self.assertGreaterEqual(counts["stalls"], 1)
-        # Only what went into the socket's small buffer counts as published.
+        # Only what went into each connection's small socket buffer (32 kB,
+        # under 400 messages) counts as published, not every frame.
+        connections = len(re.findall(r"MQTT: (re)?connected to", log.stderr())) + 1
+        self.assertLessEqual(counts["published"], 400 * connections, log.stderr())
         self.assertLess(counts["published"], counts["accepted"])
         self.assertEqual(counts["published"] + counts["dropped"], counts["accepted"])
 
