@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = input.intIn(0, 6), i = 0; i < n; ++i) {
         if (i == damagedAt) {
             const auto which = static_cast<std::size_t>(input.intIn(0, std::size(kDamaged) - 1));
-            content += std::string(kDamaged[which]) + "\n";
+            content += kDamaged[which];
+            content += '\n';
             damaged = true;
         }
         offset += input.intIn(0, 1 << 20);
@@ -101,7 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (crlf) {
         std::string converted;
         for (const char c : content) {
-            converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            if (c == '\n') {
+                converted += '\r';
+            }
+            converted += c;
         }
         content = std::move(converted);
     }
