@@ -18,13 +18,14 @@ run_packages=(
 )
 # The tests, the benchmarks, the fuzz build, the screenshots and the load
 # beside the tests (scripts/loaded-tests.sh); a broker, its clients, a second
-# locale, Python and openssl (a broker's test certificates) for compass-log's
-# run tests; the two plotting libraries the calibration view was measured
-# against (calibration_view/widgets/bench), which the programs do not link.
+# locale, Python with pandas (reading the rows) and openssl (a broker's test
+# certificates) for compass-log's run tests; the two plotting libraries the
+# calibration view was measured against (calibration_view/widgets/bench),
+# which the programs do not link.
 test_packages=(
     git libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-x11 x11-apps imagemagick desktop-file-utils
-    mosquitto mosquitto-clients openssl locales python3
+    mosquitto mosquitto-clients openssl locales python3 python3-pandas
     clang libclang-rt-14-dev procps stress-ng
     qt6-charts-dev libqt6opengl6-dev libqcustomplot-dev libqcustomplot2.1-qt6
 )

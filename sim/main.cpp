@@ -1,4 +1,5 @@
 // compass-sim: a simulated compass module on a pseudo-terminal.
+#include "console_common/standard_streams.h"
 #include "link/line_settings.h"
 #include "link/port_resolver.h"
 #include "sim/baud_mismatch.h"
@@ -281,6 +282,8 @@ int run(const compass::sim::Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the pseudo-terminal is made: it must not take a standard stream's number.
+    compass::openClosedStandardStreams();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto parsed = compass::sim::parseOptions(args);
     if (std::holds_alternative<compass::sim::HelpRequested>(parsed)) {

@@ -1,6 +1,7 @@
 #include "logger/log_options.h"
 
 #include "link/line_settings.h"
+#include "logger/exit_status.h"
 
 #include <QCommandLineParser>
 #include <algorithm>
@@ -12,14 +13,74 @@ namespace compass::logger {
 
 namespace {
 
-struct Usage {
-    std::string problem;
+using Problem = std::optional<std::string>;
+
+// Every option of the command line, in the order --help shows them.
+struct Declared {
+    QCommandLineOption help{{"h", "help"}, "Show this text and end."};
+    QCommandLineOption version{"version", "Show the version and end."};
+    QCommandLineOption port{"port", "The port number, as the consoles count them (1).", "N"};
+    QCommandLineOption device{"device", "The serial device, instead of a port number.", "PATH"};
+    QCommandLineOption protocol{"protocol", "25 (addressed) or 20 (older modules) (25).", "25|20"};
+    QCommandLineOption baud{"baud", "1200, 2400, 4800, 9600, 19200 or 38400 (9600).", "B"};
+    QCommandLineOption address{"address", "Bus address for the commands, protocol 25 (1).", "A"};
+    QCommandLineOption rate{"rate", "Send the rate command 1 to 5 at start.", "R"};
+    QCommandLineOption single{"single", "Send single output at start."};
+    QCommandLineOption continuous{"continuous", "Send continuous output at start."};
+    QCommandLineOption seconds{"seconds", "End after S seconds.", "S"};
+    QCommandLineOption frames{"frames", "End after N accepted frames.", "N"};
+    QCommandLineOption reconnect{"reconnect", "When the port goes away, wait for it to come back."};
+    QCommandLineOption output{{"o", "output"}, "Write the rows to FILE (standard output).", "FILE"};
+    QCommandLineOption format{"format", "csv or jsonl (csv).", "FORMAT"};
+    QCommandLineOption errors{"errors", "Add a row for every rejected read."};
+    QCommandLineOption raw{"raw", "Keep every read as it came in FILE.", "FILE"};
+    QCommandLineOption mqtt{"mqtt", "Publish each frame to the broker mqtt://host[:port].", "URL"};
+    QCommandLineOption topic{"topic", "The topic (compass/<host>/<port>).", "T"};
+    QCommandLineOption qos{"qos", "0 or 1 (0).", "Q"};
+    QCommandLineOption mqttUser{"mqtt-user", "The broker's user name.", "USER"};
+    QCommandLineOption mqttTls{"mqtt-tls", "Connect with TLS, trusting CAFILE (port 8883).",
+                               "CAFILE"};
+    QCommandLineOption mqttQueue{"mqtt-queue",
+                                 "Messages waiting for the broker, at most (10000, up to "
+                                 "10000000).",
+                                 "N"};
+    QCommandLineOption mqttQueueMb{"mqtt-queue-mb",
+                                   "Megabytes of messages waiting for the broker, at most (16, "
+                                   "up to 1024).",
+                                   "M"};
+    QCommandLineOption mqttKeepAlive{"mqtt-keepalive",
+                                     "Seconds between signs of life to the broker; a broker "
+                                     "that takes nothing for as long is left (30).",
+                                     "S"};
+
+    QList<QCommandLineOption> all() const {
+        return {help,    version,   port,        device,       protocol, baud,      address,
+                rate,    single,    continuous,  seconds,      frames,   reconnect, output,
+                format,  errors,    raw,         mqtt,         topic,    qos,       mqttUser,
+                mqttTls, mqttQueue, mqttQueueMb, mqttKeepAlive};
+    }
+    QList<const QCommandLineOption*> brokerOnly() const {
+        return {&topic, &qos, &mqttUser, &mqttTls, &mqttQueue, &mqttQueueMb, &mqttKeepAlive};
+    }
 };
 
-std::optional<long long> wholeNumber(const QString& text) {
+std::string longName(const QCommandLineOption& option) {
+    return "--" + option.names().constLast().toStdString();
+}
+
+// A whole number within bounds into `target`, or what is wrong with it.
+template <typename Target>
+Problem whole(const QCommandLineParser& parser, const QCommandLineOption& option, long long lowest,
+              long long highest, Target& target) {
+    const QString text = parser.value(option);
     bool ok = false;
     const long long value = text.toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
+    if (!ok || value < lowest || value > highest) {
+        return longName(option) + " takes a whole number from " + std::to_string(lowest) + " to " +
+               std::to_string(highest) + ", not \"" + text.toStdString() + "\"";
+    }
+    target = static_cast<Target>(value);
+    return std::nullopt;
 }
 
 std::string usageText(QCommandLineParser& parser) {
@@ -32,8 +93,175 @@ std::string usageText(QCommandLineParser& parser) {
     const qsizetype options = help.indexOf("Options:");
     text += (options >= 0 ? help.mid(options) : help).toStdString();
     text += "\nThe MQTT password comes from the environment variable COMPASS_MQTT_PASSWORD.\n"
-            "Exit status: 0 on a clean end, 1 on a port or file failure, 2 on a usage error.\n";
+            "\nExit status:\n";
+    for (const ExitStatusMeaning& row : kExitStatuses) {
+        text += "  " + std::to_string(row.status) + "  " + row.meaning + "\n";
+    }
     return text;
+}
+
+Problem readLine(const QCommandLineParser& parser, const Declared& d, LogOptions& options) {
+    if (parser.isSet(d.port) && parser.isSet(d.device)) {
+        return "give --port or --device, not both";
+    }
+    if (parser.isSet(d.port)) {
+        if (auto problem = whole(parser, d.port, 1, 32767, options.port)) {
+            return problem;
+        }
+    }
+    if (parser.isSet(d.device)) {
+        options.device = parser.value(d.device).toStdString();
+        if (options.device.empty()) {
+            return "--device needs a path";
+        }
+    }
+    if (parser.isSet(d.protocol)) {
+        const QString text = parser.value(d.protocol);
+        if (text != "25" && text != "20") {
+            return "--protocol takes 25 or 20, not \"" + text.toStdString() + "\"";
+        }
+        options.protocol = text == "25" ? Protocol::Addressed25 : Protocol::Legacy20;
+    }
+    if (parser.isSet(d.baud)) {
+        const auto problem = whole(parser, d.baud, 1, 4000000, options.baud);
+        if (problem ||
+            std::find(kBaudRates.begin(), kBaudRates.end(), options.baud) == kBaudRates.end()) {
+            return "--baud takes 1200, 2400, 4800, 9600, 19200 or 38400, not \"" +
+                   parser.value(d.baud).toStdString() + "\"";
+        }
+    }
+    if (parser.isSet(d.address)) {
+        if (options.protocol != Protocol::Addressed25) {
+            return "--address: the modules of protocol 20 have no bus address";
+        }
+        return whole(parser, d.address, 0, 255, options.address);
+    }
+    return std::nullopt;
+}
+
+Problem readRun(const QCommandLineParser& parser, const Declared& d, LogOptions& options) {
+    if (parser.isSet(d.rate)) {
+        int value = 0;
+        if (auto problem = whole(parser, d.rate, 1, 5, value)) {
+            return problem;
+        }
+        options.rate = value;
+    }
+    options.single = parser.isSet(d.single);
+    options.continuous = parser.isSet(d.continuous);
+    if (options.single && options.continuous) {
+        return "give --single or --continuous, not both";
+    }
+    if (parser.isSet(d.seconds)) {
+        bool ok = false;
+        const double value = parser.value(d.seconds).toDouble(&ok);
+        if (!ok || !std::isfinite(value) || value <= 0 || value > 1e7) {
+            return "--seconds takes a number of seconds above 0, not \"" +
+                   parser.value(d.seconds).toStdString() + "\"";
+        }
+        options.seconds = value;
+    }
+    if (parser.isSet(d.frames)) {
+        std::uint64_t value = 0;
+        if (auto problem = whole(parser, d.frames, 1, 1'000'000'000'000LL, value)) {
+            return problem;
+        }
+        options.frames = value;
+    }
+    options.reconnect = parser.isSet(d.reconnect);
+    return std::nullopt;
+}
+
+Problem readFiles(const QCommandLineParser& parser, const Declared& d, LogOptions& options) {
+    if (parser.isSet(d.output)) {
+        options.output = parser.value(d.output).toStdString();
+        if (options.output.empty()) {
+            return "--output needs a file";
+        }
+        if (options.output == "-") {
+            options.output.clear();
+        }
+    }
+    if (parser.isSet(d.format)) {
+        const QString text = parser.value(d.format);
+        if (text != "csv" && text != "jsonl") {
+            return "--format takes csv or jsonl, not \"" + text.toStdString() + "\"";
+        }
+        options.format = text == "csv" ? RowFormat::Csv : RowFormat::Jsonl;
+    }
+    options.errorRows = parser.isSet(d.errors);
+    if (parser.isSet(d.raw)) {
+        options.raw = parser.value(d.raw).toStdString();
+        if (options.raw.empty() || options.raw == "-") {
+            return "--raw needs a file";
+        }
+    }
+    return std::nullopt;
+}
+
+Problem readBroker(const QCommandLineParser& parser, const Declared& d, LogOptions& options) {
+    if (!parser.isSet(d.mqtt)) {
+        for (const QCommandLineOption* broker : d.brokerOnly()) {
+            if (parser.isSet(*broker)) {
+                return longName(*broker) + " belongs to --mqtt";
+            }
+        }
+        return std::nullopt;
+    }
+    options.mqttUrl = parser.value(d.mqtt).toStdString();
+    if (parser.isSet(d.topic)) {
+        options.topic = parser.value(d.topic).toStdString();
+        if (options.topic.empty() || options.topic.find_first_of("+#") != std::string::npos ||
+            options.topic.find('\0') != std::string::npos) {
+            return "--topic takes a topic to publish to, without + or #, not \"" + options.topic +
+                   "\"";
+        }
+    }
+    const struct {
+        const QCommandLineOption& option;
+        long long lowest, highest;
+        std::variant<int*, std::size_t*> target;
+    } numbers[] = {
+        {d.qos, 0, 1, &options.qos},
+        {d.mqttQueue, 1, kLargestQueueMessages, &options.mqttQueue},
+        {d.mqttQueueMb, 1, kLargestQueueMegabytes, &options.mqttQueueMegabytes},
+        {d.mqttKeepAlive, 5, 3600, &options.mqttKeepAlive},
+    };
+    for (const auto& n : numbers) {
+        if (parser.isSet(n.option)) {
+            auto problem = std::visit(
+                [&](auto* target) { return whole(parser, n.option, n.lowest, n.highest, *target); },
+                n.target);
+            if (problem) {
+                return problem;
+            }
+        }
+    }
+    options.mqttUser = parser.value(d.mqttUser).toStdString();
+    options.mqttCaFile = parser.value(d.mqttTls).toStdString();
+    return std::nullopt;
+}
+
+// What is wrong with the words themselves, before any value is read.
+Problem readWords(QCommandLineParser& parser, const Declared& declared,
+                  const QStringList& arguments) {
+    if (!parser.parse(QStringList{"compass-log"} + arguments)) {
+        return parser.errorText().toStdString();
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return "unexpected argument \"" + parser.positionalArguments().first().toStdString() + "\"";
+    }
+    // An option given twice is a slip that would otherwise pass unseen.
+    for (const QCommandLineOption& option : declared.all()) {
+        qsizetype given = 0;
+        for (const QString& name : option.names()) {
+            given += parser.optionNames().count(name);
+        }
+        if (given > 1) {
+            return longName(option) + " is given more than once";
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -46,215 +274,43 @@ std::string LogOptions::lineName() const {
 }
 
 std::string defaultTopic(const std::string& host, const LogOptions& options) {
-    std::string level = host.empty() ? "localhost" : host;
-    std::replace_if(
-        level.begin(), level.end(), [](char c) { return c == '/' || c == '+' || c == '#'; }, '_');
-    std::string line = options.lineName();
-    std::replace_if(
-        line.begin(), line.end(), [](char c) { return c == '/' || c == '+' || c == '#'; }, '_');
-    return "compass/" + level + "/" + line;
+    const auto levelOf = [](std::string level) {
+        std::replace_if(
+            level.begin(), level.end(), [](char c) { return c == '/' || c == '+' || c == '#'; },
+            '_');
+        return level;
+    };
+    return "compass/" + levelOf(host.empty() ? "localhost" : host) + "/" +
+           levelOf(options.lineName());
 }
 
 std::variant<LogOptions, CommandLineEnd> parseLogOptions(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({"h", "help"}, "Show this text and end.");
-    const QCommandLineOption version("version", "Show the version and end.");
-    const QCommandLineOption port("port", "The port number, as the consoles count them (1).", "N");
-    const QCommandLineOption device("device", "The serial device, instead of a port number.",
-                                    "PATH");
-    const QCommandLineOption protocol("protocol", "25 (addressed) or 20 (older modules) (25).",
-                                      "25|20");
-    const QCommandLineOption baud("baud", "1200, 2400, 4800, 9600, 19200 or 38400 (9600).", "B");
-    const QCommandLineOption address("address", "Bus address for the commands, protocol 25 (1).",
-                                     "A");
-    const QCommandLineOption rate("rate", "Send the rate command 1 to 5 at start.", "R");
-    const QCommandLineOption single("single", "Send single output at start.");
-    const QCommandLineOption continuous("continuous", "Send continuous output at start.");
-    const QCommandLineOption seconds("seconds", "End after S seconds.", "S");
-    const QCommandLineOption frames("frames", "End after N accepted frames.", "N");
-    const QCommandLineOption output("output", "Write the rows to FILE (standard output).", "FILE");
-    const QCommandLineOption format("format", "csv or jsonl (csv).", "FORMAT");
-    const QCommandLineOption errors("errors", "Add a row for every rejected read.");
-    const QCommandLineOption raw("raw", "Keep every read as it came in FILE.", "FILE");
-    const QCommandLineOption mqtt("mqtt", "Publish each frame to the broker mqtt://host[:port].",
-                                  "URL");
-    const QCommandLineOption topic("topic", "The topic (compass/<host>/<port>).", "T");
-    const QCommandLineOption qos("qos", "0 or 1 (0).", "Q");
-    const QCommandLineOption mqttUser("mqtt-user", "The broker's user name.", "USER");
-    const QCommandLineOption mqttTls("mqtt-tls", "Connect with TLS, trusting CAFILE (port 8883).",
-                                     "CAFILE");
-    const QCommandLineOption mqttQueue(
-        "mqtt-queue", "Messages held for a broker that is away, at most (10000).", "N");
-    parser.addOptions({help,   version,    port,    device,   protocol, baud,     address, rate,
-                       single, continuous, seconds, frames,   output,   format,   errors,  raw,
-                       mqtt,   topic,      qos,     mqttUser, mqttTls,  mqttQueue});
-
-    const auto usage = [&parser](const std::string& problem) {
-        return CommandLineEnd{2, "compass-log: " + problem + "\n" + usageText(parser)};
+    const Declared declared;
+    parser.addOptions(declared.all());
+    // One line, so that a station's log shows the reason and not the usage.
+    const auto usage = [](const std::string& problem) {
+        return CommandLineEnd{kUsageError,
+                              "compass-log: " + problem + "; see compass-log --help\n"};
     };
-    if (!parser.parse(QStringList{"compass-log"} + arguments)) {
-        return usage(parser.errorText().toStdString());
+    const Problem wordsProblem = readWords(parser, declared, arguments);
+    // --help wins over a slip elsewhere on the line.
+    if (parser.isSet(declared.help)) {
+        return CommandLineEnd{kRecorded, usageText(parser)};
     }
-    if (parser.isSet(help)) {
-        return CommandLineEnd{0, usageText(parser)};
+    if (wordsProblem) {
+        return usage(*wordsProblem);
     }
-    if (parser.isSet(version)) {
-        return CommandLineEnd{0, std::string("compass-log ") + kLoggerVersion + "\n"};
+    if (parser.isSet(declared.version)) {
+        return CommandLineEnd{kRecorded, std::string("compass-log ") + kLoggerVersion + "\n"};
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        return usage("unexpected argument \"" + parser.positionalArguments().first().toStdString() +
-                     "\"");
-    }
-    // An option given twice is a slip that would otherwise pass unseen.
-    for (const QString& name : parser.optionNames()) {
-        if (parser.optionNames().count(name) > 1) {
-            return usage("--" + name.toStdString() + " is given more than once");
-        }
-    }
-
     LogOptions options;
-    std::optional<CommandLineEnd> problem;
-    // Reads a whole number within bounds into `target`; false, with the
-    // problem noted, when the value is none.
-    const auto whole = [&](const QCommandLineOption& option, long long lowest, long long highest,
-                           auto& target) {
-        const QString text = parser.value(option);
-        const auto value = wholeNumber(text);
-        if (!value || *value < lowest || *value > highest) {
-            problem = usage("--" + option.names().constLast().toStdString() +
-                            " takes a whole number from " + std::to_string(lowest) + " to " +
-                            std::to_string(highest) + ", not \"" + text.toStdString() + "\"");
-            return false;
-        }
-        target = static_cast<std::remove_reference_t<decltype(target)>>(*value);
-        return true;
-    };
-
-    if (parser.isSet(port) && parser.isSet(device)) {
-        return usage("give --port or --device, not both");
-    }
-    if (parser.isSet(port)) {
-        if (!whole(port, 1, 32767, options.port)) {
-            return *problem;
+    for (const auto read : {readLine, readRun, readFiles, readBroker}) {
+        if (const Problem problem = read(parser, declared, options)) {
+            return usage(*problem);
         }
     }
-    if (parser.isSet(device)) {
-        options.device = parser.value(device).toStdString();
-        if (options.device.empty()) {
-            return usage("--device needs a path");
-        }
-    }
-    if (parser.isSet(protocol)) {
-        const QString text = parser.value(protocol);
-        if (text != "25" && text != "20") {
-            return usage("--protocol takes 25 or 20, not \"" + text.toStdString() + "\"");
-        }
-        options.protocol = text == "25" ? Protocol::Addressed25 : Protocol::Legacy20;
-    }
-    if (parser.isSet(baud)) {
-        if (!whole(baud, 1, 4000000, options.baud)) {
-            return *problem;
-        }
-        if (std::find(kBaudRates.begin(), kBaudRates.end(), options.baud) == kBaudRates.end()) {
-            return usage("--baud takes 1200, 2400, 4800, 9600, 19200 or 38400, not \"" +
-                         parser.value(baud).toStdString() + "\"");
-        }
-    }
-    if (parser.isSet(address)) {
-        if (options.protocol != Protocol::Addressed25) {
-            return usage("--address: the modules of protocol 20 have no bus address");
-        }
-        if (!whole(address, 0, 255, options.address)) {
-            return *problem;
-        }
-    }
-    if (parser.isSet(rate)) {
-        int value = 0;
-        if (!whole(rate, 1, 5, value)) {
-            return *problem;
-        }
-        options.rate = value;
-    }
-    options.single = parser.isSet(single);
-    options.continuous = parser.isSet(continuous);
-    if (options.single && options.continuous) {
-        return usage("give --single or --continuous, not both");
-    }
-    if (parser.isSet(seconds)) {
-        bool ok = false;
-        const double value = parser.value(seconds).toDouble(&ok);
-        if (!ok || !std::isfinite(value) || value <= 0 || value > 1e7) {
-            return usage("--seconds takes a number of seconds above 0, not \"" +
-                         parser.value(seconds).toStdString() + "\"");
-        }
-        options.seconds = value;
-    }
-    if (parser.isSet(frames)) {
-        std::uint64_t value = 0;
-        if (!whole(frames, 1, 1'000'000'000'000LL, value)) {
-            return *problem;
-        }
-        options.frames = value;
-    }
-    if (parser.isSet(output)) {
-        options.output = parser.value(output).toStdString();
-        if (options.output.empty()) {
-            return usage("--output needs a file");
-        }
-        if (options.output == "-") {
-            options.output.clear();
-        }
-    }
-    if (parser.isSet(format)) {
-        const QString text = parser.value(format);
-        if (text != "csv" && text != "jsonl") {
-            return usage("--format takes csv or jsonl, not \"" + text.toStdString() + "\"");
-        }
-        options.format = text == "csv" ? RowFormat::Csv : RowFormat::Jsonl;
-    }
-    options.errorRows = parser.isSet(errors);
-    if (parser.isSet(raw)) {
-        options.raw = parser.value(raw).toStdString();
-        if (options.raw.empty() || options.raw == "-") {
-            return usage("--raw needs a file");
-        }
-        if (!options.output.empty() &&
-            std::filesystem::path(options.raw).lexically_normal() ==
-                std::filesystem::path(options.output).lexically_normal()) {
-            return usage("--raw and --output name the same file");
-        }
-    }
-    if (parser.isSet(mqtt)) {
-        options.mqttUrl = parser.value(mqtt).toStdString();
-    } else {
-        for (const QCommandLineOption* broker : {&topic, &qos, &mqttUser, &mqttTls, &mqttQueue}) {
-            if (parser.isSet(*broker)) {
-                return usage("--" + broker->names().constFirst().toStdString() +
-                             " belongs to --mqtt");
-            }
-        }
-    }
-    if (parser.isSet(topic)) {
-        options.topic = parser.value(topic).toStdString();
-        if (options.topic.empty() || options.topic.find_first_of("+#") != std::string::npos ||
-            options.topic.find('\0') != std::string::npos) {
-            return usage("--topic takes a topic to publish to, without + or #, not \"" +
-                         options.topic + "\"");
-        }
-    }
-    if (parser.isSet(qos)) {
-        if (!whole(qos, 0, 1, options.qos)) {
-            return *problem;
-        }
-    }
-    if (parser.isSet(mqttQueue)) {
-        if (!whole(mqttQueue, 1, 10'000'000, options.mqttQueue)) {
-            return *problem;
-        }
-    }
-    options.mqttUser = parser.value(mqttUser).toStdString();
-    options.mqttCaFile = parser.value(mqttTls).toStdString();
     return options;
 }
 

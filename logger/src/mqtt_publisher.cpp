@@ -7,6 +7,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mosquitto.h>
+#include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -22,6 +24,15 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr std::chrono::milliseconds kFirstRetry{500};
 // A connection that neither opens nor fails by then is given up and tried again.
 constexpr std::chrono::seconds kConnectTimeout{10};
+constexpr int kSendBufferBytes = 16 * 1024; // the system doubles it
+// A CA file is read this far for its first certificate.
+constexpr std::size_t kLongestCaFile = 1 << 20;
+constexpr std::string_view kCertificateBegins = "-----BEGIN CERTIFICATE-----";
+
+// Said with errno, as the library means it, for the codes that stand for errno.
+std::string withErrno(int rc) {
+    return rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mqttErrorText(rc);
+}
 
 } // namespace
 
@@ -71,9 +82,106 @@ std::variant<MqttBroker, std::string> parseMqttUrl(const std::string& url, int d
     return broker;
 }
 
-MqttPublisher::MqttPublisher(MqttSettings settings, Note note, std::size_t capacity)
-    : settings_(std::move(settings)), note_(std::move(note)), capacity_(capacity),
-      queue_(capacity) {
+std::string mqttErrorText(int code) {
+    switch (code) {
+    case MOSQ_ERR_AUTH_CONTINUE:
+        return "authentication goes on";
+    case MOSQ_ERR_NO_SUBSCRIBERS:
+        return "no subscribers";
+    case MOSQ_ERR_SUB_EXISTS:
+        return "the subscription exists already";
+    case MOSQ_ERR_CONN_PENDING:
+        return "the connection is still being made";
+    case MOSQ_ERR_SUCCESS:
+        return "no error";
+    case MOSQ_ERR_NOMEM:
+        return "out of memory";
+    case MOSQ_ERR_PROTOCOL:
+        return "the broker broke the MQTT protocol";
+    case MOSQ_ERR_INVAL:
+        return "a value the library does not take";
+    case MOSQ_ERR_NO_CONN:
+        return "not connected";
+    case MOSQ_ERR_CONN_REFUSED:
+        return "the broker refused the connection";
+    case MOSQ_ERR_NOT_FOUND:
+        return "not found";
+    case MOSQ_ERR_CONN_LOST:
+        return "the connection was lost";
+    case MOSQ_ERR_TLS:
+        return "a TLS error (is the broker's certificate signed by the CA file, "
+               "and does the broker speak TLS on this port?)";
+    case MOSQ_ERR_PAYLOAD_SIZE:
+        return "a message too large for MQTT";
+    case MOSQ_ERR_NOT_SUPPORTED:
+        return "not supported by the library";
+    case MOSQ_ERR_AUTH:
+        return "authentication failed";
+    case MOSQ_ERR_ACL_DENIED:
+        return "the broker does not let this user publish to the topic";
+    case MOSQ_ERR_UNKNOWN:
+        return "an unknown error";
+    case MOSQ_ERR_ERRNO:
+        return "a system error";
+    case MOSQ_ERR_EAI:
+        return "the broker's name cannot be looked up";
+    case MOSQ_ERR_PROXY:
+        return "a proxy error";
+    case MOSQ_ERR_PLUGIN_DEFER:
+        return "deferred by a plugin";
+    case MOSQ_ERR_MALFORMED_UTF8:
+        return "a text that is not UTF-8";
+    case MOSQ_ERR_KEEPALIVE:
+        return "the broker did not answer within the keepalive interval";
+    case MOSQ_ERR_LOOKUP:
+        return "the broker's name was not found";
+    case MOSQ_ERR_MALFORMED_PACKET:
+        return "a malformed packet from the broker";
+    case MOSQ_ERR_DUPLICATE_PROPERTY:
+        return "a property given twice";
+    case MOSQ_ERR_TLS_HANDSHAKE:
+        return "the TLS handshake failed";
+    case MOSQ_ERR_QOS_NOT_SUPPORTED:
+        return "the broker does not support this QoS";
+    case MOSQ_ERR_OVERSIZE_PACKET:
+        return "a packet larger than the broker takes";
+    case MOSQ_ERR_OCSP:
+        return "the broker's certificate was revoked (OCSP)";
+    case MOSQ_ERR_TIMEOUT:
+        return "timed out";
+    case MOSQ_ERR_RETAIN_NOT_SUPPORTED:
+        return "the broker does not support retained messages";
+    case MOSQ_ERR_TOPIC_ALIAS_INVALID:
+        return "an invalid topic alias";
+    case MOSQ_ERR_ADMINISTRATIVE_ACTION:
+        return "ended by the broker's administrator";
+    case MOSQ_ERR_ALREADY_EXISTS:
+        return "exists already";
+    default:
+        return "library error " + std::to_string(code);
+    }
+}
+
+std::string connackText(int code) {
+    switch (code) {
+    case 1:
+        return "unacceptable protocol version";
+    case 2:
+        return "identifier rejected";
+    case 3:
+        return "broker unavailable";
+    case 4:
+        return "bad user name or password";
+    case 5:
+        return "not authorised";
+    default:
+        return "refusal code " + std::to_string(code);
+    }
+}
+
+MqttPublisher::MqttPublisher(MqttSettings settings, Note note)
+    : settings_(std::move(settings)), note_(std::move(note)),
+      queue_(settings_.queueMessages, settings_.queueBytes) {
     mosquitto_lib_init();
 }
 
@@ -96,27 +204,42 @@ std::optional<std::string> MqttPublisher::check() const {
     }
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    std::string text(regular ? kLongestCaFile : 0, '\0');
+    ssize_t got = 0;
+    while (regular && (got = ::read(fd, text.data(), text.size())) < 0 && errno == EINTR) {
+    }
     ::close(fd);
     if (!regular) {
         return settings_.caFile + ": not a regular file";
     }
+    if (got < 0) {
+        return settings_.caFile + ": cannot be read";
+    }
+    text.resize(static_cast<std::size_t>(got));
+    // Without one the TLS set-up fails at every attempt, and nothing is published.
+    if (text.find(kCertificateBegins) == std::string::npos) {
+        return settings_.caFile + ": holds no certificate (a PEM file with \"" +
+               std::string(kCertificateBegins) + "\")";
+    }
     return std::nullopt;
 }
 
-void MqttPublisher::connect(SteadyClock::time_point now) {
-    // A fresh client for every attempt: the library keeps no message of an
-    // earlier connection, so each message is sent again only from the queue.
-    if (client_ != nullptr) {
-        mosquitto_destroy(client_);
-        client_ = nullptr;
-    }
-    connected_ = false;
-    connecting_ = false;
+int MqttPublisher::socket() const {
+    return client_ == nullptr ? -1 : mosquitto_socket(client_);
+}
+
+bool MqttPublisher::wantsWrite() const {
+    return client_ != nullptr && mosquitto_want_write(client_);
+}
+
+// A fresh client for every attempt: the library keeps no message of an
+// earlier connection, so each message is sent again only from the queue.
+bool MqttPublisher::connectClient() {
     client_ = mosquitto_new(nullptr, true, this);
     if (client_ == nullptr) {
-        lose(now, "cannot make an MQTT client");
-        return;
+        return false;
     }
+    ++connections_;
     mosquitto_connect_callback_set(client_, &MqttPublisher::onConnect);
     mosquitto_disconnect_callback_set(client_, &MqttPublisher::onDisconnect);
     mosquitto_publish_callback_set(client_, &MqttPublisher::onPublish);
@@ -124,21 +247,39 @@ void MqttPublisher::connect(SteadyClock::time_point now) {
         mosquitto_username_pw_set(client_, settings_.user.c_str(),
                                   settings_.password ? settings_.password->c_str() : nullptr);
     }
+    return true;
+}
+
+void MqttPublisher::connect(SteadyClock::time_point now) {
+    if (client_ != nullptr) {
+        mosquitto_destroy(client_);
+        client_ = nullptr;
+    }
+    connected_ = false;
+    connecting_ = false;
+    if (!connectClient()) {
+        lose(now, "cannot make an MQTT client");
+        return;
+    }
     if (!settings_.caFile.empty()) {
         const int rc = mosquitto_tls_set(client_, settings_.caFile.c_str(), nullptr, nullptr,
                                          nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            lose(now, std::string("TLS: ") + mosquitto_strerror(rc));
+            lose(now, "TLS: " + mqttErrorText(rc));
             return;
         }
     }
     const int rc = mosquitto_connect_async(client_, settings_.broker.host.c_str(),
-                                           settings_.broker.port, kKeepAliveSeconds);
+                                           settings_.broker.port, settings_.keepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
-        lose(now,
-             rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc));
+        lose(now, withErrno(rc));
         return;
     }
+    // QoS 0 counts a message once it is in the socket: a small send buffer
+    // keeps that close to "sent", and lets a broker that reads nothing show
+    // as a stall within seconds instead of after megabytes.
+    const int buffer = kSendBufferBytes;
+    ::setsockopt(mosquitto_socket(client_), SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     connecting_ = true;
     disconnected_ = false;
     connectStarted_ = now;
@@ -158,8 +299,8 @@ void MqttPublisher::lose(SteadyClock::time_point now, const std::string& why) {
     const std::string line = text + settings_.broker.host + ":" +
                              std::to_string(settings_.broker.port) + " (" + why + ")";
     if (wasConnected || why != lastProblem_) {
-        note_(line + "; messages wait (at most " + std::to_string(capacity_) +
-              ") while it retries");
+        note_(line + "; messages wait (at most " + std::to_string(settings_.queueMessages) + ", " +
+              std::to_string(settings_.queueBytes >> 20) + " MB) while it retries");
     }
     lastProblem_ = why;
     if (wasConnected) {
@@ -171,15 +312,18 @@ void MqttPublisher::lose(SteadyClock::time_point now, const std::string& why) {
 
 void MqttPublisher::publish(std::string message) {
     queue_.accept(std::move(message));
-    sendWaiting();
+    sendWaiting(SteadyClock::now());
 }
 
-void MqttPublisher::sendWaiting() {
+void MqttPublisher::sendWaiting(SteadyClock::time_point now) {
     if (!connected_ || client_ == nullptr) {
         return;
     }
     while (queue_.hasWaiting() && queue_.inFlight() < kInFlight) {
         const std::string& message = queue_.next();
+        if (queue_.inFlight() == 0) {
+            lastProgress_ = now;
+        }
         int id = 0;
         publishing_ = true;
         const int rc = mosquitto_publish(client_, &id, settings_.topic.c_str(),
@@ -192,12 +336,56 @@ void MqttPublisher::sendWaiting() {
         }
         queue_.handedOver(id);
         for (const int early : std::exchange(confirmedEarly_, {})) {
-            queue_.confirmed(early);
+            confirm(early);
         }
     }
 }
 
+void MqttPublisher::confirm(int id) {
+    queue_.confirmed(id);
+    lastProgress_ = SteadyClock::now();
+}
+
+std::optional<std::string> MqttPublisher::trouble(int rc, SteadyClock::time_point now) {
+    // The refusal first: the library reports it as an error of the round too.
+    if (refusal_) {
+        const int reason = std::exchange(refusal_, std::nullopt).value();
+        if (reason == 4 || reason == 5) {
+            // Trying again cannot help: the user or the password is wrong.
+            fatal_ = "the broker " + settings_.broker.host + ":" +
+                     std::to_string(settings_.broker.port) +
+                     " refused the connection: " + connackText(reason) +
+                     (settings_.user.empty() ? " (no --mqtt-user given)"
+                                             : " (user " + settings_.user + ")");
+        }
+        return "refused: " + connackText(reason);
+    }
+    const std::string keepAlive = std::to_string(settings_.keepAliveSeconds) + " s";
+    if (rc == MOSQ_ERR_KEEPALIVE) {
+        ++stalls_;
+        return "stalled: no answer within the keepalive interval of " + keepAlive;
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        return withErrno(rc);
+    }
+    if (disconnected_) {
+        return "disconnected";
+    }
+    if (connecting_ && now - connectStarted_ > kConnectTimeout) {
+        return "no answer";
+    }
+    if (connected_ && queue_.inFlight() > 0 &&
+        now - lastProgress_ > std::chrono::seconds(settings_.keepAliveSeconds)) {
+        ++stalls_;
+        return "stalled: its socket took nothing for " + keepAlive;
+    }
+    return std::nullopt;
+}
+
 void MqttPublisher::service(SteadyClock::time_point now) {
+    if (fatal_) {
+        return;
+    }
     if (client_ == nullptr) {
         if (now >= retryAt_) {
             connect(now);
@@ -205,30 +393,15 @@ void MqttPublisher::service(SteadyClock::time_point now) {
         return;
     }
     const int rc = mosquitto_loop(client_, 0, 1);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        lose(now,
-             rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc));
+    if (const auto why = trouble(rc, now)) {
+        lose(now, *why);
         return;
     }
-    if (refusal_) {
-        const int reason = *refusal_;
-        refusal_.reset();
-        lose(now, std::string("refused: ") + mosquitto_connack_string(reason));
-        return;
-    }
-    if (disconnected_) {
-        lose(now, "disconnected");
-        return;
-    }
-    if (connecting_ && now - connectStarted_ > kConnectTimeout) {
-        lose(now, "no answer");
-        return;
-    }
-    sendWaiting();
+    sendWaiting(now);
 }
 
 void MqttPublisher::finish(SteadyClock::time_point deadline) {
-    while (queue_.held() > 0 && SteadyClock::now() < deadline) {
+    while (queue_.held() > 0 && SteadyClock::now() < deadline && !fatal_) {
         if (!connected_ && client_ == nullptr && retryAt_ > deadline) {
             break;
         }
@@ -276,7 +449,7 @@ void MqttPublisher::onPublish(mosquitto*, void* self, int id) {
     if (publisher.publishing_) {
         publisher.confirmedEarly_.push_back(id);
     } else {
-        publisher.queue_.confirmed(id);
+        publisher.confirm(id);
     }
 }
 

@@ -5,21 +5,24 @@
 
 namespace compass::logger {
 
+void PublishQueue::dropOldest() {
+    waitingBytes_ -= cost(waiting_.front());
+    waiting_.pop_front();
+    ++dropped_;
+}
+
 void PublishQueue::accept(std::string message) {
     ++accepted_;
-    if (capacity_ == 0) {
+    const std::size_t size = cost(message);
+    if (size > capacityBytes_) {
+        // Larger than the whole bound: the new one is the one that cannot wait.
         ++dropped_;
         return;
     }
-    while (held() >= capacity_ && !waiting_.empty()) {
-        waiting_.pop_front();
-        ++dropped_;
+    while (!waiting_.empty() && !fits(size)) {
+        dropOldest();
     }
-    if (held() >= capacity_) {
-        // Everything held is in flight: the new one is the one that cannot wait.
-        ++dropped_;
-        return;
-    }
+    waitingBytes_ += size;
     waiting_.push_back(std::move(message));
 }
 
@@ -27,6 +30,7 @@ void PublishQueue::handedOver(int id) {
     if (waiting_.empty()) {
         return;
     }
+    waitingBytes_ -= cost(waiting_.front());
     handed_[id] = Handed{order_++, std::move(waiting_.front())};
     waiting_.pop_front();
 }
@@ -47,13 +51,18 @@ void PublishQueue::connectionLost() {
     std::sort(back.begin(), back.end(),
               [](const Handed& a, const Handed& b) { return a.order > b.order; });
     for (Handed& handed : back) {
+        waitingBytes_ += cost(handed.message);
         waiting_.push_front(std::move(handed.message));
+    }
+    while (!waiting_.empty() && (waiting_.size() > capacity_ || waitingBytes_ > capacityBytes_)) {
+        dropOldest();
     }
 }
 
 void PublishQueue::dropAll() {
     dropped_ += held();
     waiting_.clear();
+    waitingBytes_ = 0;
     handed_.clear();
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 namespace compass::logger {
 
@@ -43,6 +42,11 @@ bool Recorder::take(const TimedRead& read) {
     if (rejected != nullptr) {
         ++(rejected->kind == RejectedRead::Kind::Length ? counts_.wrongLength
                                                         : counts_.badChecksum);
+        const Protocol other =
+            layout_.protocol == Protocol::Addressed25 ? Protocol::Legacy20 : Protocol::Addressed25;
+        if (rejected->length == static_cast<std::size_t>(frameLength(other))) {
+            ++counts_.otherProtocolLength;
+        }
         if (!layout_.errorRows) {
             return true;
         }
@@ -55,7 +59,7 @@ bool Recorder::take(const TimedRead& read) {
     }
     ++counts_.rows;
     if (rejected == nullptr && publish_) {
-        publish_(jsonObject(row).dump());
+        publish_(jsonText(row));
     }
     return true;
 }
@@ -69,6 +73,13 @@ bool Recorder::end() {
         ok = fail(rows_.error());
     }
     return ok;
+}
+
+void Recorder::discardUnused() {
+    if (raw_) {
+        raw_->discardIfUnused();
+    }
+    rows_.discardIfUnused();
 }
 
 std::string progressLine(const LogCounts& counts, SteadyClock::duration elapsed,

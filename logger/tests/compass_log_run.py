@@ -56,12 +56,14 @@ def signed16(hi, lo):
     return value - 65536 if hi >= 128 else value
 
 
+# The rows carry each value at the module's resolution: the heading in
+# hundredths, tilts to 3 decimals, fields to 5.
 def tilt(hi, lo):
-    return signed16(hi, lo) / 3141.59 * 180
+    return round(signed16(hi, lo) / 3141.59 * 180, 3)
 
 
 def field(hi, lo):
-    return signed16(hi, lo) / 65536 * 5
+    return round(signed16(hi, lo) / 65536 * 5, 5)
 
 
 def signed8(b):
@@ -75,8 +77,7 @@ def expected_fields(protocol, frame):
         fields = {
             "status": status,
             "address": b[3] if status != 171 else None,
-            # Tenths rounded half to even (Python's round), then degrees.
-            "heading": round((b[21] * 256 + b[22]) / 10) / 10,
+            "heading": (b[21] * 256 + b[22]) / 100,
             "tilt_x": tilt(b[9], b[10]),
             "tilt_y": tilt(b[11], b[12]),
             "temperature": signed8(b[23]),
@@ -153,14 +154,18 @@ def sent_frames(path):
 def summary_counts(stderr):
     """The counts of compass-log's summary line."""
     match = re.search(r"(\d+) frames accepted, (\d+) reads rejected \((\d+) wrong length, "
-                      r"(\d+) bad checksum\), (\d+) rows written", stderr)
+                      r"(\d+) bad checksum\), (\d+) rows (?:in .+|on standard output) in \d+ s",
+                      stderr)
     if not match:
         raise AssertionError("no summary in: " + stderr)
     keys = ("accepted", "rejected", "length", "checksum", "rows")
     counts = dict(zip(keys, map(int, match.groups())))
-    mqtt = re.search(r"MQTT: (\d+) published, (\d+) dropped", stderr)
+    mqtt = re.search(r"MQTT: (\d+) published, (\d+) dropped, (\d+) stalls", stderr)
     if mqtt:
-        counts["published"], counts["dropped"] = map(int, mqtt.groups())
+        counts["published"], counts["dropped"], counts["stalls"] = map(int, mqtt.groups())
+    gaps = re.search(r"the port was away (\d+) times", stderr)
+    if gaps:
+        counts["gaps"] = int(gaps.group(1))
     return counts
 
 
@@ -525,7 +530,8 @@ class Failures(Case):
                 status, stdout, stderr = self.run_log(*options, name="usage")
                 self.assertEqual(status, 2, stderr)
                 self.assertEqual(stdout, "")
-                self.assertTrue(stderr.startswith("compass-log: "), stderr)
+                # One line: the reason stays in sight.
+                self.assertRegex(stderr, r"^compass-log: [^\n]+; see compass-log --help\n$")
 
     def test_help_and_version(self):
         status, stdout, stderr = self.run_log("--help", name="help")
@@ -613,9 +619,38 @@ class Replay(Case):
                     log = self.log("--port", str(crowded), *line, "--output",
                                    self.folder.file("fast.csv"), name="fastlog")
                     wait_until(lambda: "replay done: 15 reads" in fast.stderr(), "the replay")
-                    self.assertEqual(log.end(), 0, log.stderr())
+                    # Reads taken together may leave no frame at all.
+                    self.assertIn(log.end(), (0, 3), log.stderr())
                     self.assertRegex(fast.stderr(), r"\d+ reads came closer to the one before "
                                                     r"than 38400 baud carries them")
+
+    def test_a_bad_line_in_the_middle_is_skipped(self):
+        """A CR LF file with one damaged line plays every other read, and says which it skipped."""
+        raw = self.folder.file("run.raw")
+        line = ("--baud", "38400")
+        self.simulator(*line, "--pace", "frame", "--fps", "10", port=1, name="live")
+        status, _, stderr = self.run_log("--port", "1", *line, "--frames", "10", "--raw", raw,
+                                         name="record")
+        self.assertEqual(status, 0, stderr)
+        lines = read_text(raw).splitlines()
+        reads = [i for i, text in enumerate(lines) if text[:1].isdigit()]
+        middle = reads[len(reads) // 2]
+        lines.insert(middle, lines[middle].split(" ")[0] + " GG")
+        damaged = self.folder.file("damaged.raw")
+        with open(damaged, "w", newline="") as f:
+            f.write("".join(text + "\r\n" for text in lines))
+
+        replay = self.simulator("--replay", damaged, "--speed", "2", port=2, name="replay")
+        status, _, stderr = self.run_log("--port", "2", *line, "--seconds", "30", "--frames",
+                                         str(len(reads)), name="replayed")
+        self.assertEqual(status, 0, stderr)
+        wait_until(lambda: "replay done:" in replay.stderr(), "the replay")
+        self.assertIn("damaged.raw, line %d skipped: bytes are written as a space and two hex "
+                      "digits each" % (middle + 1), replay.stderr())
+        self.assertIn("replay done: %d reads" % len(reads), replay.stderr())
+        self.assertIn("1 lines skipped", replay.stderr())
+        self.assertEqual(replay.end(), 3, replay.stderr())
+        self.assertIn("1 lines of the file skipped", replay.stderr())
 
     def test_replay_refuses_what_is_no_raw_file(self):
         not_raw = self.folder.file("rows.csv")
@@ -626,6 +661,171 @@ class Replay(Case):
         self.assertEqual(sim.wait(), 1)
         self.assertIn("not a raw file", sim.stderr())
         self.assertFalse(os.path.exists(os.path.join(self.folder.ports, "com1")))
+
+
+def closed_standard_streams():
+    """For a child: descriptors 0 to 2 closed, as a careless service manager leaves them."""
+    for fd in (0, 1, 2):
+        os.close(fd)
+
+
+class Station(Case):
+    """What an unattended station's script relies on: the exit status and what the files hold."""
+
+    def test_nothing_recorded_has_its_own_status_and_a_hint(self):
+        import pty
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        self.simulator("--pace", "frame", "--fps", "20", port=1, name="sim25")
+        cases = [
+            (["--device", os.ttyname(slave)], r"no read came from the line"),
+            (["--port", "1", "--baud", "38400"], r"check --baud \(38400 now\) and --protocol"),
+            (["--port", "1", "--protocol", "20"],
+             r"all \d+ reads were of the wrong length: check --baud \(9600 now\) and --protocol "
+             r"\(each was as long as a frame of protocol 25\)"),
+        ]
+        for i, (options, hint) in enumerate(cases):
+            with self.subTest(options=options):
+                status, _, stderr = self.run_log(*options, "--seconds", "1.5",
+                                                 name="nothing%d" % i)
+                self.assertEqual(status, 3, stderr)
+                self.assertRegex(stderr, hint)
+                self.assertEqual(summary_counts(stderr)["accepted"], 0)
+
+    def test_a_device_that_is_no_serial_port_is_named(self):
+        fifo = self.folder.file("line.fifo")
+        os.mkfifo(fifo)
+        plain = self.folder.file("plain")
+        with open(plain, "w") as f:
+            f.write("x")
+        for device, what in ((fifo, "a FIFO"), (self.folder.path, "a folder"),
+                             (plain, "a regular file"),
+                             ("/dev/null", "a character device that is no terminal"),
+                             ("/dev/ptmx", "the pseudo-terminal multiplexer")):
+            with self.subTest(device=device):
+                status, _, stderr = self.run_log("--device", device, "--seconds", "1",
+                                                 name="device")
+                self.assertEqual(status, 1, stderr)
+                self.assertIn("%s: not a serial port: %s" % (device, what), stderr)
+
+    def test_one_file_under_two_names_is_refused(self):
+        self.simulator("--pace", "frame", "--fps", "20")
+        os.mkdir(self.folder.file("dir"))
+        same = self.folder.file("same.csv")
+        other_name = os.path.join(self.folder.file("dir"), "..", "same.csv")
+        status, _, stderr = self.run_log("--output", same, "--raw", other_name, "--frames", "3")
+        self.assertEqual(status, 2, stderr)
+        self.assertIn("are the same file", stderr)
+        self.assertFalse(os.path.exists(same), "the file this run made and left empty is gone")
+
+        # A raw file that cannot be made leaves no empty --output behind either.
+        status, _, stderr = self.run_log("--output", same, "--raw",
+                                         self.folder.file("no/such/dir.raw"), name="noraw")
+        self.assertEqual(status, 1, stderr)
+        self.assertFalse(os.path.exists(same))
+
+    def small_disk(self):
+        """A folder on a 64 kB tmpfs, or where that cannot be mounted, a file size
+        limit of 64 kB for the program: the folder and what the program needs."""
+        disk = tempfile.mkdtemp(dir=self.folder.path, prefix="disk")
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk],
+                                 capture_output=True)
+        if mounted.returncode == 0:
+            self.addCleanup(subprocess.run, ["umount", disk])
+            return disk, None
+        import resource
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
+        return disk, limit
+
+    def test_a_full_disk_leaves_whole_rows(self):
+        self.simulator("--pace", "frame", "--fps", "100", "--baud", "38400")
+        for form in ("csv", "jsonl"):
+            with self.subTest(form=form):
+                disk, limit = self.small_disk()
+                output = os.path.join(disk, "rows." + form)
+                p = subprocess.Popen([LOG, "--baud", "38400", "--format", form, "--output",
+                                      output], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                     env=self.env, preexec_fn=limit)
+                _, err = p.communicate(timeout=PATIENCE)
+                stderr = err.decode()
+                self.assertEqual(p.returncode, 1, stderr)
+                self.assertRegex(stderr, r"No space left|File too large")
+                text = read_text(output)
+                self.assertTrue(text.endswith("\n"), text[-80:])
+                _, rows = parse_rows(text, form)
+                self.assertGreater(len(rows), 100)
+                self.assertEqual(summary_counts(stderr)["rows"], len(rows))
+                subprocess.run(["umount", disk], capture_output=True)
+
+    def test_closed_standard_streams_leave_the_line_alone(self):
+        # compass-log: its messages would go out on the line, to the simulator.
+        sim = self.simulator("--pace", "frame", "--fps", "20")
+        output = self.folder.file("rows.csv")
+        p = subprocess.Popen([LOG, "--frames", "10", "--output", output], env=self.env,
+                             preexec_fn=closed_standard_streams)
+        self.assertEqual(p.wait(PATIENCE), 0)
+        self.assertEqual(len(parse_rows(read_text(output), "csv")[1]), 10)
+        self.assertEqual(sim.stdout(), "", "the simulator received nothing")
+
+        # compass-sim: its messages would reach the recorder as reads.
+        port = self.next_port()
+        closed = subprocess.Popen([SIM, "--ports-folder", self.folder.ports, "--port", str(port),
+                                   "--pace", "frame", "--fps", "20"], env=self.env,
+                                  preexec_fn=closed_standard_streams)
+        self.addCleanup(closed.wait)
+        self.addCleanup(closed.terminate)
+        wait_until(lambda: os.path.exists(os.path.join(self.folder.ports, "com%d" % port)),
+                   "the simulator's line")
+        raw = self.folder.file("closed.raw")
+        status, _, stderr = self.run_log("--port", str(port), "--frames", "10", "--raw", raw,
+                                         name="closed-sim")
+        self.assertEqual(status, 0, stderr)
+        self.assertNotIn("63 6F 6D 70 61 73 73", read_text(raw), "no \"compass\" on the line")
+
+    def test_reconnect_waits_for_the_port(self):
+        port = self.next_port()
+        first = self.simulator("--pace", "frame", "--fps", "20", port=port, name="first")
+        output = self.folder.file("rows.csv")
+        log = self.log("--port", str(port), "--reconnect", "--output", output)
+        wait_until(lambda: read_text(output).count("\n") > 5, "rows")
+        first.end()
+        wait_until(lambda: "the port went away; waiting for port %d" % port in log.stderr(),
+                   "the recorder to wait")
+        self.assertTrue(log.running())
+        rows_in_gap = read_text(output).count("\n")
+        self.simulator("--pace", "frame", "--fps", "20", port=port, name="second")
+        wait_until(lambda: read_text(output).count("\n") > rows_in_gap + 5, "rows again")
+        self.assertEqual(log.end(), 0, log.stderr())
+        self.assertRegex(log.stderr(), r"\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d the port is back")
+        counts = summary_counts(log.stderr())
+        self.assertEqual(counts["gaps"], 1)
+        self.assertEqual(counts["rows"], len(parse_rows(read_text(output), "csv")[1]))
+
+    def test_pandas_reads_the_columns_with_their_types(self):
+        try:
+            import pandas
+        except ImportError:
+            self.skipTest("no pandas here (Debian's python3-pandas)")
+        self.simulator("--pace", "frame", "--fps", "20")
+        csv_file, jsonl_file = self.folder.file("rows.csv"), self.folder.file("rows.jsonl")
+        for output, form in ((csv_file, "csv"), (jsonl_file, "jsonl")):
+            status, _, stderr = self.run_log("--frames", "10", "--format", form, "--output",
+                                             output, name="pandas-" + form)
+            self.assertEqual(status, 0, stderr)
+        integer = ["seq", "status", "address", "temperature"]
+        decimal = ["heading", "tilt_x", "tilt_y", "field_x", "field_y", "field_z"]
+        for frame in (pandas.read_csv(csv_file), pandas.read_json(jsonl_file, lines=True)):
+            for column in integer:
+                self.assertEqual(str(frame[column].dtype), "int64", column)
+            for column in decimal:
+                self.assertEqual(str(frame[column].dtype), "float64", column)
+            self.assertEqual(len(frame), 10)
+        # Both hold the same values, in the same column order.
+        by_csv, by_json = pandas.read_csv(csv_file), pandas.read_json(jsonl_file, lines=True)
+        self.assertEqual(list(by_json.columns), [c for c in by_csv.columns
+                                                 if c not in ("cal_frame_count", "cal_score")])
 
 
 class Broker:
@@ -748,7 +948,7 @@ class Mqtt(Case):
         self.assertEqual(counts["published"] + counts["dropped"], counts["accepted"])
         # Of what came while the broker was away, at most ten were kept.
         self.assertGreaterEqual(counts["dropped"], rows_while_away - 10)
-        self.assertIn("at most 10)", log.stderr())
+        self.assertIn("at most 10,", log.stderr())
         # What the subscriber got is in the order of the frames.
         seqs = [m["seq"] for m in received(sub)]
         self.assertEqual(seqs, sorted(seqs))
@@ -813,12 +1013,12 @@ class Mqtt(Case):
                         % (ca, crt, key))
         broker.start()
         self.simulator("--pace", "frame", "--fps", "20")
-        for trusted, expected in ((ca, (5, 0)), (stranger, (0, 5))):
+        for trusted, expected, end in ((ca, (5, 0), 0), (stranger, (0, 5), 4)):
             with self.subTest(trusted=os.path.basename(trusted)):
                 status, _, stderr = self.run_log(
                     "--frames", "5", "--mqtt", broker.url(), "--topic", "t", "--qos", "1",
                     "--mqtt-tls", trusted, name="log-" + os.path.basename(trusted))
-                self.assertEqual(status, 0, stderr)
+                self.assertEqual(status, end, stderr)
                 counts = summary_counts(stderr)
                 self.assertEqual((counts["published"], counts["dropped"]), expected, stderr)
 
@@ -842,15 +1042,90 @@ class Mqtt(Case):
         self.assertEqual(summary_counts(stderr)["published"], 5)
         self.assertNotIn("s3cret", stderr)
 
+        # A wrong password ends the run at once with the set-up status: trying
+        # again cannot help. No --frames or --seconds: the refusal alone ends it.
         bad = dict(self.env, COMPASS_MQTT_PASSWORD="wrong")
-        status, _, stderr = self.run_log("--frames", "5", "--mqtt", broker.url(), "--topic", "t",
+        status, _, stderr = self.run_log("--mqtt", broker.url(), "--topic", "t",
                                          "--mqtt-user", "tech", env=bad, name="bad")
-        self.assertEqual(status, 0, "the rows are the run's work; the broker only gets copies")
-        self.assertIn("refused", stderr)
+        self.assertEqual(status, 1, stderr)
+        self.assertRegex(stderr, r"refused the connection: (not authorised|bad user name or "
+                                 r"password) \(user tech\)")
         self.assertNotIn("wrong", stderr.replace("wrong length", ""))
-        counts = summary_counts(stderr)
-        self.assertEqual((counts["published"], counts["dropped"]), (0, 5))
+        self.assertEqual(summary_counts(stderr)["published"], 0)
 
+
+    def test_a_broker_away_all_run_has_its_own_status(self):
+        self.simulator("--pace", "frame", "--fps", "20")
+        status, _, stderr = self.run_log("--frames", "5", "--mqtt",
+                                         "mqtt://127.0.0.1:%d" % free_port())
+        self.assertEqual(status, 4, stderr)
+        self.assertIn("none of the 5 frames reached the broker", stderr)
+
+    def test_a_queue_of_one_loses_nothing_at_qos_1(self):
+        """The queue bounds only what waits, and acknowledgements are taken as they come."""
+        broker = Broker(self)
+        broker.start()
+        self.simulator("--pace", "frame", "--fps", "50", "--baud", "38400")
+        status, _, stderr = self.run_log("--baud", "38400", "--frames", "150", "--mqtt",
+                                         broker.url(), "--qos", "1", "--mqtt-queue", "1")
+        self.assertEqual(status, 0, stderr)
+        counts = summary_counts(stderr)
+        self.assertEqual((counts["published"], counts["dropped"]), (150, 0), stderr)
+
+    def test_a_listener_that_never_reads_is_a_stall(self):
+        """CONNACK, then nothing read: QoS 0 counts only what went into the socket."""
+        import threading
+        listener = socket.socket()
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(4)
+        self.addCleanup(listener.close)
+        held = []
+        def serve():
+            while True:
+                try:
+                    conn, _ = listener.accept()
+                except OSError:
+                    return
+                conn.recv(64)  # the CONNECT
+                conn.sendall(b"\x20\x02\x00\x00")
+                held.append(conn)  # and never read again
+        threading.Thread(target=serve, daemon=True).start()
+        self.addCleanup(lambda: [c.close() for c in held])
+        self.simulator("--pace", "frame", "--fps", "100", "--baud", "38400")
+        output = self.folder.file("rows.csv")
+        log = self.log("--baud", "38400", "--mqtt",
+                       "mqtt://127.0.0.1:%d" % listener.getsockname()[1],
+                       "--mqtt-keepalive", "5", "--output", output)
+        wait_until(lambda: "(stalled: " in log.stderr(), "the stall to be seen")
+        wait_until(lambda: read_text(output).count("\n") > 1200, "frames after the stall")
+        self.assertRegex(log.stderr(), r"stalled: (its socket took nothing for 5 s|no answer "
+                                       r"within the keepalive interval of 5 s)")
+        self.assertEqual(log.end(), 0, log.stderr())
+        counts = summary_counts(log.stderr())
+        self.assertGreaterEqual(counts["stalls"], 1)
+        # Only what went into each connection's small socket buffer (32 kB,
+        # under 400 messages) counts as published, not every frame.
+        connections = len(re.findall(r"MQTT: (re)?connected to", log.stderr())) + 1
+        self.assertLessEqual(counts["published"], 400 * connections, log.stderr())
+        self.assertLess(counts["published"], counts["accepted"])
+        self.assertEqual(counts["published"] + counts["dropped"], counts["accepted"])
+
+    def test_a_ca_file_without_a_certificate_is_refused_at_start(self):
+        self.simulator("--pace", "frame", "--fps", "20")
+        empty, garbage = self.folder.file("empty.crt"), self.folder.file("garbage.crt")
+        open(empty, "w").close()
+        with open(garbage, "wb") as f:
+            f.write(os.urandom(3000))
+        for ca in (empty, garbage):
+            with self.subTest(ca=os.path.basename(ca)):
+                output = self.folder.file(os.path.basename(ca) + ".csv")
+                status, _, stderr = self.run_log("--frames", "1", "--mqtt", "mqtt://127.0.0.1:1",
+                                                 "--mqtt-tls", ca, "--output", output,
+                                                 name="ca-" + os.path.basename(ca))
+                self.assertEqual(status, 1, stderr)
+                self.assertIn(ca + ": holds no certificate", stderr)
+                self.assertFalse(os.path.exists(output))
 
 if __name__ == "__main__":
     unittest.main()

@@ -26,17 +26,67 @@ TEST(LogOptions, Defaults) {
     EXPECT_FALSE(o.rate || o.single || o.continuous || o.seconds || o.frames || o.errorRows);
     EXPECT_TRUE(o.output.empty() && o.raw.empty() && o.mqttUrl.empty());
     EXPECT_EQ(o.mqttQueue, 10000u);
+    EXPECT_EQ(o.mqttQueueMegabytes, 16u);
+    EXPECT_EQ(o.mqttKeepAlive, 30);
+    EXPECT_FALSE(o.reconnect);
     EXPECT_EQ(defaultTopic("bench7", o), "compass/bench7/1");
 }
 
+TEST(LogOptions, ShortOutputOption) {
+    const auto parsed = parseLogOptions(args({"-o", "rows.csv"}));
+    ASSERT_TRUE(std::holds_alternative<LogOptions>(parsed));
+    EXPECT_EQ(std::get<LogOptions>(parsed).output, "rows.csv");
+}
+
+TEST(LogOptions, HelpShowsTheExitStatuses) {
+    const auto parsed = parseLogOptions(args({"--help"}));
+    const std::string& text = std::get<CommandLineEnd>(parsed).text;
+    for (const char* line : {"  0  the run recorded", "  1  a port, file or broker failure",
+                             "  2  a usage error", "  3  not one frame", "  4  frames were"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+}
+
 TEST(LogOptions, EveryOptionTakesItsValue) {
-    const auto parsed = parseLogOptions(args(
-        {"--device",   "/dev/ttyUSB3", "--protocol",   "25",       "--baud",       "38400",
-         "--address",  "200",          "--rate",       "5",        "--continuous", "--seconds",
-         "2.5",        "--frames",     "100",          "--output", "a.csv",        "--format",
-         "jsonl",      "--errors",     "--raw",        "a.raw",    "--mqtt",       "mqtt://broker",
-         "--topic",    "bench/1",      "--qos",        "1",        "--mqtt-user",  "tech",
-         "--mqtt-tls", "ca.pem",       "--mqtt-queue", "250"}));
+    const auto parsed = parseLogOptions(args({"--device",
+                                              "/dev/ttyUSB3",
+                                              "--protocol",
+                                              "25",
+                                              "--baud",
+                                              "38400",
+                                              "--address",
+                                              "200",
+                                              "--rate",
+                                              "5",
+                                              "--continuous",
+                                              "--seconds",
+                                              "2.5",
+                                              "--frames",
+                                              "100",
+                                              "--output",
+                                              "a.csv",
+                                              "--format",
+                                              "jsonl",
+                                              "--errors",
+                                              "--raw",
+                                              "a.raw",
+                                              "--mqtt",
+                                              "mqtt://broker",
+                                              "--topic",
+                                              "bench/1",
+                                              "--qos",
+                                              "1",
+                                              "--mqtt-user",
+                                              "tech",
+                                              "--mqtt-tls",
+                                              "ca.pem",
+                                              "--mqtt-queue",
+                                              "250",
+                                              "--mqtt-queue-mb",
+                                              "64",
+                                              "--mqtt-keepalive",
+                                              "10",
+                                              "--reconnect"}));
     ASSERT_TRUE(std::holds_alternative<LogOptions>(parsed))
         << std::get<CommandLineEnd>(parsed).text;
     const auto& o = std::get<LogOptions>(parsed);
@@ -58,6 +108,9 @@ TEST(LogOptions, EveryOptionTakesItsValue) {
     EXPECT_EQ(o.mqttUser, "tech");
     EXPECT_EQ(o.mqttCaFile, "ca.pem");
     EXPECT_EQ(o.mqttQueue, 250u);
+    EXPECT_EQ(o.mqttQueueMegabytes, 64u);
+    EXPECT_EQ(o.mqttKeepAlive, 10);
+    EXPECT_TRUE(o.reconnect);
     EXPECT_EQ(defaultTopic("bench7", o), "compass/bench7/ttyUSB3");
 }
 
@@ -92,7 +145,6 @@ TEST(LogOptions, UsageErrorsEndWithTwoAndSayWhy) {
         {{"--frames", "-1"}, "--frames"},
         {{"--format", "xml"}, "--format"},
         {{"--raw", "-"}, "--raw"},
-        {{"--raw", "a", "--output", "./a"}, "same file"},
         {{"--topic", "t"}, "belongs to --mqtt"},
         {{"--qos", "1"}, "belongs to --mqtt"},
         {{"--mqtt", "mqtt://h", "--qos", "2"}, "--qos"},
@@ -100,6 +152,11 @@ TEST(LogOptions, UsageErrorsEndWithTwoAndSayWhy) {
         {{"--mqtt-queue", "5"}, "belongs to --mqtt"},
         {{"--mqtt", "mqtt://h", "--mqtt-queue", "0"}, "--mqtt-queue"},
         {{"--frames", "1", "--frames", "2"}, "more than once"},
+        {{"-o", "a.csv", "--output", "b.csv"}, "more than once"},
+        {{"--mqtt", "mqtt://h", "--mqtt-queue", "10000001"}, "--mqtt-queue"},
+        {{"--mqtt", "mqtt://h", "--mqtt-queue-mb", "1025"}, "--mqtt-queue-mb"},
+        {{"--mqtt", "mqtt://h", "--mqtt-keepalive", "4"}, "--mqtt-keepalive"},
+        {{"--mqtt-keepalive", "30"}, "belongs to --mqtt"},
     };
     for (const auto& c : cases) {
         QStringList list;
@@ -111,6 +168,9 @@ TEST(LogOptions, UsageErrorsEndWithTwoAndSayWhy) {
         const auto& end = std::get<CommandLineEnd>(parsed);
         EXPECT_EQ(end.status, 2) << list.join(' ').toStdString();
         EXPECT_NE(end.text.find(c.says), std::string::npos) << end.text;
+        // One line, so that the reason does not scroll away behind the usage.
+        EXPECT_EQ(end.text.find('\n'), end.text.size() - 1) << end.text;
+        EXPECT_TRUE(end.text.ends_with("; see compass-log --help\n")) << end.text;
     }
 }
 

@@ -33,21 +33,47 @@ TEST(PublishQueue, FullQueueDropsTheOldestWaiting) {
     EXPECT_EQ(handOverAll(queue, id), (std::vector<std::string>{"c", "d", "e"}));
 }
 
-TEST(PublishQueue, MessagesInFlightCountTowardsTheBound) {
-    PublishQueue queue(3);
-    queue.accept("a");
-    queue.accept("b");
+// A bound of one message loses nothing while the client takes each message
+// as it comes: the ones handed over wait for their acknowledgement outside it.
+TEST(PublishQueue, OnlyWaitingMessagesCountTowardsTheBound) {
+    PublishQueue queue(1);
     int id = 10;
-    handOverAll(queue, id); // a = 10, b = 11
-    queue.accept("c");
-    queue.accept("d"); // drops c: a and b are in flight and stay
-    EXPECT_EQ(queue.held(), 3u);
+    for (const char* message : {"a", "b", "c", "d"}) {
+        queue.accept(message);
+        handOverAll(queue, id);
+    }
+    EXPECT_EQ(queue.dropped(), 0u);
+    EXPECT_EQ(queue.inFlight(), 4u);
+    queue.accept("e");
+    queue.accept("f"); // e waited and goes
     EXPECT_EQ(queue.dropped(), 1u);
-    EXPECT_EQ(queue.next(), "d");
-    queue.handedOver(id++);
-    queue.accept("e"); // everything held is in flight: e itself cannot wait
-    EXPECT_EQ(queue.dropped(), 2u);
-    EXPECT_FALSE(queue.hasWaiting());
+    EXPECT_EQ(queue.next(), "f");
+    // Back after a lost connection, the handed ones are the oldest: over the
+    // bound they go first.
+    queue.connectionLost();
+    EXPECT_EQ(queue.waiting(), 1u);
+    EXPECT_EQ(queue.next(), "f");
+    EXPECT_EQ(queue.dropped(), 5u);
+    expectBalanced(queue);
+}
+
+TEST(PublishQueue, TheByteBoundCountsEachMessageWithItsOverhead) {
+    const std::size_t each = 100 + PublishQueue::kOverheadBytes;
+    PublishQueue queue(1000, 3 * each);
+    for (char c = 'a'; c <= 'e'; ++c) {
+        queue.accept(std::string(100, c));
+        expectBalanced(queue);
+    }
+    EXPECT_EQ(queue.waiting(), 3u);
+    EXPECT_EQ(queue.waitingBytes(), 3 * each);
+    EXPECT_EQ(queue.next(), std::string(100, 'c'));
+    // One message larger than the whole bound is dropped itself.
+    queue.accept(std::string(4 * each, 'x'));
+    EXPECT_EQ(queue.waiting(), 3u);
+    EXPECT_EQ(queue.dropped(), 3u);
+    int id = 1;
+    handOverAll(queue, id);
+    EXPECT_EQ(queue.waitingBytes(), 0u);
     expectBalanced(queue);
 }
 

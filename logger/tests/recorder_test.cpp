@@ -75,11 +75,12 @@ TEST_F(RecorderTest, FramesRejectsAndTheLimit) {
 
     const auto rows = lines(folder.path() / "rows");
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_TRUE(rows[0].starts_with("time,seq,error,length,status"));
-    EXPECT_TRUE(rows[1].starts_with("2025-12-22T10:03:21.010+00:00,1,,,0,1,0.1,")) << rows[1];
-    EXPECT_TRUE(rows[2].starts_with("2025-12-22T10:03:21.020+00:00,2,length,7,,")) << rows[2];
-    EXPECT_TRUE(rows[3].starts_with("2025-12-22T10:03:21.030+00:00,3,checksum,25,,")) << rows[3];
-    EXPECT_TRUE(rows[4].starts_with("2025-12-22T10:03:21.040+00:00,4,,,0,1,0.2,")) << rows[4];
+    EXPECT_TRUE(rows[0].starts_with("time,seq,status,") && rows[0].ends_with(",error,length"));
+    EXPECT_TRUE(rows[1].starts_with("2025-12-22T10:03:21.010+00:00,1,0,1,0.10,")) << rows[1];
+    EXPECT_TRUE(rows[1].ends_with(",,")) << rows[1];
+    EXPECT_EQ(rows[2], "2025-12-22T10:03:21.020+00:00,2,,,,,,,,,,,,length,7");
+    EXPECT_EQ(rows[3], "2025-12-22T10:03:21.030+00:00,3,,,,,,,,,,,,checksum,25");
+    EXPECT_TRUE(rows[4].starts_with("2025-12-22T10:03:21.040+00:00,4,0,1,0.20,")) << rows[4];
 
     // Only accepted frames are published, as their JSON rows.
     ASSERT_EQ(published.size(), 2u);

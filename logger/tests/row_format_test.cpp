@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -63,12 +64,12 @@ TEST(RowFormat, HeadersNameEveryColumnOfTheLayout) {
          "time,seq,status,address,heading,tilt_x,tilt_y,temperature,field_x,field_y,field_z,"
          "cal_frame_count,cal_score\n"},
         {{Protocol::Addressed25, true},
-         "time,seq,error,length,status,address,heading,tilt_x,tilt_y,temperature,field_x,field_y,"
-         "field_z,cal_frame_count,cal_score\n"},
+         "time,seq,status,address,heading,tilt_x,tilt_y,temperature,field_x,field_y,field_z,"
+         "cal_frame_count,cal_score,error,length\n"},
         {{Protocol::Legacy20, false},
          "time,seq,heading,tilt_r,tilt_p,temperature,field_x,field_y,field_z\n"},
         {{Protocol::Legacy20, true},
-         "time,seq,error,length,heading,tilt_r,tilt_p,temperature,field_x,field_y,field_z\n"},
+         "time,seq,heading,tilt_r,tilt_p,temperature,field_x,field_y,field_z,error,length\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(csvHeader(c.layout), c.header);
@@ -82,8 +83,9 @@ TEST(RowFormat, HeadersNameEveryColumnOfTheLayout) {
 }
 
 TEST(RowFormat, Protocol25FieldsInTheirUnits) {
-    // Tilt X raw -1, tilt Y raw 32767, field X 0x0800, heading tie 3599.5
-    // tenths, temperature -1, address 0x2C, status 5.
+    // Tilt X raw -1, tilt Y raw 32767, field X 0x0800, field Y -32768,
+    // field Z 1, heading 359.95 (a tie in tenths), temperature -1, address
+    // 0x2C, status 5.
     const ByteBuffer frame = telemetryFrame({{1, 5},
                                              {3, 0x2C},
                                              {9, 0xFF},
@@ -104,13 +106,13 @@ TEST(RowFormat, Protocol25FieldsInTheirUnits) {
     EXPECT_EQ(cells[1], "7");
     EXPECT_EQ(cells[2], "5");
     EXPECT_EQ(cells[3], "44");
-    EXPECT_EQ(number(cells[4]), 360.0);
-    EXPECT_EQ(number(cells[5]), -1 / 3141.59 * 180);
-    EXPECT_EQ(number(cells[6]), 32767 / 3141.59 * 180);
+    EXPECT_EQ(cells[4], "359.95") << "the module's hundredths, not the windows' tenths";
+    EXPECT_EQ(cells[5], "-0.057");
+    EXPECT_EQ(cells[6], "1877.412");
     EXPECT_EQ(cells[7], "-1");
-    EXPECT_EQ(number(cells[8]), 0.15625);
-    EXPECT_EQ(number(cells[9]), -2.5);
-    EXPECT_EQ(number(cells[10]), 1 / 65536.0 * 5);
+    EXPECT_EQ(cells[8], "0.15625");
+    EXPECT_EQ(cells[9], "-2.50000");
+    EXPECT_EQ(cells[10], "0.00008");
     EXPECT_EQ(cells[11], "") << "no sample count without a soft-iron result";
     EXPECT_EQ(cells[12], "");
 }
@@ -124,12 +126,12 @@ TEST(RowFormat, SoftIronResultCarriesCountAndScoreInsteadOfTheAddress) {
     EXPECT_EQ(cells[11], "300");
     EXPECT_EQ(cells[12], "515");
 
-    const auto json = jsonObject(row);
+    const auto json = nlohmann::json::parse(jsonText(row));
     EXPECT_FALSE(json.contains("address"));
     EXPECT_EQ(json["cal_frame_count"], 300);
     EXPECT_EQ(json["cal_score"], 515);
-    EXPECT_FALSE(
-        jsonObject(rowOf(Protocol::Addressed25, telemetryFrame({}))).contains("cal_score"));
+    EXPECT_FALSE(nlohmann::json::parse(jsonText(rowOf(Protocol::Addressed25, telemetryFrame({}))))
+                     .contains("cal_score"));
 }
 
 TEST(RowFormat, Protocol20FieldsInTheirUnits) {
@@ -142,12 +144,17 @@ TEST(RowFormat, Protocol20FieldsInTheirUnits) {
     frame[18] = 0x80; // temperature -128
     const auto cells = split(csvRow({Protocol::Legacy20, false}, rowOf(Protocol::Legacy20, frame)));
     ASSERT_EQ(cells.size(), 9u);
-    EXPECT_EQ(number(cells[2]), 90.05);
-    EXPECT_EQ(number(cells[3]), -32768 / 3141.59 * 180);
-    EXPECT_EQ(number(cells[4]), 1 / 3141.59 * 180);
+    EXPECT_EQ(cells[2], "90.05");
+    EXPECT_EQ(cells[3], "-1877.470");
+    EXPECT_EQ(cells[4], "0.057");
     EXPECT_EQ(cells[5], "-128");
-    EXPECT_EQ(number(cells[6]), 0.15625);
-    EXPECT_EQ(cells[7], "0");
+    EXPECT_EQ(cells[6], "0.15625");
+    EXPECT_EQ(cells[7], "0.00000");
+    // A heading in whole degrees still carries its decimals.
+    frame[16] = 0x00;
+    frame[17] = 0x00;
+    EXPECT_EQ(split(csvRow({Protocol::Legacy20, false}, rowOf(Protocol::Legacy20, frame)))[2],
+              "0.00");
 }
 
 TEST(RowFormat, ErrorRowsTellKindAndLength) {
@@ -168,13 +175,15 @@ TEST(RowFormat, ErrorRowsTellKindAndLength) {
     for (const auto& c : cases) {
         const LogRow row = rowOf(c.protocol, c.bytes, 3);
         const auto cells = split(csvRow({c.protocol, true}, row));
+        const std::size_t n = cells.size();
         EXPECT_EQ(cells[1], "3");
-        EXPECT_EQ(cells[2], c.kind);
-        EXPECT_EQ(cells[3], c.length);
-        for (std::size_t i = 4; i < cells.size(); ++i) {
+        EXPECT_EQ(cells[n - 2], c.kind);
+        EXPECT_EQ(cells[n - 1], c.length);
+        for (std::size_t i = 2; i < n - 2; ++i) {
             EXPECT_EQ(cells[i], "") << "column " << i;
         }
-        const auto json = jsonObject(row);
+        const auto json = nlohmann::ordered_json::parse(jsonText(row));
+        EXPECT_EQ(json.size(), 4u);
         EXPECT_EQ(json["error"], c.kind);
         EXPECT_EQ(json["length"].dump(), c.length);
         EXPECT_FALSE(json.contains("heading"));
@@ -182,16 +191,25 @@ TEST(RowFormat, ErrorRowsTellKindAndLength) {
     // A frame row of the error layout leaves the error columns empty.
     const auto cells = split(
         csvRow({Protocol::Addressed25, true}, rowOf(Protocol::Addressed25, telemetryFrame({}))));
-    EXPECT_EQ(cells[2], "");
-    EXPECT_EQ(cells[3], "");
-    EXPECT_EQ(cells[4], "0");
+    EXPECT_EQ(cells[2], "0");
+    EXPECT_EQ(cells[13], "");
+    EXPECT_EQ(cells[14], "");
 }
 
-// Every double a frame can give reads back the same from both outputs. (The
-// program's own test runs it under a locale whose decimal point is a comma.)
-TEST(RowFormat, NumbersReadBackExactly) {
+// Every raw count of a frame reads back from both outputs, with its column's
+// fixed decimals: the module's resolution is kept and no more is made up.
+// (The program's own test runs it under a locale whose decimal point is a comma.)
+TEST(RowFormat, EveryCountReadsBackAtItsResolution) {
     std::mt19937 random(3);
     std::uniform_int_distribution<int> byte(0, 255);
+    const auto signedWord = [](const ByteBuffer& f, int at) {
+        const int value = f[at] * 256 + f[at + 1];
+        return value >= 32768 ? value - 65536 : value;
+    };
+    const auto decimals = [](const std::string& text) {
+        const auto point = text.find('.');
+        return point == std::string::npos ? -1 : static_cast<int>(text.size() - point - 1);
+    };
     for (int i = 0; i < 2000; ++i) {
         ByteBuffer frame(25);
         for (std::uint8_t& b : frame) {
@@ -200,27 +218,47 @@ TEST(RowFormat, NumbersReadBackExactly) {
         frame[1] = 0;
         frame[24] = xor8(std::span(frame).first(24));
         const LogRow row = rowOf(Protocol::Addressed25, frame);
-        const auto& reading = std::get<TelemetryReading>(row.content);
         const auto cells = split(csvRow({Protocol::Addressed25, false}, row));
-        const double expected[] = {reading.heading, reading.tiltX,  reading.tiltY,
-                                   reading.fieldX,  reading.fieldY, reading.fieldZ};
-        const int columns[] = {4, 5, 6, 8, 9, 10};
         const auto json = nlohmann::json::parse(jsonLine(row));
-        const char* keys[] = {"heading", "tilt_x", "tilt_y", "field_x", "field_y", "field_z"};
-        for (int k = 0; k < 6; ++k) {
-            ASSERT_EQ(number(cells[columns[k]]), expected[k]) << cells[columns[k]];
-            ASSERT_EQ(json[keys[k]].get<double>(), expected[k]);
+        const struct {
+            const char* key;
+            int column;
+            int raw;
+            double countsPerUnit;
+            int decimals;
+        } columns[] = {
+            {"heading", 4, frame[21] * 256 + frame[22], 100.0, kHeadingDecimals},
+            {"tilt_x", 5, signedWord(frame, 9), 3141.59 / 180, kTiltDecimals},
+            {"tilt_y", 6, signedWord(frame, 11), 3141.59 / 180, kTiltDecimals},
+            {"field_x", 8, signedWord(frame, 13), 65536 / 5.0, kFieldDecimals},
+            {"field_y", 9, signedWord(frame, 15), 65536 / 5.0, kFieldDecimals},
+            {"field_z", 10, signedWord(frame, 17), 65536 / 5.0, kFieldDecimals},
+        };
+        for (const auto& c : columns) {
+            const std::string& cell = cells[static_cast<std::size_t>(c.column)];
+            ASSERT_EQ(decimals(cell), c.decimals) << cell;
+            ASSERT_EQ(std::lround(number(cell) * c.countsPerUnit), c.raw) << cell;
+            ASSERT_EQ(json[c.key].get<double>(), number(cell)) << c.key;
         }
     }
 }
 
-TEST(RowFormat, JsonLineIsOneObjectOnOneLine) {
+TEST(RowFormat, JsonKeysComeInTheColumnOrder) {
     const std::string line = jsonLine(rowOf(Protocol::Legacy20, ByteBuffer(20, 0x41)));
     EXPECT_EQ(line.find('\n'), line.size() - 1);
-    const auto object = nlohmann::json::parse(line);
+    const auto object = nlohmann::ordered_json::parse(line);
     EXPECT_EQ(object["time"], "2025-12-22T10:03:21.045+00:00");
     EXPECT_EQ(object["seq"], 7);
-    EXPECT_EQ(object.size(), 9u);
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) {
+        keys.push_back(item.key());
+    }
+    auto header = split(csvHeader({Protocol::Legacy20, false}));
+    EXPECT_EQ(keys, header);
+    // The JSON numbers carry the same text as the CSV cells.
+    const auto cells =
+        split(csvRow({Protocol::Legacy20, false}, rowOf(Protocol::Legacy20, ByteBuffer(20, 0x41))));
+    EXPECT_NE(line.find("\"heading\":" + cells[2] + ","), std::string::npos) << line;
 }
 
 TEST(IsoTime, OffsetsAndMilliseconds) {

@@ -38,7 +38,8 @@ std::optional<TelemetryReading> decode(Frame frame) {
     reading.fieldX = fieldValue(signed16(frame, 13));
     reading.fieldY = fieldValue(signed16(frame, 15));
     reading.fieldZ = fieldValue(signed16(frame, 17));
-    reading.headingTenths = roundedTenths(unsigned16(frame, 21));
+    reading.headingHundredths = unsigned16(frame, 21);
+    reading.headingTenths = roundedTenths(reading.headingHundredths);
     reading.heading = reading.headingTenths / 10.0;
     reading.temperature = signed8(frame[23]);
     return reading;

@@ -72,9 +72,15 @@ timespec timeUntil(Clock::time_point wake) {
 } // namespace
 
 Clock::time_point ReplaySchedule::due(std::chrono::microseconds offset) const {
-    return begin_ +
-           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::micro>(
-               static_cast<double>(offset.count()) / speed_));
+    const std::chrono::duration<double, std::micro> wait(static_cast<double>(offset.count()) /
+                                                         speed_);
+    // Checked before the conversion, which would overflow: a read due after
+    // the clock's end is never due.
+    const std::chrono::duration<double, std::micro> left = Clock::time_point::max() - begin_;
+    if (!(wait < left * 0.5)) {
+        return Clock::time_point::max();
+    }
+    return begin_ + std::chrono::duration_cast<Clock::duration>(wait);
 }
 
 int runReplay(const Options& options, int signalFd) {
@@ -118,6 +124,9 @@ int runReplay(const Options& options, int signalFd) {
     std::optional<logger::RawRead> next;
     long played = 0;
     long long bytes = 0;
+    // Lines skipped in this pass through the file, and the most of any pass.
+    long skipped = 0;
+    long skippedInFile = 0;
 
     while (true) {
         const Clock::time_point now = Clock::now();
@@ -139,6 +148,7 @@ int runReplay(const Options& options, int signalFd) {
                 crowded = 0;
                 played = 0;
                 bytes = 0;
+                skipped = 0;
                 finished = false;
             } else {
                 note("the console closed the line after " + std::to_string(played) + " reads");
@@ -162,6 +172,11 @@ int runReplay(const Options& options, int signalFd) {
                     auto got = reader->next();
                     if (auto* read = std::get_if<logger::RawRead>(&got)) {
                         next = std::move(*read);
+                    } else if (auto* bad = std::get_if<logger::RawReader::Skipped>(&got)) {
+                        note(options.replay.string() + ", line " + std::to_string(bad->line) +
+                             " skipped: " + bad->reason);
+                        skippedInFile = std::max(skippedInFile, ++skipped);
+                        continue;
                     } else {
                         finished = true;
                         if (auto* failure = std::get_if<std::string>(&got)) {
@@ -170,7 +185,8 @@ int runReplay(const Options& options, int signalFd) {
                             note("the file's last line was cut off; it is not played");
                         }
                         note("replay done: " + std::to_string(played) + " reads, " +
-                             std::to_string(bytes) + " bytes");
+                             std::to_string(bytes) + " bytes, " + std::to_string(skipped) +
+                             " lines skipped");
                         if (crowded > 0) {
                             note(std::to_string(crowded) +
                                  " reads came closer to the one before "
@@ -211,8 +227,9 @@ int runReplay(const Options& options, int signalFd) {
             signalfd_siginfo info{};
             [[maybe_unused]] const ssize_t got = ::read(signalFd, &info, sizeof info);
             note("ending on signal " + std::to_string(info.ssi_signo) + " after " +
-                 std::to_string(played) + " reads");
-            return 0;
+                 std::to_string(played) + " reads; " + std::to_string(skippedInFile) +
+                 " lines of the file skipped");
+            return skippedInFile > 0 ? kReplaySkippedLines : 0;
         }
     }
 }

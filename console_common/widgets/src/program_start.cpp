@@ -1,5 +1,7 @@
 #include "console_widgets/program_start.h"
 
+#include "console_common/standard_streams.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -99,6 +101,8 @@ void preferSocketRepaints() {
 
 std::variant<CommandLine, int> readCommandLine(const ProgramDescription& program, int argc,
                                                char** argv) {
+    // Before any file or port is opened, the line included.
+    openClosedStandardStreams();
     const QString name = QString::fromUtf8(program.name);
     QCoreApplication::setApplicationName(name);
     QCoreApplication::setApplicationVersion(QStringLiteral(COMPASS_VERSION));

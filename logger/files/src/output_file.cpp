@@ -9,11 +9,46 @@
 
 namespace compass::logger {
 
+namespace {
+
+// Non-blocking so that a FIFO planted under the name cannot hold the open;
+// first as a new file, so that the stream knows it made the file.
+int openForWriting(const std::filesystem::path& file, bool& created) {
+    constexpr int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0644);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        fd = ::open(file.c_str(), flags);
+    }
+    return fd;
+}
+
+std::string refusal(const std::string& name, int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return name + ": " + std::strerror(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return name + ": not a regular file";
+    }
+    if (info.st_nlink > 1) {
+        return name + ": the file has other names (hard links)";
+    }
+    if (info.st_size > 0) {
+        return name + ": already holds data; give a new name";
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        return name + ": " + std::strerror(errno);
+    }
+    return {};
+}
+
+} // namespace
+
 std::variant<OutputStream, std::string> OutputStream::create(const std::filesystem::path& file) {
     const std::string name = file.string();
-    // Non-blocking so that a FIFO planted under the name cannot hold the open.
-    const int fd =
-        ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    bool created = false;
+    const int fd = openForWriting(file, created);
     if (fd < 0) {
         if (errno == ELOOP) {
             return name + ": is a symbolic link; give the file itself";
@@ -23,24 +58,13 @@ std::variant<OutputStream, std::string> OutputStream::create(const std::filesyst
         }
         return name + ": " + std::strerror(errno);
     }
-    struct stat info {};
-    std::string problem;
-    if (::fstat(fd, &info) != 0) {
-        problem = name + ": " + std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        problem = name + ": not a regular file";
-    } else if (info.st_nlink > 1) {
-        problem = name + ": the file has other names (hard links)";
-    } else if (info.st_size > 0) {
-        problem = name + ": already holds data; give a new name";
-    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        problem = name + ": " + std::strerror(errno);
-    }
-    if (!problem.empty()) {
+    if (const std::string problem = refusal(name, fd); !problem.empty()) {
         ::close(fd);
         return problem;
     }
-    return OutputStream(fd, true, name);
+    OutputStream stream(fd, true, name);
+    stream.created_ = created;
+    return stream;
 }
 
 OutputStream OutputStream::standardOutput() {
@@ -49,13 +73,16 @@ OutputStream OutputStream::standardOutput() {
 
 OutputStream::OutputStream(OutputStream&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)), owned_(other.owned_),
-      name_(std::move(other.name_)), error_(std::move(other.error_)) {}
+      created_(other.created_), written_(other.written_), name_(std::move(other.name_)),
+      error_(std::move(other.error_)) {}
 
 OutputStream& OutputStream::operator=(OutputStream&& other) noexcept {
     if (this != &other) {
         close();
         descriptor_ = std::exchange(other.descriptor_, -1);
         owned_ = other.owned_;
+        created_ = other.created_;
+        written_ = other.written_;
         name_ = std::move(other.name_);
         error_ = std::move(other.error_);
     }
@@ -70,18 +97,44 @@ bool OutputStream::write(std::string_view text) {
     if (descriptor_ < 0 || !error_.empty()) {
         return false;
     }
-    while (!text.empty()) {
-        const ssize_t n = ::write(descriptor_, text.data(), text.size());
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(descriptor_, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             error_ = name_ + ": " + (n < 0 ? std::strerror(errno) : "nothing written");
+            // The part that went out is taken back: the file ends whole.
+            if (done > 0 && owned_ && ::ftruncate(descriptor_, static_cast<off_t>(written_)) != 0) {
+                error_ += std::string(" (and cannot be cut back: ") + std::strerror(errno) + ")";
+            }
             return false;
         }
-        text.remove_prefix(static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
+    written_ += text.size();
     return true;
+}
+
+std::optional<FileIdentity> OutputStream::identity() const {
+    struct stat info {};
+    if (descriptor_ < 0 || ::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+void OutputStream::discardIfUnused() {
+    const std::optional<FileIdentity> mine = identity();
+    const bool unused = owned_ && created_ && written_ == 0;
+    close();
+    struct stat info {};
+    // Only while the name still leads to the file made here.
+    if (unused && mine && ::lstat(name_.c_str(), &info) == 0 && info.st_dev == mine->device &&
+        info.st_ino == mine->inode && info.st_size == 0) {
+        ::unlink(name_.c_str());
+    }
 }
 
 bool OutputStream::close() {

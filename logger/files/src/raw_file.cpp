@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace compass::logger {
 
@@ -80,7 +81,11 @@ RawReader::open(const std::filesystem::path& file) {
     std::unique_ptr<RawReader> reader(new RawReader(fd, name));
 
     std::string text;
-    if (reader->line(text) != Line::Whole) {
+    const Line first = reader->line(text);
+    if (first == Line::TooLong) {
+        return name + ": not a raw file (its first line is not \"" + kRawMagic + "\")";
+    }
+    if (first != Line::Whole) {
         return text.empty() ? name + ": empty, not a raw file" : text;
     }
     if (text != kRawMagic) {
@@ -95,8 +100,13 @@ RawReader::open(const std::filesystem::path& file) {
         if (got == Line::End) {
             break;
         }
+        if (got == Line::TooLong) {
+            // A read line (a header line is short); next() skips it.
+            reader->pending_.emplace(Line::TooLong, std::string());
+            break;
+        }
         if (!text.starts_with('#')) {
-            reader->pending_ = std::move(text);
+            reader->pending_.emplace(Line::Whole, std::move(text));
             break;
         }
         const std::size_t colon = text.find(": ");
@@ -124,27 +134,36 @@ RawReader::Line RawReader::line(std::string& text) {
         const std::size_t end = buffer_.find('\n', searched);
         if (end != std::string::npos) {
             ++lineNumber_;
+            const bool tooLong = std::exchange(passingOver_, false);
             text.assign(buffer_, 0, end);
             buffer_.erase(0, end + 1);
-            if (text.size() > kRawLongestLine) {
-                text = problem("longer than any read line");
-                return Line::Failed;
+            if (!text.empty() && text.back() == '\r') {
+                text.pop_back();
             }
-            return Line::Whole;
+            return tooLong || text.size() > kRawLongestLine ? Line::TooLong : Line::Whole;
+        }
+        if (buffer_.size() > kRawLongestLine) {
+            // Only the line's end is looked for from here on.
+            passingOver_ = true;
+            buffer_.clear();
         }
         searched = buffer_.size();
-        if (buffer_.size() > kRawLongestLine) {
-            ++lineNumber_;
-            text = problem("longer than any read line");
-            return Line::Failed;
-        }
         if (atEnd_) {
-            cutOff_ = !buffer_.empty();
+            cutOff_ = !buffer_.empty() || passingOver_;
             buffer_.clear();
             text.clear();
             return Line::End;
         }
-        std::array<char, 65536> chunk{};
+        if (const Line got = fill(text); got != Line::Whole) {
+            return got;
+        }
+    }
+}
+
+// More of the file into the buffer; Whole when that worked or the end came.
+RawReader::Line RawReader::fill(std::string& text) {
+    std::array<char, 65536> chunk{};
+    while (true) {
         const ssize_t n = ::read(descriptor_, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) {
             continue;
@@ -153,52 +172,70 @@ RawReader::Line RawReader::line(std::string& text) {
             text = name_ + ": " + std::strerror(errno);
             return Line::Failed;
         }
-        if (n == 0) {
-            atEnd_ = true;
-            continue;
-        }
+        atEnd_ = n == 0;
         buffer_.append(chunk.data(), static_cast<std::size_t>(n));
+        return Line::Whole;
     }
 }
 
 RawReader::Next RawReader::next() {
     std::string text;
-    const Line got = pending_ ? Line::Whole : line(text);
+    Line got = Line::Whole;
     if (pending_) {
-        text = std::move(*pending_);
+        got = pending_->first;
+        text = std::move(pending_->second);
         pending_.reset();
+    } else {
+        got = line(text);
     }
     switch (got) {
     case Line::End:
         return End{};
     case Line::Failed:
         return text;
+    case Line::TooLong:
+        return Skipped{lineNumber_, "longer than any read line"};
     case Line::Whole:
         break;
     }
-    long long micros = 0;
+    return readLine(text);
+}
+
+RawReader::Next RawReader::readLine(const std::string& text) {
+    const auto skip = [this](const char* why) { return Skipped{lineNumber_, why}; };
     const char* begin = text.data();
     const char* end = text.data() + text.size();
+    if (begin != end && *begin == '-') {
+        return skip("a negative time");
+    }
+    // Unsigned, so that the range is checked before the time is used at all.
+    unsigned long long micros = 0;
     const auto [afterTime, error] = std::from_chars(begin, end, micros);
-    if (error != std::errc() || afterTime == begin || micros < 0) {
-        return problem("a read line starts with its time in microseconds");
+    if (error == std::errc::result_out_of_range ||
+        (error == std::errc() &&
+         micros > static_cast<unsigned long long>(kRawLatestOffset.count()))) {
+        return skip("a time out of range");
     }
-    RawRead read{std::chrono::microseconds(micros), {}};
+    if (error != std::errc() || afterTime == begin) {
+        return skip("a read line starts with its time in microseconds");
+    }
+    RawRead read{std::chrono::microseconds(static_cast<long long>(micros)), {}};
     if (read.offset < lastOffset_) {
-        return problem("the time goes back");
+        return skip("the time goes back");
     }
-    lastOffset_ = read.offset;
     const char* at = afterTime;
+    read.bytes.reserve(static_cast<std::size_t>(end - at) / 3);
     while (at != end) {
         if (end - at < 3 || at[0] != ' ' || hexDigit(at[1]) < 0 || hexDigit(at[2]) < 0) {
-            return problem("bytes are written as a space and two hex digits each");
+            return skip("bytes are written as a space and two hex digits each");
         }
         read.bytes.push_back(static_cast<std::uint8_t>(hexDigit(at[1]) * 16 + hexDigit(at[2])));
         at += 3;
     }
     if (read.bytes.empty()) {
-        return problem("a read without bytes");
+        return skip("a read without bytes");
     }
+    lastOffset_ = read.offset;
     return read;
 }
 

@@ -1,10 +1,13 @@
 #include "logger/raw_file.h"
 #include "test_folder.h"
 
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace compass::logger {
@@ -18,12 +21,23 @@ std::string contents(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<RawRead> readAll(RawReader& reader, std::string* problem = nullptr) {
+// The reads of a file; the first skipped line ("line N: why") or failure in `problem`.
+std::vector<RawRead> readAll(RawReader& reader, std::string* problem = nullptr,
+                             std::vector<RawReader::Skipped>* skipped = nullptr) {
     std::vector<RawRead> reads;
     while (true) {
         auto next = reader.next();
         if (auto* read = std::get_if<RawRead>(&next)) {
             reads.push_back(std::move(*read));
+            continue;
+        }
+        if (auto* line = std::get_if<RawReader::Skipped>(&next)) {
+            if (problem && problem->empty()) {
+                *problem = "line " + std::to_string(line->line) + ": " + line->reason;
+            }
+            if (skipped) {
+                skipped->push_back(*line);
+            }
             continue;
         }
         if (auto* failure = std::get_if<std::string>(&next); failure && problem) {
@@ -127,7 +141,9 @@ TEST(RawFile, MalformedFilesSayWhereAndWhy) {
         {"# protocol: 25\n", "not a raw file"},
         {"compass-raw 1\n#protocol 25\n", "line 2: a header line"},
         {"compass-raw 1\nAA 05\n", "line 2: a read line starts with its time"},
-        {"compass-raw 1\n-5 AA\n", "line 2: a read line starts with its time"},
+        {"compass-raw 1\n-5 AA\n", "line 2: a negative time"},
+        {"compass-raw 1\n99999999999999999999 AA\n", "line 2: a time out of range"},
+        {"compass-raw 1\n1000000000000001 AA\n", "line 2: a time out of range"},
         {"compass-raw 1\n10 AA\n5 AA\n", "line 3: the time goes back"},
         {"compass-raw 1\n10 A\n", "two hex digits"},
         {"compass-raw 1\n10 AAB\n", "two hex digits"},
@@ -142,7 +158,9 @@ TEST(RawFile, MalformedFilesSayWhereAndWhy) {
     }
 }
 
-TEST(RawFile, AnEndlessLineIsRefused) {
+// A line without end is passed over, never held whole: at the end of the
+// file it is a cut-off last line.
+TEST(RawFile, AnEndlessLineIsPassedOver) {
     testing::TestFolder folder;
     const fs::path file = folder.path() / "endless.raw";
     {
@@ -153,8 +171,59 @@ TEST(RawFile, AnEndlessLineIsRefused) {
             out << chunk;
         }
     }
-    const std::string problem = problemOf(file);
-    EXPECT_NE(problem.find("line 2: longer than any read line"), std::string::npos) << problem;
+    auto reader = openReader(file);
+    ASSERT_TRUE(reader);
+    std::string problem;
+    EXPECT_TRUE(readAll(*reader, &problem).empty());
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(reader->cutOff());
+}
+
+// One bad line in the middle costs that line only: the reads before and after
+// it come, and the line's number and reason are told.
+TEST(RawFile, ABadLineIsSkippedAndTheReadingGoesOn) {
+    const std::string endless(kRawLongestLine + (1 << 17), 'A');
+    const struct {
+        std::string line;
+        const char* reason;
+    } cases[] = {
+        {"25 AA GG", "two hex digits"},
+        {"-25 AA", "a negative time"},
+        {"15 AA", "the time goes back"},
+        {"18446744073709551616 AA", "a time out of range"},
+        {"25 " + endless, "longer than any read line"},
+        {"25", "a read without bytes"},
+    };
+    for (const auto& c : cases) {
+        testing::TestFolder folder;
+        const fs::path file = folder.write(
+            "middle.raw", "compass-raw 1\n# protocol: 25\n20 AA 01\n" + c.line + "\n30 AA 02\n");
+        auto reader = openReader(file);
+        ASSERT_TRUE(reader);
+        std::string problem;
+        std::vector<RawReader::Skipped> skipped;
+        const auto reads = readAll(*reader, &problem, &skipped);
+        EXPECT_EQ(reads, (std::vector<RawRead>{{microseconds(20), {0xAA, 0x01}},
+                                               {microseconds(30), {0xAA, 0x02}}}))
+            << c.reason;
+        ASSERT_EQ(skipped.size(), 1u) << c.reason;
+        EXPECT_EQ(skipped[0].line, 4u);
+        EXPECT_NE(skipped[0].reason.find(c.reason), std::string::npos) << skipped[0].reason;
+        EXPECT_FALSE(reader->cutOff());
+    }
+}
+
+TEST(RawFile, CrLfLinesRead) {
+    testing::TestFolder folder;
+    const fs::path file =
+        folder.write("crlf.raw", "compass-raw 1\r\n# protocol: 20\r\n10 AA 05\r\n20 0D\r\n");
+    auto reader = openReader(file);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->header().at("protocol"), "20");
+    std::string problem;
+    EXPECT_EQ(readAll(*reader, &problem),
+              (std::vector<RawRead>{{microseconds(10), {0xAA, 0x05}}, {microseconds(20), {0x0D}}}));
+    EXPECT_EQ(problem, "");
 }
 
 // The files the logger writes and the simulator reads are never reached through
@@ -203,6 +272,41 @@ TEST(OutputFiles, OnlyNewOrEmptyRegularFiles) {
         EXPECT_TRUE(std::holds_alternative<std::string>(RawReader::open(folder.path() / name)))
             << name;
     }
+}
+
+// On a full disk (here a file size limit, in a child so that the limit stays
+// there) the write cut short is taken back: the file ends with the last whole
+// write, and a file made by a run that failed before writing is removed.
+TEST(OutputFiles, AWriteCutShortIsTakenBack) {
+    testing::TestFolder folder;
+    const fs::path file = folder.path() / "rows.csv";
+    const fs::path unused = folder.path() / "unused.csv";
+    const fs::path earlier = folder.write("earlier.csv", "");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto created = OutputStream::create(file);
+        auto& stream = std::get<OutputStream>(created);
+        bool ok =
+            stream.write(std::string(30, 'a') + "\n") && stream.write(std::string(30, 'b') + "\n");
+        ok = ok && !stream.write(std::string(60, 'c') + "\n");
+        ok = ok && stream.error().find("File too large") != std::string::npos;
+        ok = ok && !stream.write("d\n"); // nothing more after a failure
+        stream.close();
+        std::get<OutputStream>(OutputStream::create(unused)).discardIfUnused();
+        std::get<OutputStream>(OutputStream::create(earlier)).discardIfUnused();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(contents(file), std::string(30, 'a') + "\n" + std::string(30, 'b') + "\n");
+    EXPECT_FALSE(fs::exists(unused));
+    EXPECT_TRUE(fs::exists(earlier)) << "a file the run did not make stays";
 }
 
 } // namespace

@@ -12,6 +12,11 @@
 
 namespace compass::logger {
 
+inline constexpr std::size_t kDefaultQueueMessages = 10000;
+inline constexpr std::size_t kLargestQueueMessages = 10'000'000;
+inline constexpr std::size_t kDefaultQueueMegabytes = 16;
+inline constexpr std::size_t kLargestQueueMegabytes = 1024;
+
 struct LogOptions {
     // The line: a port number as the consoles count them, or a device path.
     std::int16_t port = 1;
@@ -27,6 +32,8 @@ struct LogOptions {
 
     std::optional<double> seconds;
     std::optional<std::uint64_t> frames;
+    // Wait for the port to come back when it goes away, instead of ending.
+    bool reconnect = false;
 
     std::string output; // empty: standard output
     RowFormat format = RowFormat::Csv;
@@ -38,14 +45,17 @@ struct LogOptions {
     int qos = 0;
     std::string mqttUser;
     std::string mqttCaFile;
-    std::size_t mqttQueue = 10000; // messages held for the broker at most
+    // What waits for the broker, at most: messages, and megabytes of them.
+    std::size_t mqttQueue = kDefaultQueueMessages;
+    std::size_t mqttQueueMegabytes = kDefaultQueueMegabytes;
+    int mqttKeepAlive = 30; // seconds; also how long a socket that takes nothing may stall
 
     // What the rows and the topic call the line: "3" or the device's file name.
     std::string lineName() const;
 };
 
-// The end of the command line itself: --help, --version or a usage error,
-// with what to print and the exit status (0 or 2).
+// The end of the command line itself: --help, --version or a usage error
+// (one line), with what to print and the exit status (0 or 2).
 struct CommandLineEnd {
     int status = 0;
     std::string text;

@@ -30,23 +30,33 @@ struct MqttSettings {
     std::string user;                    // empty: none
     std::optional<std::string> password; // only with a user
     std::string caFile;                  // empty: no TLS
+    int keepAliveSeconds = 30;
+    std::size_t queueMessages = 10000;
+    std::size_t queueBytes = std::size_t(16) << 20;
 };
 
+// The library's error codes and the broker's refusals, in words.
+std::string mqttErrorText(int code);
+std::string connackText(int code);
+
 // Publishes each message to one topic of a broker, on the caller's thread:
-// service() does the network work and must be called often (a timer) and
-// after publish(). A broker that is down or goes away does not stop the
-// logger: the messages wait in a bounded queue while the client reconnects
-// with a growing pause, and what no longer fits is dropped and counted.
+// service() does the network work and must be called often (a timer), when
+// socket() is readable or, while wantsWrite(), writable. A broker that is down
+// or goes away does not stop the logger: the messages wait in a bounded queue
+// while the client reconnects with a growing pause, and what no longer fits is
+// dropped and counted. A broker that refuses the user ends the publishing:
+// fatal() then says why.
 class MqttPublisher {
 public:
     using Note = std::function<void(const std::string&)>;
 
-    MqttPublisher(MqttSettings settings, Note note, std::size_t capacity = 10000);
+    MqttPublisher(MqttSettings settings, Note note);
     ~MqttPublisher();
     MqttPublisher(const MqttPublisher&) = delete;
     MqttPublisher& operator=(const MqttPublisher&) = delete;
 
-    // Why the settings cannot work at all: a CA file that cannot be read.
+    // Why the settings cannot work at all: a CA file that cannot be read or
+    // holds no certificate.
     std::optional<std::string> check() const;
 
     void publish(std::string message);
@@ -57,6 +67,15 @@ public:
 
     bool connected() const { return connected_; }
     const PublishQueue& queue() const { return queue_; }
+    const std::optional<std::string>& fatal() const { return fatal_; }
+    // Times the socket took nothing for the keepalive interval and was left.
+    std::uint64_t stalls() const { return stalls_; }
+
+    // The connection's socket (-1: none) and a count that changes with every
+    // new connection, for a caller that watches the socket.
+    int socket() const;
+    std::uint64_t connection() const { return connections_; }
+    bool wantsWrite() const;
 
     // The longest pause between two attempts to connect.
     static constexpr std::chrono::milliseconds kLongestRetry{8000};
@@ -67,12 +86,15 @@ private:
     static void onPublish(mosquitto*, void* self, int id);
 
     void connect(SteadyClock::time_point now);
+    bool connectClient();
     void lose(SteadyClock::time_point now, const std::string& why);
-    void sendWaiting();
+    void sendWaiting(SteadyClock::time_point now);
+    void confirm(int id);
+    // The trouble of the connection after a round of network work, if any.
+    std::optional<std::string> trouble(int rc, SteadyClock::time_point now);
 
     MqttSettings settings_;
     Note note_;
-    std::size_t capacity_;
     PublishQueue queue_;
     mosquitto* client_ = nullptr;
     bool connecting_ = false;
@@ -87,6 +109,12 @@ private:
     // Confirmations that came inside mosquitto_publish, before its id was known.
     std::vector<int> confirmedEarly_;
     bool publishing_ = false;
+    // The last sign that the socket takes messages: a confirmation, or the
+    // first message handed over after none was in flight.
+    SteadyClock::time_point lastProgress_{};
+    std::uint64_t stalls_ = 0;
+    std::uint64_t connections_ = 0;
+    std::optional<std::string> fatal_;
 };
 
 } // namespace compass::logger

@@ -18,6 +18,8 @@ struct LogCounts {
     std::uint64_t accepted = 0;
     std::uint64_t wrongLength = 0;
     std::uint64_t badChecksum = 0;
+    // Reads of the wrong length that are as long as the other protocol's frame.
+    std::uint64_t otherProtocolLength = 0;
     std::uint64_t rows = 0;
 };
 
@@ -41,6 +43,8 @@ public:
     bool take(const TimedRead& read);
     // Closes the files; false when that failed.
     bool end();
+    // The run failed before it started: files this run made and left empty go.
+    void discardUnused();
 
     bool limitReached() const { return frameLimit_ && counts_.accepted >= *frameLimit_; }
     const LogCounts& counts() const { return counts_; }

@@ -3,7 +3,6 @@
 #include "logger/frame_check.h"
 #include "logger/log_row.h"
 
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace compass::logger {
@@ -11,23 +10,30 @@ namespace compass::logger {
 enum class RowFormat { Csv, Jsonl };
 
 // What the rows hold: the protocol's fields, and with `errorRows` the
-// columns that tell a rejected read (its kind and length).
+// columns that tell a rejected read (its kind and length), after the fields.
 struct RowLayout {
     Protocol protocol = Protocol::Addressed25;
     bool errorRows = false;
 };
 
+// Decimals of the columns that are not whole numbers: the module's own
+// resolution, so that every count of a raw field gives its own text.
+inline constexpr int kHeadingDecimals = 2; // the raw field counts hundredths of a degree
+inline constexpr int kTiltDecimals = 3;    // a count is 0.0573 degrees
+inline constexpr int kFieldDecimals = 5;   // a count is 0.0000763
+
 // The header row of a CSV output, with its line end.
 std::string csvHeader(const RowLayout& layout);
-// One CSV row with its line end. Numbers are written the shortest way that
-// reads back to the same double, with a full stop, whatever the locale.
+// One CSV row with its line end. Numbers carry their column's fixed decimals
+// and a full stop, whatever the locale.
 std::string csvRow(const RowLayout& layout, const LogRow& row);
 
-// The JSON object of a row: a jsonl line and an MQTT message alike. A field
-// the frame does not carry (the address of a soft-iron result, the sample
-// count and score of any other status) is left out.
-nlohmann::ordered_json jsonObject(const LogRow& row);
-// The object on one line, with its line end.
+// The JSON object of a row on one line, without a line end: a jsonl line and
+// an MQTT message alike. The keys come in the CSV's column order; a field the
+// frame does not carry (the address of a soft-iron result, the sample count
+// and score of any other status, every field of a rejected read) is left out.
+std::string jsonText(const LogRow& row);
+// The object with its line end.
 std::string jsonLine(const LogRow& row);
 
 } // namespace compass::logger

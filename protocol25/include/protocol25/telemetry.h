@@ -24,6 +24,7 @@ struct TelemetryReading {
     double fieldX = 0;
     double fieldY = 0;
     double fieldZ = 0;
+    std::uint16_t headingHundredths = 0; // the raw field, at the module's resolution
     std::int16_t headingTenths = 0;
     double heading = 0;
     int temperature = 0;

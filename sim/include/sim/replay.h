@@ -24,9 +24,13 @@ private:
     Clock::time_point begin_;
 };
 
+// The exit status of a replay that skipped lines of its file.
+inline constexpr int kReplaySkippedLines = 3;
+
 // compass-sim --replay: plays the raw file onto the line whenever a console
 // opens it, each read in one write, until SIGINT, SIGTERM or SIGHUP comes
-// through `signalFd`. The exit status.
+// through `signalFd`. A line that holds no read is skipped and told. The exit
+// status: 0, 1 when the replay cannot start, kReplaySkippedLines.
 int runReplay(const Options& options, int signalFd);
 
 } // namespace compass::sim

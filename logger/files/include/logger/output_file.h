@@ -1,15 +1,25 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 #include <variant>
 
 namespace compass::logger {
 
+// A file as the system knows it, whatever name reached it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // Where rows or raw reads go: a file of our own or an inherited descriptor
-// (standard output). Every write goes out whole or reports failure.
+// (standard output). Every write goes out whole or not at all.
 class OutputStream {
 public:
     // Creates the file, or takes an existing empty one: never a link, a FIFO,
@@ -22,13 +32,20 @@ public:
     OutputStream& operator=(OutputStream&& other) noexcept;
     ~OutputStream();
 
-    // False, and the reason in error(), once a write has failed.
+    // False, and the reason in error(), once a write has failed. A write cut
+    // short (a full disk) is taken back from a file of our own, so the file
+    // ends with the last whole write.
     bool write(std::string_view text);
     // Flushes to the disk and closes; false when that failed.
     bool close();
+    // Removes a file this stream created and nothing was written to, as when
+    // the run fails before it starts; closes it in any case.
+    void discardIfUnused();
 
     const std::string& error() const { return error_; }
     const std::string& name() const { return name_; }
+    // Empty for a descriptor that is no regular file (a pipe, a terminal).
+    std::optional<FileIdentity> identity() const;
 
 private:
     OutputStream(int descriptor, bool owned, std::string name)
@@ -36,6 +53,8 @@ private:
 
     int descriptor_ = -1;
     bool owned_ = false;
+    bool created_ = false;
+    std::uint64_t written_ = 0;
     std::string name_;
     std::string error_;
 };

@@ -29,11 +29,15 @@ namespace compass::logger {
 // started (when the port was opened), then the read's bytes as two
 // upper-case hex digits each, one space before each byte. Times never go
 // back. A last line without its line end was cut off (the recorder was
-// killed) and is not a read.
+// killed) and is not a read. Lines may end in CR LF as well (a file that
+// went through an editor or a mail).
 inline constexpr const char* kRawMagic = "compass-raw 1";
 // The longest read a raw file holds; a read line is at most this long.
 inline constexpr std::size_t kRawLongestRead = 65536;
 inline constexpr std::size_t kRawLongestLine = 24 + 3 * kRawLongestRead;
+// The latest time a read line may give, about 31 years: checked before any
+// arithmetic is done with it.
+inline constexpr std::chrono::microseconds kRawLatestOffset{1'000'000'000'000'000};
 
 struct RawRead {
     std::chrono::microseconds offset{};
@@ -55,6 +59,7 @@ public:
     // than a line holds goes into several lines of the same time.
     bool write(std::chrono::microseconds offset, std::span<const std::uint8_t> bytes);
     bool close() { return stream_.close(); }
+    void discardIfUnused() { stream_.discardIfUnused(); }
     const std::string& error() const { return stream_.error(); }
 
 private:
@@ -62,11 +67,19 @@ private:
 };
 
 // Reads a raw file as it goes, never holding more than a line. The file is
-// opened without following links or blocking and must be a regular file.
+// opened without following links or blocking and must be a regular file. A
+// read line that is not one is skipped, with its number and why, and the
+// reading goes on with the next line.
 class RawReader {
 public:
     struct End {};
-    using Next = std::variant<RawRead, End, std::string>; // a read, the end, or what is wrong
+    struct Skipped {
+        std::size_t line = 0;
+        std::string reason;
+        friend bool operator==(const Skipped&, const Skipped&) = default;
+    };
+    // A read, the end, a skipped line, or the failure that ends the reading.
+    using Next = std::variant<RawRead, End, Skipped, std::string>;
 
     static std::variant<std::unique_ptr<RawReader>, std::string>
     open(const std::filesystem::path& file);
@@ -81,10 +94,12 @@ public:
 
 private:
     RawReader(int descriptor, std::string name) : descriptor_(descriptor), name_(std::move(name)) {}
-    enum class Line { Whole, End, Failed };
+    enum class Line { Whole, TooLong, End, Failed };
     // The next whole line without its end, into `text`; on a failure `text`
-    // holds the reason.
+    // holds the reason. A line too long is passed over to its end.
     Line line(std::string& text);
+    Line fill(std::string& text);
+    Next readLine(const std::string& text);
     std::string problem(const std::string& what) const;
 
     int descriptor_ = -1;
@@ -92,9 +107,11 @@ private:
     std::string buffer_;
     std::size_t lineNumber_ = 0;
     bool atEnd_ = false;
+    bool passingOver_ = false; // within a line too long, up to its end
     bool cutOff_ = false;
     std::map<std::string, std::string> header_;
-    std::optional<std::string> pending_; // the first read line, met while reading the header
+    // The first line after the header, met while reading the header.
+    std::optional<std::pair<Line, std::string>> pending_;
     std::chrono::microseconds lastOffset_{};
 };
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "logger/log_options.h"
+#include "logger/recorder.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace compass::logger {
+
+// Why a device given by its path is no serial line ("a FIFO", "a character
+// device that is no terminal"); empty for a terminal and for a path that does
+// not exist, which the port itself reports.
+std::optional<std::string> notASerialPort(const std::filesystem::path& device);
+
+// What a run without a single accepted frame should look at, from what its
+// reads were.
+std::string noFrameHint(const LogCounts& counts, const LogOptions& options);
+
+// The exit status of a run that ended with `status` (0 for a clean end), by
+// what it recorded and, with a broker, how many frames were published.
+int runStatus(int status, const LogCounts& counts, std::optional<std::uint64_t> published);
+
+} // namespace compass::logger

@@ -1,0 +1,490 @@
+#include "log_run.h"
+
+#include "link/port_panel.h"
+#include "logger/exit_status.h"
+#include "logger/run_report.h"
+#include "protocol25/command_frames.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/signalfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace compass::logger {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void note(const std::string& text) {
+    std::fprintf(stderr, "compass-log: %s\n", text.c_str());
+}
+
+std::string wallTimeNow() {
+    return isoTime(ArrivalClock::now().at(SteadyClock::now()));
+}
+
+std::string wholeSeconds(SteadyClock::duration span) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count()) + " s";
+}
+
+// What the line is called in the messages: the port and its device, or the path.
+std::string lineDescription(const SerialPort& port, const LogOptions& options) {
+    if (!options.device.empty()) {
+        return options.device;
+    }
+    const std::string device = port.deviceName(options.port);
+    return "port " + std::to_string(options.port) +
+           (device.empty() ? " (" + PortResolver::defaultPortsFolder().string() + "/com" +
+                                 std::to_string(options.port) + ", /dev)"
+                           : " (" + device + ")");
+}
+
+// Why the port did not open, in the consoles' words and ours.
+std::string portProblem(const OpenResult& result, const SerialPort& port,
+                        const LogOptions& options) {
+    const std::string line = lineDescription(port, options);
+    switch (result.failure) {
+    case PortFailure::NotFound:
+        return std::string(port_texts::kNotFound) + ": no such port: " + line;
+    case PortFailure::InUse:
+        return std::string(port_texts::kInUse) + ": " + line + " is in use by another program";
+    case PortFailure::AccessDenied:
+        return std::string(port_texts::kAccessDenied) + ": no access to " + line +
+               "; join the group " +
+               (result.deviceGroup.empty() ? "of the device" : result.deviceGroup) +
+               " (usermod -aG " + (result.deviceGroup.empty() ? "GROUP" : result.deviceGroup) +
+               " $USER) and log in again";
+    case PortFailure::None:
+    case PortFailure::Other:
+        break;
+    }
+    return "cannot open " + line;
+}
+
+// The commands asked for at start, in the order they go out.
+std::vector<ByteBuffer> startCommands(const LogOptions& options) {
+    std::vector<CommandCode> codes;
+    if (options.rate) {
+        codes.push_back(
+            static_cast<CommandCode>(static_cast<int>(CommandCode::Rate1) + *options.rate - 1));
+    }
+    if (options.single) {
+        codes.push_back(CommandCode::SingleOutput);
+    }
+    if (options.continuous) {
+        codes.push_back(CommandCode::ContinuousOutput);
+    }
+    std::vector<ByteBuffer> frames;
+    for (const CommandCode code : codes) {
+        if (options.protocol == Protocol::Addressed25) {
+            frames.push_back(encodeCommandFrame(options.address, static_cast<std::uint8_t>(code)));
+        } else {
+            frames.push_back(ByteBuffer{static_cast<std::uint8_t>(code)});
+        }
+    }
+    return frames;
+}
+
+std::optional<int> refuse(const std::string& why, int status) {
+    note(why);
+    return status;
+}
+
+} // namespace
+
+int LogRun::start() {
+    // The broker's settings first: a mistake in them is a usage error.
+    MqttSettings mqtt;
+    if (const auto failed = brokerSettings(mqtt)) {
+        return *failed;
+    }
+    // A CA file that cannot work is refused before any file is made.
+    if (const auto failed = makePublisher(mqtt)) {
+        return *failed;
+    }
+    if (const auto failed = openLine()) {
+        return *failed;
+    }
+    const ArrivalClock clock = ArrivalClock::now();
+    if (const auto failed = openFiles(clock)) {
+        return *failed;
+    }
+    startBroker();
+    signalWatch_ = std::make_unique<QSocketNotifier>(signalFd_, QSocketNotifier::Read);
+    QObject::connect(signalWatch_.get(), &QSocketNotifier::activated, [this] {
+        signalfd_siginfo info{};
+        [[maybe_unused]] const ssize_t got = ::read(signalFd_, &info, sizeof info);
+        finish(kRecorded, std::string("ended by ") + (info.ssi_signo == SIGINT    ? "SIGINT"
+                                                      : info.ssi_signo == SIGTERM ? "SIGTERM"
+                                                                                  : "SIGHUP"));
+    });
+    startReading();
+    if (!sendStartCommands()) {
+        return 0;
+    }
+    startTimers();
+    return 0;
+}
+
+std::optional<int> LogRun::brokerSettings(MqttSettings& mqtt) const {
+    if (options_.mqttUrl.empty()) {
+        return std::nullopt;
+    }
+    const int defaultPort = options_.mqttCaFile.empty() ? 1883 : 8883;
+    auto broker = parseMqttUrl(options_.mqttUrl, defaultPort);
+    if (auto* problem = std::get_if<std::string>(&broker)) {
+        return refuse("--mqtt: " + *problem + "; see compass-log --help", kUsageError);
+    }
+    mqtt.broker = std::get<MqttBroker>(broker);
+    mqtt.topic = options_.topic.empty()
+                     ? defaultTopic(QSysInfo::machineHostName().toStdString(), options_)
+                     : options_.topic;
+    mqtt.qos = options_.qos;
+    mqtt.user = options_.mqttUser;
+    if (const char* password = std::getenv("COMPASS_MQTT_PASSWORD");
+        password != nullptr && !mqtt.user.empty()) {
+        mqtt.password = password;
+    }
+    mqtt.caFile = options_.mqttCaFile;
+    mqtt.keepAliveSeconds = options_.mqttKeepAlive;
+    mqtt.queueMessages = options_.mqttQueue;
+    mqtt.queueBytes = options_.mqttQueueMegabytes << 20;
+    return std::nullopt;
+}
+
+std::optional<int> LogRun::openLine() {
+    if (!options_.device.empty()) {
+        if (const auto what = notASerialPort(options_.device)) {
+            return refuse(options_.device + ": not a serial port: " + *what, kSetUpFailed);
+        }
+    }
+    const OpenResult opened = openPort();
+    if (!opened.ok()) {
+        return refuse(portProblem(opened, *port_, options_), kSetUpFailed);
+    }
+    return std::nullopt;
+}
+
+OpenResult LogRun::openPort() {
+    if (!options_.device.empty()) {
+        return openDevice(options_.device);
+    }
+    port_->setSettings(lineSettings());
+    return port_->open(options_.port);
+}
+
+// The port opens devices by number only: a device named by its path is
+// reached through a ports folder of its own, whose one entry goes as soon
+// as the device is open.
+OpenResult LogRun::openDevice(const std::filesystem::path& device) {
+    std::error_code error;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(error) / "compass-log-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return {PortFailure::Other, {}};
+    }
+    const std::filesystem::path folder = pattern;
+    std::filesystem::create_symlink(std::filesystem::absolute(device, error), folder / "com1",
+                                    error);
+    devicePort_ = std::make_unique<SerialPort>(PortResolver(folder, folder / "no-devices"));
+    port_ = devicePort_.get();
+    port_->setSettings(lineSettings());
+    const OpenResult result = error ? OpenResult{PortFailure::Other, {}} : port_->open(1);
+    std::filesystem::remove_all(folder, error);
+    return result;
+}
+
+std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
+    auto rows = OutputStream::standardOutput();
+    if (!options_.output.empty()) {
+        auto created = OutputStream::create(options_.output);
+        if (auto* problem = std::get_if<std::string>(&created)) {
+            return refuse(*problem, kSetUpFailed);
+        }
+        rows = std::move(std::get<OutputStream>(created));
+    }
+    std::optional<RawWriter> raw;
+    if (!options_.raw.empty()) {
+        auto created = OutputStream::create(options_.raw);
+        if (auto* problem = std::get_if<std::string>(&created)) {
+            rows.discardIfUnused();
+            return refuse(*problem, kSetUpFailed);
+        }
+        auto& stream = std::get<OutputStream>(created);
+        // By the file itself: two names, a link of a folder or "..", reach one file.
+        if (stream.identity() && stream.identity() == rows.identity()) {
+            rows.discardIfUnused();
+            stream.discardIfUnused();
+            return refuse("--raw and the rows (" + rows.name() +
+                              ") are the same file; see "
+                              "compass-log --help",
+                          kUsageError);
+        }
+        raw.emplace(std::move(stream));
+        const std::string device =
+            options_.device.empty() ? port_->openDevice().string() : options_.device;
+        if (!raw->writeHeader(
+                {{"protocol", options_.protocol == Protocol::Addressed25 ? "25" : "20"},
+                 {"line", formatLineSettings(lineSettings())},
+                 {"port", options_.lineName()},
+                 {"device", device},
+                 {"started", isoTime(clock.at(clock.start()))},
+                 {"recorder", std::string("compass-log ") + kLoggerVersion}})) {
+            rows.discardIfUnused();
+            return refuse(raw->error(), kSetUpFailed);
+        }
+    }
+    const RowLayout layout{options_.protocol, options_.errorRows};
+    recorder_ = std::make_unique<Recorder>(layout, options_.format, std::move(rows), clock);
+    if (raw) {
+        recorder_->keepRaw(std::move(*raw));
+    }
+    if (options_.frames) {
+        recorder_->stopAfter(*options_.frames);
+    }
+    if (!recorder_->begin()) {
+        recorder_->discardUnused();
+        return refuse(recorder_->failure(), kSetUpFailed);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> LogRun::makePublisher(const MqttSettings& mqtt) {
+    if (options_.mqttUrl.empty()) {
+        return std::nullopt;
+    }
+    publisher_ = std::make_unique<MqttPublisher>(
+        mqtt, [](const std::string& text) { note("MQTT: " + text); });
+    if (const auto problem = publisher_->check()) {
+        return refuse("--mqtt-tls: " + *problem, kSetUpFailed);
+    }
+    return std::nullopt;
+}
+
+void LogRun::startBroker() {
+    if (!publisher_) {
+        return;
+    }
+    recorder_->publishTo([this](const std::string& json) {
+        publisher_->publish(json);
+        watchBrokerSocket();
+    });
+    QObject::connect(&mqttTimer_, &QTimer::timeout, [this] { serviceBroker(); });
+    mqttTimer_.start(50);
+    serviceBroker();
+}
+
+void LogRun::startReading() {
+    port_->setLostHandler([this] { onPortLost(); });
+    source_ = std::make_unique<PortReadSource>(*port_);
+    source_->start([this](TimedRead read) { onRead(std::move(read)); });
+}
+
+// Each command in one write, as the consoles send them.
+bool LogRun::sendStartCommands() {
+    for (const ByteBuffer& command : startCommands(options_)) {
+        if (!port_->write(command)) {
+            finish(kSetUpFailed, "cannot write the start commands to the port");
+            return false;
+        }
+    }
+    return true;
+}
+
+void LogRun::startTimers() {
+    if (options_.seconds) {
+        endTimer_.setSingleShot(true);
+        endTimer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&endTimer_, &QTimer::timeout, [this] { finish(kRecorded, "time is up"); });
+        endTimer_.start(
+            std::chrono::milliseconds(static_cast<long long>(*options_.seconds * 1000)));
+    }
+    QObject::connect(&reopenTimer_, &QTimer::timeout, [this] { tryReopen(); });
+    progress_ =
+        ::isatty(STDERR_FILENO) == 1 && (!options_.output.empty() || ::isatty(STDOUT_FILENO) != 1);
+    if (progress_) {
+        lastProgress_ = SteadyClock::now();
+        QObject::connect(&progressTimer_, &QTimer::timeout, [this] { showProgress(); });
+        progressTimer_.start(1000);
+    }
+}
+
+void LogRun::onRead(TimedRead read) {
+    if (finished_) {
+        return;
+    }
+    if (!recorder_->take(read)) {
+        finish(kSetUpFailed, recorder_->failure());
+        return;
+    }
+    if (recorder_->limitReached()) {
+        finish(kRecorded, std::to_string(*options_.frames) + " frames recorded");
+    }
+}
+
+void LogRun::onPortLost() {
+    if (!options_.reconnect) {
+        finish(kSetUpFailed, "the port went away (the adapter was pulled out?)");
+        return;
+    }
+    source_->stop();
+    port_->setLostHandler({});
+    port_->close();
+    inGap_ = true;
+    ++gaps_;
+    gapStarted_ = SteadyClock::now();
+    note(wallTimeNow() + " the port went away; waiting for " + lineDescription(*port_, options_) +
+         " to come back (--reconnect)");
+    reopenTimer_.start(1000);
+}
+
+void LogRun::tryReopen() {
+    if (finished_ || !openPort().ok()) {
+        return;
+    }
+    reopenTimer_.stop();
+    inGap_ = false;
+    const auto away = SteadyClock::now() - gapStarted_;
+    gapTime_ += away;
+    note(wallTimeNow() + " the port is back after " + wholeSeconds(away));
+    startReading();
+    sendStartCommands();
+}
+
+void LogRun::serviceBroker() {
+    if (finished_ || !publisher_) {
+        return;
+    }
+    publisher_->service(SteadyClock::now());
+    if (const auto& fatal = publisher_->fatal()) {
+        finish(kSetUpFailed, "MQTT: " + *fatal);
+        return;
+    }
+    watchBrokerSocket();
+}
+
+// The broker's answers are taken as they come, not at the next tick.
+void LogRun::watchBrokerSocket() {
+    const int socket = publisher_->socket();
+    if (publisher_->connection() != watchedConnection_ ||
+        (brokerRead_ ? static_cast<int>(brokerRead_->socket()) : -1) != socket) {
+        // Not deleted at once: this may run inside one of their signals.
+        for (auto* notifier : {&brokerRead_, &brokerWrite_}) {
+            if (*notifier) {
+                (*notifier)->setEnabled(false);
+                notifier->release()->deleteLater();
+            }
+        }
+        watchedConnection_ = publisher_->connection();
+        if (socket >= 0) {
+            brokerRead_ = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+            brokerWrite_ = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
+            QObject::connect(brokerRead_.get(), &QSocketNotifier::activated,
+                             [this] { serviceBroker(); });
+            QObject::connect(brokerWrite_.get(), &QSocketNotifier::activated,
+                             [this] { serviceBroker(); });
+        }
+    }
+    if (brokerWrite_) {
+        brokerWrite_->setEnabled(publisher_->wantsWrite());
+    }
+}
+
+void LogRun::showProgress() {
+    const auto now = SteadyClock::now();
+    const LogCounts& counts = recorder_->counts();
+    const double seconds = std::chrono::duration<double>(now - lastProgress_).count();
+    const double rate =
+        seconds > 0 ? static_cast<double>(counts.accepted - framesAtLastProgress_) / seconds : 0.0;
+    framesAtLastProgress_ = counts.accepted;
+    lastProgress_ = now;
+    std::string line(1, '\r');
+    line += progressLine(counts, now - recorder_->started(), rate);
+    if (publisher_) {
+        line += "  MQTT " + std::to_string(publisher_->queue().published()) + " published, " +
+                std::to_string(publisher_->queue().held()) + " waiting";
+    }
+    if (inGap_) {
+        line += "  waiting for the port";
+    }
+    line += "\x1b[K";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+std::string LogRun::summary() const {
+    const LogCounts& c = recorder_->counts();
+    std::string text = std::to_string(c.accepted) + " frames accepted, " +
+                       std::to_string(c.wrongLength + c.badChecksum) + " reads rejected (" +
+                       std::to_string(c.wrongLength) + " wrong length, " +
+                       std::to_string(c.badChecksum) + " bad checksum), " + std::to_string(c.rows) +
+                       " rows " +
+                       (options_.output.empty() ? "on standard output" : "in " + options_.output) +
+                       " in " + wholeSeconds(recordedFor_);
+    if (options_.reconnect) {
+        text += "; the port was away " + std::to_string(gaps_) + " times (" +
+                wholeSeconds(gapTime_) + ")";
+    }
+    if (publisher_) {
+        text += "; MQTT: " + std::to_string(publisher_->queue().published()) + " published, " +
+                std::to_string(publisher_->queue().dropped()) + " dropped, " +
+                std::to_string(publisher_->stalls()) + " stalls";
+    }
+    return text;
+}
+
+void LogRun::stopEverything() {
+    source_->stop();
+    port_->setLostHandler({});
+    port_->close();
+    for (QTimer* timer : {&mqttTimer_, &progressTimer_, &endTimer_, &reopenTimer_}) {
+        timer->stop();
+    }
+    brokerRead_.reset();
+    brokerWrite_.reset();
+    if (progress_) {
+        std::fputs("\r\x1b[K", stderr);
+    }
+}
+
+void LogRun::finish(int status, const std::string& why) {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    // The recording ends here; the broker's drain below is not part of it.
+    recordedFor_ = SteadyClock::now() - recorder_->started();
+    if (inGap_) {
+        gapTime_ += SteadyClock::now() - gapStarted_;
+    }
+    stopEverything();
+    if (publisher_) {
+        // What waits for the broker gets a little while to go out.
+        publisher_->finish(SteadyClock::now() + 3s);
+    }
+    if (!recorder_->end() && status == kRecorded) {
+        status = kSetUpFailed;
+    }
+    const LogCounts& counts = recorder_->counts();
+    status_ = runStatus(status, counts,
+                        publisher_ ? std::optional(publisher_->queue().published()) : std::nullopt);
+    note(why);
+    if (!recorder_->failure().empty() && recorder_->failure() != why) {
+        note(recorder_->failure());
+    }
+    if (counts.accepted == 0) {
+        note(noFrameHint(counts, options_));
+    } else if (status_ == kNothingPublished) {
+        note("none of the " + std::to_string(counts.accepted) +
+             " frames reached the broker (see the MQTT lines above)");
+    }
+    note(summary());
+    QCoreApplication::exit(status_);
+}
+
+} // namespace compass::logger

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "link/serial_port.h"
+#include "logger/log_options.h"
+#include "logger/mqtt_publisher.h"
+#include "logger/port_read_source.h"
+#include "logger/recorder.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace compass::logger {
+
+// One run of compass-log, from the open port to the summary, on a
+// QCoreApplication's event loop.
+class LogRun {
+public:
+    LogRun(LogOptions options, int signalFd) : options_(std::move(options)), signalFd_(signalFd) {}
+
+    // 0 to go on in the event loop; otherwise the exit status.
+    int start();
+    int status() const { return status_; }
+    // Ended already, before the event loop ran (a start command not written).
+    bool finished() const { return finished_; }
+
+private:
+    // Set-up, in this order; each gives the exit status when it failed.
+    std::optional<int> brokerSettings(MqttSettings& settings) const;
+    std::optional<int> makePublisher(const MqttSettings& settings);
+    std::optional<int> openLine();
+    std::optional<int> openFiles(const ArrivalClock& clock);
+    void startBroker();
+    void startReading();
+    bool sendStartCommands();
+    void startTimers();
+
+    // The run.
+    OpenResult openPort();
+    OpenResult openDevice(const std::filesystem::path& device);
+    void onRead(TimedRead read);
+    void onPortLost();
+    void tryReopen();
+    void serviceBroker();
+    void watchBrokerSocket();
+    void showProgress();
+
+    // The end and the report.
+    void finish(int status, const std::string& why);
+    void stopEverything();
+    std::string summary() const;
+    LineSettings lineSettings() const {
+        return LineSettings{options_.baud, 'N', 8, LineSettings::StopBits::One};
+    }
+
+    LogOptions options_;
+    int signalFd_;
+    std::unique_ptr<SerialPort> devicePort_;
+    SerialPort numberedPort_;
+    SerialPort* port_ = &numberedPort_;
+    std::unique_ptr<PortReadSource> source_;
+    std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<MqttPublisher> publisher_;
+    std::unique_ptr<QSocketNotifier> signalWatch_;
+    std::unique_ptr<QSocketNotifier> brokerRead_;
+    std::unique_ptr<QSocketNotifier> brokerWrite_;
+    std::uint64_t watchedConnection_ = 0;
+    QTimer mqttTimer_;
+    QTimer progressTimer_;
+    QTimer endTimer_;
+    QTimer reopenTimer_;
+    bool progress_ = false;
+    std::uint64_t framesAtLastProgress_ = 0;
+    SteadyClock::time_point lastProgress_{};
+    // The port's absences with --reconnect.
+    std::uint64_t gaps_ = 0;
+    SteadyClock::duration gapTime_{};
+    SteadyClock::time_point gapStarted_{};
+    bool inGap_ = false;
+    SteadyClock::duration recordedFor_{};
+    bool finished_ = false;
+    int status_ = 0;
+};
+
+} // namespace compass::logger

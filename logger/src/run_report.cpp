@@ -1,0 +1,91 @@
+#include "logger/run_report.h"
+
+#include "logger/exit_status.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace compass::logger {
+
+std::optional<std::string> notASerialPort(const std::filesystem::path& device) {
+    struct stat info {};
+    // Links are followed: a bench names its line by a link of its own.
+    if (::stat(device.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return "a socket";
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return "a folder";
+    }
+    if (S_ISREG(info.st_mode)) {
+        return "a regular file";
+    }
+    if (S_ISBLK(info.st_mode)) {
+        return "a block device";
+    }
+    if (!S_ISCHR(info.st_mode)) {
+        return "no device";
+    }
+    // Opening it would make a new pseudo-terminal, whose other side nobody holds.
+    if (major(info.st_rdev) == 5 && minor(info.st_rdev) == 2) {
+        return "the pseudo-terminal multiplexer; give the /dev/pts/N of a line";
+    }
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt; // in use or no access: the port says which
+    }
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    if (!terminal) {
+        return "a character device that is no terminal";
+    }
+    return std::nullopt;
+}
+
+std::string noFrameHint(const LogCounts& counts, const LogOptions& options) {
+    const std::string check =
+        "check --baud (" + std::to_string(options.baud) + " now) and --protocol";
+    const std::uint64_t rejected = counts.wrongLength + counts.badChecksum;
+    if (counts.reads == 0) {
+        return "no read came from the line in the whole run: check that the module is on, "
+               "connected to this port and sending (--continuous starts it)";
+    }
+    if (counts.wrongLength == rejected) {
+        std::string hint =
+            "all " + std::to_string(rejected) + " reads were of the wrong length: " + check;
+        if (counts.otherProtocolLength == rejected) {
+            hint += " (each was as long as a frame of protocol " +
+                    std::string(options.protocol == Protocol::Addressed25 ? "20" : "25") + ")";
+        }
+        return hint;
+    }
+    if (counts.badChecksum == rejected) {
+        return "all " + std::to_string(rejected) + " reads failed the checksum: " + check;
+    }
+    return "none of the " + std::to_string(rejected) + " reads was a frame (" +
+           std::to_string(counts.wrongLength) + " of the wrong length, " +
+           std::to_string(counts.badChecksum) + " with a bad checksum): " + check;
+}
+
+int runStatus(int status, const LogCounts& counts, std::optional<std::uint64_t> published) {
+    if (status != kRecorded) {
+        return status;
+    }
+    if (counts.accepted == 0) {
+        return kNoFrameAccepted;
+    }
+    if (published && *published == 0) {
+        return kNothingPublished;
+    }
+    return kRecorded;
+}
+
+} // namespace compass::logger

@@ -1,0 +1,81 @@
+#include "logger/exit_status.h"
+#include "logger/run_report.h"
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace compass::logger {
+namespace {
+
+TEST(RunReport, NotASerialPortSaysWhatThePathIs) {
+    testing::TestFolder folder;
+    const auto fifo = folder.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto socketPath = folder.path() / "socket";
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        std::filesystem::path path;
+        const char* says; // null: a port, or for the port to say
+    } cases[] = {
+        {fifo, "a FIFO"},
+        {socketPath, "a socket"},
+        {folder.path(), "a folder"},
+        {folder.write("file", "x"), "a regular file"},
+        {"/dev/null", "a character device that is no terminal"},
+        {"/dev/zero", "a character device that is no terminal"},
+        {"/dev/ptmx", "the pseudo-terminal multiplexer"},
+        {folder.path() / "missing", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto what = notASerialPort(c.path);
+        if (c.says == nullptr) {
+            EXPECT_FALSE(what) << c.path;
+        } else {
+            ASSERT_TRUE(what) << c.path;
+            EXPECT_NE(what->find(c.says), std::string::npos) << *what;
+        }
+    }
+    ::close(s);
+}
+
+TEST(RunReport, TheHintFollowsWhatTheReadsWere) {
+    LogOptions options;
+    options.baud = 38400;
+    options.protocol = Protocol::Legacy20;
+    const struct {
+        LogCounts counts;
+        const char* says;
+    } cases[] = {
+        {{}, "no read came from the line"},
+        {{63, 0, 63, 0, 0, 0}, "all 63 reads were of the wrong length: check --baud (38400 now)"},
+        {{118, 0, 118, 0, 118, 0}, "as long as a frame of protocol 25"},
+        {{5, 0, 0, 5, 0, 0}, "all 5 reads failed the checksum"},
+        {{5, 0, 2, 3, 0, 0}, "none of the 5 reads was a frame (2 of the wrong length, 3 with"},
+    };
+    for (const auto& c : cases) {
+        const std::string hint = noFrameHint(c.counts, options);
+        EXPECT_NE(hint.find(c.says), std::string::npos) << hint;
+    }
+    EXPECT_EQ(noFrameHint({63, 0, 63, 0, 0, 0}, options).find("protocol 25"), std::string::npos);
+}
+
+TEST(RunReport, StatusByWhatWasRecorded) {
+    const LogCounts none{};
+    const LogCounts some{5, 5, 0, 0, 0, 5};
+    EXPECT_EQ(runStatus(kRecorded, some, std::nullopt), kRecorded);
+    EXPECT_EQ(runStatus(kRecorded, some, 3), kRecorded);
+    EXPECT_EQ(runStatus(kRecorded, some, 0), kNothingPublished);
+    EXPECT_EQ(runStatus(kRecorded, none, 0), kNoFrameAccepted);
+    EXPECT_EQ(runStatus(kSetUpFailed, none, std::nullopt), kSetUpFailed);
+}
+
+} // namespace
+} // namespace compass::logger
