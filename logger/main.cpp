@@ -1,4 +1,6 @@
 // compass-log: records a compass module's frames without a window.
+#include "console_common/end_signals.h"
+#include "console_event_loop/end_signal_notifier.h"
 #include "link/port_panel.h"
 #include "link/serial_port.h"
 #include "logger/log_options.h"
@@ -8,7 +10,6 @@
 #include "protocol25/command_frames.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTimer>
 #include <csignal>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/signalfd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -88,7 +88,8 @@ std::vector<ByteBuffer> startCommands(const LogOptions& options) {
 // One run from the open port to the summary.
 class LogRun {
 public:
-    LogRun(LogOptions options, int signalFd) : options_(std::move(options)), signalFd_(signalFd) {}
+    LogRun(LogOptions options, const EndSignals& endSignals)
+        : options_(std::move(options)), endSignals_(endSignals) {}
 
     // 0 to go on in the event loop; otherwise the exit status.
     int start();
@@ -108,14 +109,14 @@ private:
     }
 
     LogOptions options_;
-    int signalFd_;
+    const EndSignals& endSignals_;
     std::unique_ptr<SerialPort> devicePort_;
     SerialPort numberedPort_;
     SerialPort* port_ = &numberedPort_;
     std::unique_ptr<PortReadSource> source_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<MqttPublisher> publisher_;
-    std::unique_ptr<QSocketNotifier> signalWatch_;
+    std::unique_ptr<EndSignalNotifier> signalWatch_;
     QTimer mqttTimer_;
     QTimer progressTimer_;
     QTimer endTimer_;
@@ -238,14 +239,8 @@ int LogRun::start() {
 
     port_->setLostHandler(
         [this] { finish(1, "the port went away (the adapter was pulled out?)"); });
-    signalWatch_ = std::make_unique<QSocketNotifier>(signalFd_, QSocketNotifier::Read);
-    QObject::connect(signalWatch_.get(), &QSocketNotifier::activated, [this] {
-        signalfd_siginfo info{};
-        [[maybe_unused]] const ssize_t got = ::read(signalFd_, &info, sizeof info);
-        finish(0, std::string("ended by ") + (info.ssi_signo == SIGINT    ? "SIGINT"
-                                              : info.ssi_signo == SIGTERM ? "SIGTERM"
-                                                                          : "SIGHUP"));
-    });
+    signalWatch_ = std::make_unique<EndSignalNotifier>(
+        endSignals_, [this](int signal) { finish(0, "ended by " + signalName(signal)); });
 
     source_ = std::make_unique<PortReadSource>(*port_);
     source_->start([this](TimedRead read) { onRead(std::move(read)); });
@@ -353,27 +348,14 @@ void LogRun::finish(int status, const std::string& why) {
     QCoreApplication::exit(status_);
 }
 
-// The signals that end a run arrive through a descriptor the event loop
-// watches, so the run ends from the loop with its files whole.
-int endSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    if (::sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
-        return -1;
-    }
-    // A closed reader of the rows shows as a failed write, not a killed program.
-    std::signal(SIGPIPE, SIG_IGN);
-    return ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before Qt starts any thread, so that every thread blocks them.
-    const int signalFd = endSignals();
+    // Caught from the start, so that a signal in the start-up waits for the
+    // loop and the run ends from it with its files whole.
+    const EndSignals endSignals(EndSignals::Afterwards::KeepCatching);
+    // A closed reader of the rows shows as a failed write, not a killed program.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("compass-log");
     QCoreApplication::setApplicationVersion(kLoggerVersion);
@@ -383,11 +365,11 @@ int main(int argc, char** argv) {
         std::fputs(end->text.c_str(), end->status == 0 ? stdout : stderr);
         return end->status;
     }
-    if (signalFd < 0) {
+    if (!endSignals.watching()) {
         note("cannot catch SIGINT and SIGTERM");
         return 1;
     }
-    LogRun run(std::get<LogOptions>(std::move(parsed)), signalFd);
+    LogRun run(std::get<LogOptions>(std::move(parsed)), endSignals);
     if (const int status = run.start(); status != 0) {
         return status;
     }

@@ -1,4 +1,5 @@
 // compass-sim: a simulated compass module on a pseudo-terminal.
+#include "console_common/end_signals.h"
 #include "link/line_settings.h"
 #include "link/port_resolver.h"
 #include "sim/baud_mismatch.h"
@@ -22,7 +23,6 @@
 #include <poll.h>
 #include <span>
 #include <string>
-#include <sys/signalfd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,20 +47,6 @@ void note(const std::string& text) {
     std::fprintf(stderr, "compass-sim: %s\n", text.c_str());
 }
 
-// The signals that end the simulator arrive through a descriptor the loop polls.
-int endSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    if (::sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
-        return -1;
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-    return ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
 // The simulator's clock as CLOCK_MONOTONIC reads it, for an absolute sleep.
 timespec monotonicAt(Clock::time_point at) {
     const auto ns =
@@ -75,11 +61,14 @@ timespec timeUntil(Clock::time_point now, Clock::time_point wake) {
 }
 
 int run(const compass::sim::Options& options) {
-    const int signals = endSignals();
-    if (signals < 0) {
+    // The signals that end the simulator arrive through a descriptor the loop polls.
+    const compass::EndSignals endSignals(compass::EndSignals::Afterwards::KeepCatching);
+    if (!endSignals.watching()) {
         note("cannot catch SIGINT and SIGTERM");
         return 1;
     }
+    std::signal(SIGPIPE, SIG_IGN);
+    const int signals = endSignals.descriptor();
     if (!options.replay.empty()) {
         return compass::sim::runReplay(options, signals);
     }
@@ -267,10 +256,8 @@ int run(const compass::sim::Options& options) {
             note("cannot wait on the line");
             return 1;
         }
-        if (fds[0].revents & POLLIN) {
-            signalfd_siginfo info{};
-            [[maybe_unused]] const ssize_t got = ::read(signals, &info, sizeof info);
-            note("ending on signal " + std::to_string(info.ssi_signo));
+        if (const auto signal = (fds[0].revents & POLLIN) ? endSignals.take() : std::nullopt) {
+            note("ending on signal " + std::to_string(*signal));
             summary();
             return 0;
         }

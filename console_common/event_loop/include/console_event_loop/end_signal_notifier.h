@@ -1,0 +1,22 @@
+#pragma once
+
+#include "console_common/end_signals.h"
+
+#include <QSocketNotifier>
+#include <functional>
+
+namespace compass {
+
+// Hands each end signal to `onSignal` from the Qt event loop, so the ending
+// runs where every other event runs.
+class EndSignalNotifier {
+public:
+    EndSignalNotifier(const EndSignals& endSignals, std::function<void(int signal)> onSignal);
+    EndSignalNotifier(const EndSignalNotifier&) = delete;
+    EndSignalNotifier& operator=(const EndSignalNotifier&) = delete;
+
+private:
+    QSocketNotifier notifier_;
+};
+
+} // namespace compass
