@@ -61,88 +61,93 @@ void Form1::build() {
     label120_->apply(console_.banner());
 
     for (const FormControl& control : form1Controls()) {
-        const QRect place = layoutRect(control.left, control.top, control.width, control.height);
-        QWidget* widget = nullptr;
-        switch (control.kind) {
-        case ControlKind::CommandButton:
-        case ControlKind::Button: {
-            auto* button = new QPushButton(toQString(control.text), this);
-            if (control.face) {
-                setButtonFace(*button, designColour(*control.face));
-            }
-            if (control.largerFont) {
-                button->setFont(designFont(kSongTi, 10.5));
-            }
-            const LegacyButton* command = control.kind == ControlKind::CommandButton
-                                              ? findLegacyButton(control.name)
-                                              : nullptr;
-            if (command) {
-                button->setText(toQString(command->caption));
-                button->setToolTip(toQString(command->tooltip));
-                button->setEnabled(command->enabled);
-            }
-            controls_.wireButton(*button, command, control.name, [this] { afterClick(); });
-            widget = button;
-            break;
-        }
-        case ControlKind::CaptionLabel:
-        case ControlKind::PortCaption: {
-            auto* label = new QLabel(toQString(control.text), this);
-            label->setFont(control.kind == ControlKind::CaptionLabel
-                               ? designFont(kSongTi, 14.25)
-                               : designFont(kKaiTi, 12, true));
-            widget = label;
-            break;
-        }
-        case ControlKind::ValueLabel:
-        case ControlKind::HeadingLabel:
-        case ControlKind::EchoLabel:
-        case ControlKind::StatusLabel:
-        case ControlKind::ActivityLamp: {
-            auto* label = new QLabel(this);
-            if (control.kind == ControlKind::ValueLabel) {
-                // The Song stand-in has no bold; a bold request gets its
-                // digits drawn heavier or in another face than the captions
-                // beside them, so the values keep the captions' weight.
-                label->setFont(designFont(kSongTi, 14.25));
-            } else if (control.kind == ControlKind::HeadingLabel) {
-                label->setFont(designFont(kSongTi, 12));
-            }
-            // Labels the design gives no background keep the label's own face.
-            if (control.kind != ControlKind::StatusLabel) {
-                setBackground(*label, systemColour(SystemColour::ButtonFace));
-            }
-            if (control.kind == ControlKind::ActivityLamp) {
-                activityLamp_ = label;
-            }
-            widget = label;
-            break;
-        }
-        case ControlKind::TextBox: {
-            auto* box = new QLineEdit(toQString(control.text), this);
-            controls_.wireTextBox(*box, control.name, [this] { repaint_.drawNow(); });
-            widget = box;
-            break;
-        }
-        case ControlKind::ComboBox: {
-            auto* combo = new QComboBox(this);
-            combo->setEditable(true);
-            for (const int rate : kBaudRates) {
-                combo->addItem(QString::number(rate));
-            }
-            combo->setCurrentText(toQString(control.text));
-            currentEntryFollowsText(*combo);
-            controls_.wireList(*combo, control.name);
-            widget = combo;
-            break;
-        }
-        }
+        QWidget* widget = makeControl(control);
         widget->setObjectName(toQString(control.name));
-        widget->setGeometry(place);
+        widget->setGeometry(layoutRect(control.left, control.top, control.width, control.height));
         controls_.add(control.name, widget);
     }
     controls_.drawTooltips();
     orderKeysByScreen(*this);
+}
+
+QWidget* Form1::makeControl(const FormControl& control) {
+    switch (control.kind) {
+    case ControlKind::CommandButton:
+    case ControlKind::Button:
+        return makeButton(control);
+    case ControlKind::CaptionLabel:
+    case ControlKind::PortCaption: {
+        auto* label = new QLabel(toQString(control.text), this);
+        label->setFont(control.kind == ControlKind::CaptionLabel ? designFont(kSongTi, 14.25)
+                                                                 : designFont(kKaiTi, 12, true));
+        return label;
+    }
+    case ControlKind::ValueLabel:
+    case ControlKind::HeadingLabel:
+    case ControlKind::EchoLabel:
+    case ControlKind::StatusLabel:
+    case ControlKind::ActivityLamp:
+        return makeValueLabel(control);
+    case ControlKind::TextBox: {
+        auto* box = new QLineEdit(toQString(control.text), this);
+        controls_.wireTextBox(*box, control.name, [this] { repaint_.drawNow(); });
+        return box;
+    }
+    case ControlKind::ComboBox: {
+        auto* combo = new QComboBox(this);
+        combo->setEditable(true);
+        for (const int rate : kBaudRates) {
+            combo->addItem(QString::number(rate));
+        }
+        combo->setCurrentText(toQString(control.text));
+        currentEntryFollowsText(*combo);
+        controls_.wireList(*combo, control.name);
+        return combo;
+    }
+    }
+    return nullptr;
+}
+
+// A command button takes its caption, tooltip and enabled state from the
+// command table.
+QPushButton* Form1::makeButton(const FormControl& control) {
+    auto* button = new QPushButton(toQString(control.text), this);
+    if (control.face) {
+        setButtonFace(*button, designColour(*control.face));
+    }
+    if (control.largerFont) {
+        button->setFont(designFont(kSongTi, 10.5));
+    }
+    const LegacyButton* command =
+        control.kind == ControlKind::CommandButton ? findLegacyButton(control.name) : nullptr;
+    if (command) {
+        button->setText(toQString(command->caption));
+        button->setToolTip(toQString(command->tooltip));
+        button->setEnabled(command->enabled);
+    }
+    controls_.wireButton(*button, command, control.name, [this] { afterClick(); });
+    return button;
+}
+
+// A label the console writes into.
+QLabel* Form1::makeValueLabel(const FormControl& control) {
+    auto* label = new QLabel(this);
+    if (control.kind == ControlKind::ValueLabel) {
+        // The Song stand-in has no bold; a bold request gets its
+        // digits drawn heavier or in another face than the captions
+        // beside them, so the values keep the captions' weight.
+        label->setFont(designFont(kSongTi, 14.25));
+    } else if (control.kind == ControlKind::HeadingLabel) {
+        label->setFont(designFont(kSongTi, 12));
+    }
+    // Labels the design gives no background keep the label's own face.
+    if (control.kind != ControlKind::StatusLabel) {
+        setBackground(*label, systemColour(SystemColour::ButtonFace));
+    }
+    if (control.kind == ControlKind::ActivityLamp) {
+        activityLamp_ = label;
+    }
+    return label;
 }
 
 void Form1::afterClick() {

@@ -5,8 +5,10 @@
 #include "console_widgets/bound_controls.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/repaint_throttle.h"
+#include "form1_layout.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +31,9 @@ protected:
 
 private:
     void build();
+    QWidget* makeControl(const FormControl& control);
+    QPushButton* makeButton(const FormControl& control);
+    QLabel* makeValueLabel(const FormControl& control);
     // After a click: the exit, or a repaint.
     void afterClick();
     void runExit();

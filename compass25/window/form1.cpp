@@ -98,97 +98,16 @@ void Form1::build(bool factoryControls) {
     picture1_ = new DialWidget(DialVariant::Compass25, this);
     addDirectionLetters(this, DialVariant::Compass25);
 
-    const QFont large = designFont(kSongTi, 14.25);
     const Form1Layout layout = form1Layout(factoryControls);
     setFixedSize(unitsToPixels(layout.width), unitsToPixels(layout.height));
     const auto controls = form1Controls();
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const FormControl& c = controls[i];
         const FormPlace& place = layout.places[i];
-        const QRect rect = layoutRect(place.left, place.top, place.width, place.height);
-        QWidget* widget = nullptr;
         bool visible = c.visible || (factoryControls && isFactoryControl(c));
-        switch (c.kind) {
-        case ControlKind::CommandButton:
-        case ControlKind::Button: {
-            std::string_view caption = c.text;
-            std::string_view tooltip = c.tooltip;
-            const CommandButton* command =
-                c.kind == ControlKind::CommandButton ? findCommandButton(c.name) : nullptr;
-            if (command) {
-                caption = command->caption;
-                tooltip = command->tooltip;
-                visible = command->visible || factoryControls;
-                // The small squares have no room for their captions.
-                if (tooltip.empty() && c.width == c.height) {
-                    tooltip = caption;
-                }
-            }
-            auto* button = new QPushButton(toQString(caption), this);
-            if (c.face) {
-                setButtonFace(*button, designColour(*c.face));
-            }
-            button->setFocusPolicy(Qt::TabFocus);
-            controls_.wireButton(*button, command, c.name, [this] { afterClick(); });
-            widget = button;
-            if (!tooltip.empty()) {
-                widget->setToolTip(toQString(tooltip));
-            }
-            break;
-        }
-        case ControlKind::CaptionLabel:
-        case ControlKind::ValueLabel:
-        case ControlKind::StatusLabel:
-        case ControlKind::BorderedLabel:
-        case ControlKind::ActivityLamp: {
-            auto* label = new QLabel(toQString(c.text), this);
-            if (c.kind == ControlKind::CaptionLabel || c.kind == ControlKind::ValueLabel) {
-                label->setFont(large);
-            }
-            if (c.kind == ControlKind::ValueLabel) {
-                setBackground(*label, systemColour(SystemColour::HighlightText));
-            }
-            if (c.kind == ControlKind::BorderedLabel) {
-                label->setFrameStyle(QFrame::Box | QFrame::Plain);
-            }
-            if (c.kind == ControlKind::ActivityLamp) {
-                activityLamp_ = label;
-                setBackground(*label, designColour(0x000000FF));
-            }
-            widget = label;
-            if (!c.tooltip.empty()) {
-                widget->setToolTip(toQString(c.tooltip));
-            }
-            break;
-        }
-        case ControlKind::TextBox: {
-            auto* box = new QLineEdit(toQString(c.text), this);
-            box->setAccessibleName(toQString(c.name));
-            controls_.wireTextBox(*box, c.name, [this] { repaint_.drawNow(); });
-            widget = box;
-            break;
-        }
-        case ControlKind::ComboBox: {
-            auto* combo = new QComboBox(this);
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            for (const int rate : kBaudRates) {
-                combo->addItem(QString::number(rate));
-            }
-            combo->setEditText(toQString(c.text));
-            combo->setAccessibleName(toQString(c.name));
-            currentEntryFollowsText(*combo);
-            controls_.wireList(*combo, c.name);
-            widget = combo;
-            break;
-        }
-        case ControlKind::PortLamp:
-            portLamp_ = new PortLampWidget(this);
-            widget = portLamp_;
-            break;
-        }
+        QWidget* widget = makeControl(c, factoryControls, visible);
         widget->setObjectName(toQString(c.name));
-        widget->setGeometry(rect);
+        widget->setGeometry(layoutRect(place.left, place.top, place.width, place.height));
         widget->setEnabled(c.enabled);
         widget->setVisible(visible);
         controls_.add(c.name, widget);
@@ -200,6 +119,92 @@ void Form1::build(bool factoryControls) {
     label120_->apply(console_.banner());
     label120_->raise();
     orderKeysByScreen(*this);
+}
+
+QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& visible) {
+    switch (c.kind) {
+    case ControlKind::CommandButton:
+    case ControlKind::Button:
+        return makeButton(c, factoryControls, visible);
+    case ControlKind::CaptionLabel:
+    case ControlKind::ValueLabel:
+    case ControlKind::StatusLabel:
+    case ControlKind::BorderedLabel:
+    case ControlKind::ActivityLamp:
+        return makeLabel(c);
+    case ControlKind::TextBox: {
+        auto* box = new QLineEdit(toQString(c.text), this);
+        box->setAccessibleName(toQString(c.name));
+        controls_.wireTextBox(*box, c.name, [this] { repaint_.drawNow(); });
+        return box;
+    }
+    case ControlKind::ComboBox: {
+        auto* combo = new QComboBox(this);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        for (const int rate : kBaudRates) {
+            combo->addItem(QString::number(rate));
+        }
+        combo->setEditText(toQString(c.text));
+        combo->setAccessibleName(toQString(c.name));
+        currentEntryFollowsText(*combo);
+        controls_.wireList(*combo, c.name);
+        return combo;
+    }
+    case ControlKind::PortLamp:
+        portLamp_ = new PortLampWidget(this);
+        return portLamp_;
+    }
+    return nullptr;
+}
+
+// A command button takes its caption, tooltip and visibility from the
+// command table.
+QPushButton* Form1::makeButton(const FormControl& c, bool factoryControls, bool& visible) {
+    std::string_view caption = c.text;
+    std::string_view tooltip = c.tooltip;
+    const CommandButton* command =
+        c.kind == ControlKind::CommandButton ? findCommandButton(c.name) : nullptr;
+    if (command) {
+        caption = command->caption;
+        tooltip = command->tooltip;
+        visible = command->visible || factoryControls;
+        // The small squares have no room for their captions.
+        if (tooltip.empty() && c.width == c.height) {
+            tooltip = caption;
+        }
+    }
+    auto* button = new QPushButton(toQString(caption), this);
+    if (c.face) {
+        setButtonFace(*button, designColour(*c.face));
+    }
+    button->setFocusPolicy(Qt::TabFocus);
+    controls_.wireButton(*button, command, c.name, [this] { afterClick(); });
+    if (!tooltip.empty()) {
+        button->setToolTip(toQString(tooltip));
+    }
+    return button;
+}
+
+QLabel* Form1::makeLabel(const FormControl& c) {
+    auto* label = new QLabel(toQString(c.text), this);
+    if (c.kind == ControlKind::CaptionLabel || c.kind == ControlKind::ValueLabel) {
+        label->setFont(designFont(kSongTi, 14.25));
+    }
+    if (c.kind == ControlKind::ValueLabel) {
+        setBackground(*label, systemColour(SystemColour::HighlightText));
+    }
+    if (c.kind == ControlKind::BorderedLabel) {
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    }
+    if (c.kind == ControlKind::ActivityLamp) {
+        activityLamp_ = label;
+        setBackground(*label, designColour(0x000000FF));
+    }
+    if (!c.tooltip.empty()) {
+        label->setToolTip(toQString(c.tooltip));
+    }
+    return label;
 }
 
 void Form1::afterClick() {

@@ -5,8 +5,10 @@
 #include "console_widgets/bound_controls.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/repaint_throttle.h"
+#include "form1_layout.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,6 +38,10 @@ signals:
 
 private:
     void build(bool factoryControls);
+    // A control as its kind makes it; a command button may change `visible`.
+    QWidget* makeControl(const FormControl& control, bool factoryControls, bool& visible);
+    QPushButton* makeButton(const FormControl& control, bool factoryControls, bool& visible);
+    QLabel* makeLabel(const FormControl& control);
     // After a click: the exit, or a repaint.
     void afterClick();
     // Draws the console's state; through repaint_, only when it has changed.
