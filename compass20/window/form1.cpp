@@ -38,10 +38,10 @@ Form1::Form1(Console20& console, QWidget* parent)
     setFont(designFont(kSongTi, 9));
     build();
 
-    timer120_.setInterval(100);
-    connect(&timer120_, &QTimer::timeout, this, [this] {
+    bannerTimer_.setInterval(100);
+    connect(&bannerTimer_, &QTimer::timeout, this, [this] {
         console_.bannerTick();
-        label120_->apply(console_.banner());
+        banner_->apply(console_.banner());
     });
     // However the program is ended (a session that logs out included), the
     // exit runs once.
@@ -55,10 +55,10 @@ Form1::~Form1() {
 }
 
 void Form1::build() {
-    picture1_ = new DialWidget(DialVariant::Compass20, this);
+    dial_ = new DialWidget(DialVariant::Compass20, this);
     addDirectionLetters(this, DialVariant::Compass20);
-    label120_ = new BannerLabel(this);
-    label120_->apply(console_.banner());
+    banner_ = new BannerLabel(this);
+    banner_->apply(console_.banner());
 
     for (const FormControl& control : form1Controls()) {
         QWidget* widget = makeControl(control);
@@ -161,7 +161,7 @@ void Form1::afterClick() {
 void Form1::start() {
     console_.start();
     repaint_.drawNow();
-    timer120_.start();
+    bannerTimer_.start();
 }
 
 void Form1::draw() {
@@ -169,7 +169,7 @@ void Form1::draw() {
     if (windowTitle() != caption) {
         setWindowTitle(caption);
     }
-    picture1_->apply(console_.dial());
+    dial_->apply(console_.dial());
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
 }
@@ -184,7 +184,7 @@ void Form1::runExit() {
         return;
     }
     exitDone_ = true;
-    timer120_.stop();
+    bannerTimer_.stop();
     repaint_.stop();
     const IoStatus status = console_.exit().archive;
     if (!status) {

@@ -42,12 +42,12 @@ private:
 
     Console20& console_;
     BoundControls<Console20> controls_;
-    QTimer timer120_;
+    QTimer bannerTimer_;
     RepaintThrottle repaint_;
     bool exitDone_ = false;
 
-    DialWidget* picture1_ = nullptr;
-    BannerLabel* label120_ = nullptr;
+    DialWidget* dial_ = nullptr;
+    BannerLabel* banner_ = nullptr;
     QLabel* activityLamp_ = nullptr;
 };
 

@@ -82,10 +82,10 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
 
-    timer120_.setInterval(100);
-    connect(&timer120_, &QTimer::timeout, this, [this] {
+    bannerTimer_.setInterval(100);
+    connect(&bannerTimer_, &QTimer::timeout, this, [this] {
         console_.bannerTick();
-        label120_->apply(console_.banner());
+        banner_->apply(console_.banner());
         repaint_.drawNow();
     });
 }
@@ -95,7 +95,7 @@ Form1::~Form1() {
 }
 
 void Form1::build(bool factoryControls) {
-    picture1_ = new DialWidget(DialVariant::Compass25, this);
+    dial_ = new DialWidget(DialVariant::Compass25, this);
     addDirectionLetters(this, DialVariant::Compass25);
 
     const Form1Layout layout = form1Layout(factoryControls);
@@ -115,9 +115,9 @@ void Form1::build(bool factoryControls) {
     controls_.drawTooltips();
 
     // The banner creeps over everything along the top edge.
-    label120_ = new BannerLabel(this);
-    label120_->apply(console_.banner());
-    label120_->raise();
+    banner_ = new BannerLabel(this);
+    banner_->apply(console_.banner());
+    banner_->raise();
     orderKeysByScreen(*this);
 }
 
@@ -209,7 +209,7 @@ QLabel* Form1::makeLabel(const FormControl& c) {
 
 void Form1::afterClick() {
     if (console_.exited()) {
-        timer120_.stop();
+        bannerTimer_.stop();
         emit exitFinished(*console_.exitReport());
         return;
     }
@@ -218,12 +218,12 @@ void Form1::afterClick() {
 
 void Form1::start() {
     console_.start();
-    timer120_.start();
+    bannerTimer_.start();
     repaint_.drawNow();
 }
 
 void Form1::draw() {
-    picture1_->apply(console_.dial());
+    dial_->apply(console_.dial());
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     portLamp_->setLamp(console_.portLamp());

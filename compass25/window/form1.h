@@ -49,11 +49,11 @@ private:
 
     Console25& console_;
     BoundControls<Console25> controls_;
-    QTimer timer120_;
+    QTimer bannerTimer_;
     RepaintThrottle repaint_;
 
-    DialWidget* picture1_ = nullptr;
-    BannerLabel* label120_ = nullptr;
+    DialWidget* dial_ = nullptr;
+    BannerLabel* banner_ = nullptr;
     PortLampWidget* portLamp_ = nullptr;
     QLabel* activityLamp_ = nullptr;
 };
