@@ -66,6 +66,10 @@ void Form1::build() {
         widget->setGeometry(layoutRect(control.left, control.top, control.width, control.height));
         controls_.add(control.name, widget);
     }
+    // The dial draws the heading box itself; its binding still names it.
+    QLineEdit* headingBox = dial_->headingBox();
+    controls_.add(headingBox->objectName().toStdString(), headingBox);
+    controls_.checkEveryBindingPlaced();
     controls_.drawTooltips();
     orderKeysByScreen(*this);
 }

@@ -112,6 +112,10 @@ void Form1::build(bool factoryControls) {
         widget->setVisible(visible);
         controls_.add(c.name, widget);
     }
+    // The dial draws the heading box itself; its binding still names it.
+    QLineEdit* headingBox = dial_->headingBox();
+    controls_.add(headingBox->objectName().toStdString(), headingBox);
+    controls_.checkEveryBindingPlaced();
     controls_.drawTooltips();
 
     // The banner creeps over everything along the top edge.

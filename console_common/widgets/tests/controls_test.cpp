@@ -64,6 +64,19 @@ TEST(BoundControls, ALookedUpTooltipIsMadeWhenItIsAboutToShow) {
     EXPECT_EQ(box.toolTip(), QString::fromUtf8("设备 2"));
 }
 
+// A name in the binding table that the window does not hold is a typo: the
+// start stops and names it, instead of leaving the control silently undrawn.
+TEST(BoundControlsDeathTest, ABindingThatNamesNoControlStopsTheStartWithItsName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LookingConsole console;
+    BoundControls<LookingConsole> controls(kLookingBindings, console);
+    QLineEdit box;
+    controls.add("Text3", &box);
+    EXPECT_DEATH(controls.checkEveryBindingPlaced(), "names no control of the window: Text2");
+    controls.add("Text2", &box);
+    controls.checkEveryBindingPlaced();
+}
+
 TEST(QtTexts, QtsOwnTextsAreChinese) {
     // The text boxes' menu and the file dialogs.
     EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QString::fromUtf8("撤消(&U)"));
