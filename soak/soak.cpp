@@ -130,10 +130,6 @@ private:
     std::map<std::size_t, long> wrongReads_;
 };
 
-QPushButton* button(QWidget& window, const char* name) {
-    return window.findChild<QPushButton*>(name);
-}
-
 // Either console with its started window, and what the soak needs of it
 // beyond what both share.
 struct ConsoleRun {
@@ -142,8 +138,11 @@ struct ConsoleRun {
     std::function<std::optional<std::filesystem::path>()> recordFile;
     // Last, so that the window goes before the console it draws.
     std::unique_ptr<QWidget> window;
+    QPushButton* portButton = nullptr;
+    QComboBox* baudList = nullptr;
+    QPushButton* singleOutput = nullptr;
 
-    void stopModule() { button(*window, "Command110")->click(); } // "single output"
+    void stopModule() { singleOutput->click(); }
     // Reads it took for no good frame.
     std::uint64_t errorCount() const {
         return console->counts().wrongLength + console->counts().checksumError;
@@ -154,9 +153,17 @@ ConsoleRun makeCompass25(SerialLink& link, const std::filesystem::path& root) {
     auto console = std::make_shared<Console25>(link, root, localNow);
     auto form = std::make_unique<compass25::Form1>(*console);
     form->start();
+    using compass25::Control;
     // Recording on: "停止保存数据" switches the frame record on.
-    button(*form, "JL_SJ")->click();
-    ConsoleRun run{console, nullptr, nullptr, std::move(form)};
+    form->control<QPushButton>(Control::StartRecording)->click();
+    ConsoleRun run{console,
+                   nullptr,
+                   nullptr,
+                   nullptr,
+                   form->control<QPushButton>(Control::PortButton),
+                   form->control<QComboBox>(Control::BaudList),
+                   form->control<QPushButton>(Control::SingleOutput)};
+    run.window = std::move(form);
     run.errors = [console] {
         const ConsoleCounts& c = console->counts();
         return std::to_string(c.wrongLength) + " 数据接收错误, " + std::to_string(c.checksumError) +
@@ -171,7 +178,15 @@ ConsoleRun makeCompass20(SerialLink& link, const std::filesystem::path& root) {
         std::make_shared<Console20>(link, Console20Folders{root, root / "Program Files"}, localNow);
     auto form = std::make_unique<compass20::Form1>(*console);
     form->start();
-    ConsoleRun run{console, nullptr, nullptr, std::move(form)};
+    using compass20::Control;
+    ConsoleRun run{console,
+                   nullptr,
+                   nullptr,
+                   nullptr,
+                   form->control<QPushButton>(Control::PortButton),
+                   form->control<QComboBox>(Control::BaudList),
+                   form->control<QPushButton>(Control::SingleOutput)};
+    run.window = std::move(form);
     run.errors = [console] {
         const ConsoleCounts& c = console->counts();
         return std::to_string(c.wrongLength) +
@@ -395,9 +410,9 @@ bool showAndOpen(ConsoleRun& run, const Settings& s) {
     if (!s.hidden) {
         run.window->show();
     }
-    run.window->findChild<QComboBox*>("Combo1")->setEditText(QString::number(s.baud));
+    run.baudList->setEditText(QString::number(s.baud));
     if (s.idle != "closed") {
-        button(*run.window, "Command25")->click();
+        run.portButton->click();
         if (run.console->portCaption() != "关闭串口") {
             std::fprintf(stderr, "compass-soak: the port did not open\n");
             return false;

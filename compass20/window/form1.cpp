@@ -65,6 +65,7 @@ void Form1::build() {
         widget->setObjectName(toQString(control.name));
         widget->setGeometry(layoutRect(control.left, control.top, control.width, control.height));
         controls_.add(control.name, widget);
+        handles_.add(control.handle, widget);
     }
     // The dial draws the heading box itself; its binding still names it.
     QLineEdit* headingBox = dial_->headingBox();

@@ -3,6 +3,7 @@
 #include "compass20/console20.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
+#include "console_widgets/control_handles.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
@@ -26,6 +27,11 @@ public:
     // The start-up steps, before the window is first shown; then the banner's timer runs.
     void start();
 
+    // A control that code outside the window reaches, by its handle.
+    template <typename Widget = QWidget> Widget* control(Control handle) const {
+        return handles_.template get<Widget>(handle);
+    }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -42,6 +48,7 @@ private:
 
     Console20& console_;
     BoundControls<Console20> controls_;
+    ControlHandles<Control> handles_;
     QTimer bannerTimer_;
     RepaintThrottle repaint_;
     bool exitDone_ = false;

@@ -111,6 +111,7 @@ void Form1::build(bool factoryControls) {
         widget->setEnabled(c.enabled);
         widget->setVisible(visible);
         controls_.add(c.name, widget);
+        handles_.add(c.handle, widget);
     }
     // The dial draws the heading box itself; its binding still names it.
     QLineEdit* headingBox = dial_->headingBox();

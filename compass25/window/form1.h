@@ -3,6 +3,7 @@
 #include "compass25/console25.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
+#include "console_widgets/control_handles.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
@@ -32,6 +33,11 @@ public:
     // Runs the start-up steps and starts both timers.
     void start();
 
+    // A control that code outside the window reaches, by its handle.
+    template <typename Widget = QWidget> Widget* control(Control handle) const {
+        return handles_.template get<Widget>(handle);
+    }
+
 signals:
     // After the exit sequence of "结  束": the program is to end now.
     void exitFinished(const compass::ExitReport& report);
@@ -49,6 +55,7 @@ private:
 
     Console25& console_;
     BoundControls<Console25> controls_;
+    ControlHandles<Control> handles_;
     QTimer bannerTimer_;
     RepaintThrottle repaint_;
 

@@ -76,10 +76,10 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
     const auto text = [&](const char* label) {
         return static_cast<QLabel*>(child(label))->text().toStdString();
     };
-    auto* portButton = static_cast<QPushButton*>(child("Command25"));
+    auto* portButton = form.control<QPushButton>(Control::PortButton);
     const fs::path record = root.record();
 
-    static_cast<QLineEdit*>(child("Text2"))->setText("7");
+    form.control<QLineEdit>(Control::PortNumber)->setText("7");
     portButton->click();
     ASSERT_EQ(portButton->text().toStdString(), "关闭串口") << text("Label22");
 
@@ -94,7 +94,7 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
 
     // 单次输出: one more frame, then the stream stops; the last line reads as
     // the window shows that frame.
-    static_cast<QPushButton*>(child("Command110"))->click();
+    form.control<QPushButton>(Control::SingleOutput)->click();
     ASSERT_TRUE(pumpEvents([&] { return sim.reported("A2 | ok SingleOutput"); }, kPatience));
     ASSERT_TRUE(recordSettles(record));
     const std::vector<std::string> written = lines(record);
