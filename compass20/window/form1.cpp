@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "console_widgets/banner_label.h"
+#include "console_widgets/build_controls.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/font_faces.h"
@@ -60,18 +61,12 @@ void Form1::build() {
     banner_ = new BannerLabel(this);
     banner_->apply(console_.banner());
 
-    for (const FormControl& control : form1Controls()) {
-        QWidget* widget = makeControl(control);
-        widget->setObjectName(toQString(control.name));
-        widget->setGeometry(layoutRect(control.left, control.top, control.width, control.height));
-        controls_.add(control.name, widget);
-        handles_.add(control.handle, widget);
-    }
-    // The dial draws the heading box itself; its binding still names it.
-    QLineEdit* headingBox = dial_->headingBox();
-    controls_.add(headingBox->objectName().toStdString(), headingBox);
-    controls_.checkEveryBindingPlaced();
-    controls_.drawTooltips();
+    buildControls(
+        form1Controls(), *dial_, controls_, handles_,
+        [this](const FormControl& control) { return makeControl(control); },
+        [](std::size_t, const FormControl& control) {
+            return layoutRect(control.left, control.top, control.width, control.height);
+        });
     orderKeysByScreen(*this);
 }
 

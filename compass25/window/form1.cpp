@@ -3,6 +3,7 @@
 #include "compass25/command_buttons.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
+#include "console_widgets/build_controls.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/font_faces.h"
@@ -100,24 +101,19 @@ void Form1::build(bool factoryControls) {
 
     const Form1Layout layout = form1Layout(factoryControls);
     setFixedSize(unitsToPixels(layout.width), unitsToPixels(layout.height));
-    const auto controls = form1Controls();
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        const FormControl& c = controls[i];
-        const FormPlace& place = layout.places[i];
-        bool visible = c.visible || (factoryControls && isFactoryControl(c));
-        QWidget* widget = makeControl(c, factoryControls, visible);
-        widget->setObjectName(toQString(c.name));
-        widget->setGeometry(layoutRect(place.left, place.top, place.width, place.height));
-        widget->setEnabled(c.enabled);
-        widget->setVisible(visible);
-        controls_.add(c.name, widget);
-        handles_.add(c.handle, widget);
-    }
-    // The dial draws the heading box itself; its binding still names it.
-    QLineEdit* headingBox = dial_->headingBox();
-    controls_.add(headingBox->objectName().toStdString(), headingBox);
-    controls_.checkEveryBindingPlaced();
-    controls_.drawTooltips();
+    buildControls(
+        form1Controls(), *dial_, controls_, handles_,
+        [&](const FormControl& c) {
+            bool visible = c.visible || (factoryControls && isFactoryControl(c));
+            QWidget* widget = makeControl(c, factoryControls, visible);
+            widget->setEnabled(c.enabled);
+            widget->setVisible(visible);
+            return widget;
+        },
+        [&](std::size_t i, const FormControl&) {
+            const FormPlace& p = layout.places[i];
+            return layoutRect(p.left, p.top, p.width, p.height);
+        });
 
     // The banner creeps over everything along the top edge.
     banner_ = new BannerLabel(this);
