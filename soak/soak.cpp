@@ -149,21 +149,24 @@ struct ConsoleRun {
     }
 };
 
+// The run holds the window and the controls it works, which both windows have.
+template <typename Control, typename Form>
+void holdWindow(ConsoleRun& run, std::unique_ptr<Form> form) {
+    run.portButton = form->template control<QPushButton>(Control::PortButton);
+    run.baudList = form->template control<QComboBox>(Control::BaudList);
+    run.singleOutput = form->template control<QPushButton>(Control::SingleOutput);
+    run.window = std::move(form);
+}
+
 ConsoleRun makeCompass25(SerialLink& link, const std::filesystem::path& root) {
     auto console = std::make_shared<Console25>(link, root, localNow);
     auto form = std::make_unique<compass25::Form1>(*console);
     form->start();
-    using compass25::Control;
     // Recording on: "停止保存数据" switches the frame record on.
-    form->control<QPushButton>(Control::StartRecording)->click();
-    ConsoleRun run{console,
-                   nullptr,
-                   nullptr,
-                   nullptr,
-                   form->control<QPushButton>(Control::PortButton),
-                   form->control<QComboBox>(Control::BaudList),
-                   form->control<QPushButton>(Control::SingleOutput)};
-    run.window = std::move(form);
+    form->control<QPushButton>(compass25::Control::StartRecording)->click();
+    ConsoleRun run;
+    run.console = console;
+    holdWindow<compass25::Control>(run, std::move(form));
     run.errors = [console] {
         const ConsoleCounts& c = console->counts();
         return std::to_string(c.wrongLength) + " 数据接收错误, " + std::to_string(c.checksumError) +
@@ -178,15 +181,9 @@ ConsoleRun makeCompass20(SerialLink& link, const std::filesystem::path& root) {
         std::make_shared<Console20>(link, Console20Folders{root, root / "Program Files"}, localNow);
     auto form = std::make_unique<compass20::Form1>(*console);
     form->start();
-    using compass20::Control;
-    ConsoleRun run{console,
-                   nullptr,
-                   nullptr,
-                   nullptr,
-                   form->control<QPushButton>(Control::PortButton),
-                   form->control<QComboBox>(Control::BaudList),
-                   form->control<QPushButton>(Control::SingleOutput)};
-    run.window = std::move(form);
+    ConsoleRun run;
+    run.console = console;
+    holdWindow<compass20::Control>(run, std::move(form));
     run.errors = [console] {
         const ConsoleCounts& c = console->counts();
         return std::to_string(c.wrongLength) +
