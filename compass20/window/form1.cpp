@@ -94,15 +94,9 @@ QWidget* Form1::makeControl(const FormControl& control) {
         return box;
     }
     case ControlKind::ComboBox: {
-        auto* combo = new QComboBox(this);
-        combo->setEditable(true);
-        for (const int rate : kBaudRates) {
-            combo->addItem(QString::number(rate));
-        }
-        combo->setCurrentText(toQString(control.text));
-        currentEntryFollowsText(*combo);
-        controls_.wireList(*combo, control.name);
-        return combo;
+        QComboBox* list = makeBaudList(this, kBaudRates, control.text);
+        controls_.wireList(*list, control.name);
+        return list;
     }
     }
     return nullptr;

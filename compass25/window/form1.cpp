@@ -140,17 +140,11 @@ QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& vi
         return box;
     }
     case ControlKind::ComboBox: {
-        auto* combo = new QComboBox(this);
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        for (const int rate : kBaudRates) {
-            combo->addItem(QString::number(rate));
-        }
-        combo->setEditText(toQString(c.text));
-        combo->setAccessibleName(toQString(c.name));
-        currentEntryFollowsText(*combo);
-        controls_.wireList(*combo, c.name);
-        return combo;
+        QComboBox* list = makeBaudList(this, kBaudRates, c.text);
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->setAccessibleName(toQString(c.name));
+        controls_.wireList(*list, c.name);
+        return list;
     }
     case ControlKind::PortLamp:
         portLamp_ = new PortLampWidget(this);
