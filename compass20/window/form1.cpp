@@ -56,6 +56,7 @@ Form1::~Form1() {
 }
 
 void Form1::build() {
+    checkCommandsPlaced(legacyButtons(), form1Controls(), ControlKind::CommandButton);
     dial_ = new DialWidget(DialVariant::Compass20, this);
     addDirectionLetters(this, DialVariant::Compass20);
     banner_ = new BannerLabel(this);

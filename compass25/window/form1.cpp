@@ -96,6 +96,7 @@ Form1::~Form1() {
 }
 
 void Form1::build(bool factoryControls) {
+    checkCommandsPlaced(commandButtons(), form1Controls(), ControlKind::CommandButton);
     dial_ = new DialWidget(DialVariant::Compass25, this);
     addDirectionLetters(this, DialVariant::Compass25);
 

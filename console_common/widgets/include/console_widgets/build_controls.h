@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 #include <QRect>
+#include <QtGlobal>
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -34,6 +36,30 @@ void buildControls(std::span<const Row> rows, const DialWidget& dial, BoundContr
     bound.add(headingBox->objectName().toStdString(), headingBox);
     bound.checkEveryBindingPlaced();
     bound.drawTooltips();
+}
+
+// The command table and the layout table meet by the control's name: a
+// command row of the layout table without its command, or a command on no
+// row, is a wrong name, and the start stops with it.
+template <typename Command, typename Row, typename Kind>
+void checkCommandsPlaced(std::span<const Command> commands, std::span<const Row> rows,
+                         Kind commandKind) {
+    for (const Row& row : rows) {
+        const bool found = std::any_of(commands.begin(), commands.end(),
+                                       [&](const Command& c) { return c.name == row.name; });
+        if (row.kind == commandKind && !found) {
+            qFatal("the command table has no command for %s", std::string(row.name).c_str());
+        }
+    }
+    for (const Command& command : commands) {
+        const bool placed = std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
+            return row.kind == commandKind && row.name == command.name;
+        });
+        if (!placed) {
+            qFatal("the command table names no command button of the window: %s",
+                   std::string(command.name).c_str());
+        }
+    }
 }
 
 } // namespace compass
