@@ -89,11 +89,9 @@ QWidget* Form1::makeControl(const FormControl& control) {
     case ControlKind::StatusLabel:
     case ControlKind::ActivityLamp:
         return makeValueLabel(control);
-    case ControlKind::TextBox: {
-        auto* box = new QLineEdit(toQString(control.text), this);
-        controls_.wireTextBox(*box, control.name, [this] { repaint_.drawNow(); });
-        return box;
-    }
+    case ControlKind::TextBox:
+        return controls_.makeTextBox(this, control.name, control.text,
+                                     [this] { repaint_.drawNow(); });
     case ControlKind::ComboBox: {
         QComboBox* list = makeBaudList(this, kBaudRates, control.text);
         controls_.wireList(*list, control.name);

@@ -135,9 +135,9 @@ QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& vi
     case ControlKind::ActivityLamp:
         return makeLabel(c);
     case ControlKind::TextBox: {
-        auto* box = new QLineEdit(toQString(c.text), this);
+        QLineEdit* box =
+            controls_.makeTextBox(this, c.name, c.text, [this] { repaint_.drawNow(); });
         box->setAccessibleName(toQString(c.name));
-        controls_.wireTextBox(*box, c.name, [this] { repaint_.drawNow(); });
         return box;
     }
     case ControlKind::ComboBox: {

@@ -90,6 +90,13 @@ public:
                              });
         }
     }
+    // A text box showing `text` whose changes go to the console.
+    QLineEdit* makeTextBox(QWidget* parent, std::string_view name, std::string_view text,
+                           std::function<void()> after) {
+        auto* box = new QLineEdit(toQString(text), parent);
+        wireTextBox(*box, name, std::move(after));
+        return box;
+    }
     // Change and Click of the baud list: a typed rate applies on the keystroke
     // that completes it, a chosen one at once.
     void wireList(QComboBox& list, std::string_view name) {
