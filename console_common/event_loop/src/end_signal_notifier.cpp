@@ -5,10 +5,12 @@
 namespace compass {
 
 EndSignalNotifier::EndSignalNotifier(const EndSignals& endSignals,
-                                     std::function<void(int signal)> onSignal)
-    : notifier_(endSignals.descriptor(), QSocketNotifier::Read) {
-    notifier_.setEnabled(endSignals.watching());
-    QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_,
+                                     std::function<void(int signal)> onSignal) {
+    if (!endSignals.watching()) {
+        return;
+    }
+    notifier_.emplace(endSignals.descriptor(), QSocketNotifier::Read);
+    QObject::connect(&*notifier_, &QSocketNotifier::activated, &*notifier_,
                      [&endSignals, onSignal = std::move(onSignal)] {
                          while (const auto signal = endSignals.take()) {
                              onSignal(*signal);

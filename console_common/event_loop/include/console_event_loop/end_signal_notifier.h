@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 #include <functional>
+#include <optional>
 
 namespace compass {
 
@@ -16,7 +17,7 @@ public:
     EndSignalNotifier& operator=(const EndSignalNotifier&) = delete;
 
 private:
-    QSocketNotifier notifier_;
+    std::optional<QSocketNotifier> notifier_; // none when the signals are not watched
 };
 
 } // namespace compass
