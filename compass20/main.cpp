@@ -1,7 +1,8 @@
 #include "console_common/drive_root.h"
+#include "console_common/end_signals.h"
 #include "console_common/local_time.h"
+#include "console_event_loop/end_signal_notifier.h"
 #include "console_widgets/console_style.h"
-#include "console_widgets/end_signals.h"
 #include "console_widgets/program_start.h"
 #include "form1.h"
 #include "link/serial_port.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     // start waits for the event loop rather than ending the program by
     // default. A desktop that shuts the program, or Ctrl+C in a terminal, closes the
     // window like its close box.
-    const EndSignals endSignals([&window] { window.close(); });
+    const EndSignals endSignals(EndSignals::Afterwards::DefaultAction);
+    const EndSignalNotifier onEndSignal(endSignals, [&window](int) { window.close(); });
     if (!endSignals.watching()) {
         std::fprintf(stderr, "compass20: the end signals are not watched\n");
     }

@@ -2,9 +2,10 @@
 #include "compass25/console25.h"
 #include "compass25/factory_mode.h"
 #include "console_common/drive_root.h"
+#include "console_common/end_signals.h"
 #include "console_common/local_time.h"
+#include "console_event_loop/end_signal_notifier.h"
 #include "console_widgets/console_style.h"
-#include "console_widgets/end_signals.h"
 #include "console_widgets/program_start.h"
 #include "form1.h"
 #include "link/serial_port.h"
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
     // default. A desktop that shuts the program, or Ctrl+C in a terminal, closes the
     // window like its close box: the port is closed, the record files hold
     // whole lines.
-    const EndSignals endSignals([&form] { form.close(); });
+    const EndSignals endSignals(EndSignals::Afterwards::DefaultAction);
+    const EndSignalNotifier onEndSignal(endSignals, [&form](int) { form.close(); });
     if (!endSignals.watching()) {
         std::fprintf(stderr, "compass25: the end signals are not watched\n");
     }

@@ -37,9 +37,10 @@
 #include "compass25/window/form1.h"
 #include "compass25/window/form1_bindings.h"
 #include "console_common/drive_root.h"
+#include "console_common/end_signals.h"
 #include "console_common/local_time.h"
+#include "console_event_loop/end_signal_notifier.h"
 #include "console_widgets/console_style.h"
-#include "console_widgets/end_signals.h"
 #include "console_widgets/program_start.h"
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
@@ -267,7 +268,8 @@ int main(int argc, char** argv) {
     QWidget& window = *running.window;
     // As in the programs: the end signals close the window, a second one
     // while the first waits ends the process.
-    const compass::EndSignals endSignals([&window] { window.close(); });
+    const compass::EndSignals endSignals(compass::EndSignals::Afterwards::DefaultAction);
+    const compass::EndSignalNotifier onEndSignal(endSignals, [&window](int) { window.close(); });
     window.show();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/signalfd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -115,14 +114,8 @@ int LogRun::start() {
         return *failed;
     }
     startBroker();
-    signalWatch_ = std::make_unique<QSocketNotifier>(signalFd_, QSocketNotifier::Read);
-    QObject::connect(signalWatch_.get(), &QSocketNotifier::activated, [this] {
-        signalfd_siginfo info{};
-        [[maybe_unused]] const ssize_t got = ::read(signalFd_, &info, sizeof info);
-        finish(kRecorded, std::string("ended by ") + (info.ssi_signo == SIGINT    ? "SIGINT"
-                                                      : info.ssi_signo == SIGTERM ? "SIGTERM"
-                                                                                  : "SIGHUP"));
-    });
+    signalWatch_ = std::make_unique<EndSignalNotifier>(
+        endSignals_, [this](int signal) { finish(kRecorded, "ended by " + signalName(signal)); });
     startReading();
     if (!sendStartCommands()) {
         return 0;

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "console_common/end_signals.h"
+#include "console_event_loop/end_signal_notifier.h"
 #include "link/serial_port.h"
 #include "logger/log_options.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/port_read_source.h"
 #include "logger/recorder.h"
 
-#include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -19,7 +20,8 @@ namespace compass::logger {
 // QCoreApplication's event loop.
 class LogRun {
 public:
-    LogRun(LogOptions options, int signalFd) : options_(std::move(options)), signalFd_(signalFd) {}
+    LogRun(LogOptions options, const EndSignals& endSignals)
+        : options_(std::move(options)), endSignals_(endSignals) {}
 
     // 0 to go on in the event loop; otherwise the exit status.
     int start();
@@ -57,14 +59,14 @@ private:
     }
 
     LogOptions options_;
-    int signalFd_;
+    const EndSignals& endSignals_;
     std::unique_ptr<SerialPort> devicePort_;
     SerialPort numberedPort_;
     SerialPort* port_ = &numberedPort_;
     std::unique_ptr<PortReadSource> source_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<MqttPublisher> publisher_;
-    std::unique_ptr<QSocketNotifier> signalWatch_;
+    std::unique_ptr<EndSignalNotifier> signalWatch_;
     std::unique_ptr<QSocketNotifier> brokerRead_;
     std::unique_ptr<QSocketNotifier> brokerWrite_;
     std::uint64_t watchedConnection_ = 0;

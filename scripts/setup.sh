@@ -6,13 +6,14 @@
 #   ./scripts/setup.sh         that and everything the tests and fuzzing need
 set -euo pipefail
 
-# Building and running the programs: the compiler and CMake, Qt with its
-# serial port module, JSON and the MQTT client for compass-log, the stand-ins
-# for the design faces, Qt's own translations (its dialogs and menus in
-# Chinese), and its SVG support for the window icons.
+# Building and running the programs: the compiler and CMake, Qt, JSON and
+# the MQTT client for compass-log, the stand-ins for the design faces, Qt's
+# own translations (its dialogs and menus in Chinese), and its SVG support
+# for the window icons. The serial port is the system's own (termios), not
+# Qt's serial port module.
 run_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-serialport-dev libgl1-mesa-dev libeigen3-dev
+    qt6-base-dev libgl1-mesa-dev libeigen3-dev
     nlohmann-json3-dev libmosquitto-dev
     fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n libqt6svg6 util-linux
 )

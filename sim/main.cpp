@@ -1,4 +1,5 @@
 // compass-sim: a simulated compass module on a pseudo-terminal.
+#include "console_common/end_signals.h"
 #include "console_common/standard_streams.h"
 #include "link/line_settings.h"
 #include "link/port_resolver.h"
@@ -23,8 +24,8 @@
 #include <poll.h>
 #include <span>
 #include <string>
-#include <sys/signalfd.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -48,20 +49,6 @@ void note(const std::string& text) {
     std::fprintf(stderr, "compass-sim: %s\n", text.c_str());
 }
 
-// The signals that end the simulator arrive through a descriptor the loop polls.
-int endSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    if (::sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
-        return -1;
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-    return ::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
 // The simulator's clock as CLOCK_MONOTONIC reads it, for an absolute sleep.
 timespec monotonicAt(Clock::time_point at) {
     const auto ns =
@@ -75,40 +62,10 @@ timespec timeUntil(Clock::time_point now, Clock::time_point wake) {
     return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
-int run(const compass::sim::Options& options) {
-    const int signals = endSignals();
-    if (signals < 0) {
-        note("cannot catch SIGINT and SIGTERM");
-        return 1;
-    }
-    if (!options.replay.empty()) {
-        return compass::sim::runReplay(options, signals);
-    }
-    std::optional<compass::sim::SentLog> sentLog;
-    if (!options.sentLog.empty()) {
-        auto created = compass::sim::SentLog::create(options.sentLog);
-        if (const auto* problem = std::get_if<std::string>(&created)) {
-            note(*problem);
-            return 1;
-        }
-        sentLog.emplace(std::move(std::get<compass::sim::SentLog>(created)));
-    }
-    const std::filesystem::path folder = options.portsFolder.empty()
-                                             ? compass::PortResolver::defaultPortsFolder()
-                                             : options.portsFolder;
-    if (folder.empty()) {
-        note("no ports folder: set COMPASS_PORTS or HOME, or give --ports-folder");
-        return 1;
-    }
+using compass::sim::Options;
 
-    std::optional<Clock::duration> pause;
-    if (options.pauseMs) {
-        pause = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double, std::milli>(*options.pauseMs));
-    }
-    const compass::sim::LineTiming timing(options.baud, pause);
-    const int frameLength = options.protocol == 25 ? 25 : 20;
-    const double fpsLimit = timing.fpsLimit(frameLength);
+// The module of the protocol asked for, at the rate asked for within what the line carries.
+std::unique_ptr<compass::sim::Module> makeModule(const Options& options, double fpsLimit) {
     const double startFps = options.fps.value_or(10.0);
     std::unique_ptr<compass::sim::Module> module;
     if (options.protocol == 25) {
@@ -118,136 +75,197 @@ int run(const compass::sim::Options& options) {
         module = std::make_unique<compass::sim::Module20>(startFps, fpsLimit, options.turn);
     }
     module->setHardIron(options.hardIron);
-    compass::sim::Transmitter transmitter(*module, timing, options.faults, options.seed,
-                                          options.pacing);
+    return module;
+}
 
-    auto created = compass::sim::PtyLink::create(folder, options.port, options.baud);
-    if (auto* problem = std::get_if<std::string>(&created)) {
-        note(*problem);
-        return 1;
+compass::sim::LineTiming lineTiming(const Options& options) {
+    std::optional<Clock::duration> pause;
+    if (options.pauseMs) {
+        pause = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(*options.pauseMs));
     }
-    const auto line = std::move(std::get<std::unique_ptr<compass::sim::PtyLink>>(created));
+    return compass::sim::LineTiming(options.baud, pause);
+}
 
+// The module on its line, from a console's opening of the line to the end signal.
+class ModuleLoop {
+public:
+    ModuleLoop(const Options& options, std::unique_ptr<compass::sim::PtyLink> line,
+               std::optional<compass::sim::SentLog> sentLog)
+        : options_(options), timing_(lineTiming(options)),
+          fpsLimit_(timing_.fpsLimit(options.protocol == 25 ? 25 : 20)),
+          module_(makeModule(options, fpsLimit_)),
+          transmitter_(*module_, timing_, options.faults, options.seed, options.pacing),
+          line_(std::move(line)), sentLog_(std::move(sentLog)),
+          // What a console on this line takes for the end of a read, for
+          // telling the frames that went out cleanly.
+          clean_(std::chrono::duration_cast<Clock::duration>(compass::quietInterval(options.baud)),
+                 timing_.byteTime()),
+          quietGap_(std::max<Clock::duration>(50ms, 20 * timing_.byteTime())) {}
+
+    // Says what the module sends, and how fast, on which line.
+    void announce() const;
+    // 0 at the end signal, 1 when the line cannot be waited on.
+    int run(const compass::EndSignals& endSignals);
+
+private:
+    void followConsole(Clock::time_point now);
+    std::optional<Clock::time_point> takeCommands(Clock::time_point now);
+    void followConsoleBaud();
+    void sendDue(Clock::time_point now);
+    Clock::time_point nextWake(std::optional<Clock::time_point> commandWake);
+    void summary() const;
+
+    const Options& options_;
+    const compass::sim::LineTiming timing_;
+    const double fpsLimit_;
+    std::unique_ptr<compass::sim::Module> module_;
+    compass::sim::Transmitter transmitter_;
+    std::unique_ptr<compass::sim::PtyLink> line_;
+    std::optional<compass::sim::SentLog> sentLog_;
+    compass::sim::CleanFrames clean_;
+    const Clock::duration quietGap_;
+    bool present_ = false;
+    int lastConsoleBaud_ = 0; // 0: not read yet, or none of the standard rates
+    // What the console's UART makes of the bytes while its rate is not the module's.
+    std::optional<compass::sim::MismatchedLine> mismatched_;
+    Clock::time_point lastReceived_ = Clock::now();
+    Clock::time_point nextSpeedCheck_ = Clock::now();
+};
+
+void ModuleLoop::announce() const {
     char rate[32];
-    std::snprintf(rate, sizeof rate, "%.3g", module->fps());
+    std::snprintf(rate, sizeof rate, "%.3g", module_->fps());
     char pauseText[32];
     std::snprintf(pauseText, sizeof pauseText, "%.3g",
-                  std::chrono::duration<double, std::milli>(timing.pause()).count());
-    note("protocol " + std::to_string(options.protocol) +
-         (options.protocol == 25 ? ", address " + std::to_string(options.address) : "") + ", " +
-         std::to_string(options.baud) + " baud, " + rate + " frames a second, " +
-         (options.pacing == compass::sim::Pacing::Frame ? "whole frames" : "byte by byte") + ", " +
-         pauseText + " ms between frames on " + line->device() + ", linked as " +
-         line->link().string());
-    if (startFps > fpsLimit) {
-        std::snprintf(rate, sizeof rate, "%.3g", fpsLimit);
+                  std::chrono::duration<double, std::milli>(timing_.pause()).count());
+    note("protocol " + std::to_string(options_.protocol) +
+         (options_.protocol == 25 ? ", address " + std::to_string(options_.address) : "") + ", " +
+         std::to_string(options_.baud) + " baud, " + rate + " frames a second, " +
+         (options_.pacing == compass::sim::Pacing::Frame ? "whole frames" : "byte by byte") + ", " +
+         pauseText + " ms between frames on " + line_->device() + ", linked as " +
+         line_->link().string());
+    if (options_.fps.value_or(10.0) > fpsLimit_) {
+        std::snprintf(rate, sizeof rate, "%.3g", fpsLimit_);
         note(std::string("the line carries no more than ") + rate + " frames a second");
     }
+}
 
-    // What a console on this line takes for the end of a read, for telling the
-    // frames that went out cleanly.
-    compass::sim::CleanFrames clean(
-        std::chrono::duration_cast<Clock::duration>(compass::quietInterval(options.baud)),
-        timing.byteTime());
-    const auto summary = [&] {
-        note(compass::sim::sentSummary(transmitter.sent()));
-        note("sent cleanly: " + std::to_string(clean.count(Clock::now())) +
-             " frames (no gap inside as long as the console's quiet interval, that much quiet "
-             "before and after)");
-    };
+void ModuleLoop::summary() const {
+    note(compass::sim::sentSummary(transmitter_.sent()));
+    note("sent cleanly: " + std::to_string(clean_.count(Clock::now())) +
+         " frames (no gap inside as long as the console's quiet interval, that much quiet "
+         "before and after)");
+}
 
-    const Clock::duration quietGap = std::max<Clock::duration>(50ms, 20 * timing.byteTime());
-    bool present = false;
-    int lastConsoleBaud = 0; // 0: not read yet, or none of the standard rates
-    // What the console's UART makes of the bytes while its rate is not the module's.
-    std::optional<compass::sim::MismatchedLine> mismatched;
-    Clock::time_point lastReceived = Clock::now();
-    Clock::time_point nextSpeedCheck = Clock::now();
+void ModuleLoop::followConsole(Clock::time_point now) {
+    const bool presentNow = line_->consolePresent();
+    if (presentNow == present_) {
+        return;
+    }
+    present_ = presentNow;
+    if (present_) {
+        note("a console opened the line");
+        transmitter_.restart(now);
+        clean_.restart();
+        lastConsoleBaud_ = 0;
+        mismatched_.reset();
+    } else {
+        note("the console closed the line");
+        line_->discardUnread();
+        report(module_->lineQuiet());
+    }
+}
 
+// The commands that came; when a command is still partial, the time its
+// line counts as quiet.
+std::optional<Clock::time_point> ModuleLoop::takeCommands(Clock::time_point now) {
+    std::array<std::uint8_t, 512> chunk{};
+    ssize_t n = 0;
+    while ((n = ::read(line_->master(), chunk.data(), chunk.size())) > 0) {
+        report(module_->receive(std::span(chunk.data(), static_cast<std::size_t>(n)), now));
+        lastReceived_ = now;
+    }
+    if (module_->holdsPartialCommand()) {
+        if (now - lastReceived_ >= quietGap_) {
+            report(module_->lineQuiet());
+        } else {
+            return lastReceived_ + quietGap_;
+        }
+    }
+    return std::nullopt;
+}
+
+void ModuleLoop::followConsoleBaud() {
+    const int consoleBaud = line_->consoleBaud().value_or(0);
+    if (consoleBaud == lastConsoleBaud_) {
+        return;
+    }
+    lastConsoleBaud_ = consoleBaud;
+    mismatched_.reset();
+    if (consoleBaud != 0 && consoleBaud != options_.baud) {
+        if (options_.mismatch) {
+            mismatched_.emplace(options_.baud, consoleBaud, timing_.pause() / 2);
+        }
+        note("the console's side is set to " + std::to_string(consoleBaud) +
+             " baud; this module sends at " + std::to_string(options_.baud) +
+             (options_.mismatch ? ", so the console reads garbage"
+                                : " (--no-mismatch: bytes sent unchanged)"));
+    }
+}
+
+void ModuleLoop::sendDue(Clock::time_point now) {
+    compass::ByteBuffer out = transmitter_.due(now);
+    std::span<const compass::sim::ByteMark> marks = transmitter_.dueMarks();
+    // A pseudo-terminal ignores the rate; a real line at two rates does
+    // not, and then no frame goes out as the module made it.
+    std::vector<compass::sim::ByteMark> garbled;
+    if (mismatched_) {
+        out = mismatched_->send(out, now);
+        garbled.resize(out.size());
+        marks = garbled;
+    }
+    if (!out.empty()) {
+        const ssize_t written = ::write(line_->master(), out.data(), out.size());
+        if (written < 0 && errno != EAGAIN) {
+            note("cannot write to the line");
+        }
+        // Timed by the write itself: a late write is a frame not sent cleanly.
+        clean_.wrote(marks.first(static_cast<std::size_t>(std::max<ssize_t>(written, 0))),
+                     Clock::now());
+    }
+    if (sentLog_ && !sentLog_->write(transmitter_.takeSentFrames())) {
+        note(sentLog_->error());
+        sentLog_.reset();
+    }
+}
+
+Clock::time_point ModuleLoop::nextWake(std::optional<Clock::time_point> commandWake) {
+    const auto frameWake = transmitter_.nextWake();
+    const Clock::time_point check = nextSpeedCheck_;
+    Clock::time_point wake =
+        std::min({commandWake.value_or(check), frameWake.value_or(check), check});
+    if (mismatched_ && mismatched_->nextWake()) {
+        wake = std::min(wake, *mismatched_->nextWake());
+    }
+    return wake;
+}
+
+int ModuleLoop::run(const compass::EndSignals& endSignals) {
     while (true) {
         const Clock::time_point now = Clock::now();
-        const bool presentNow = line->consolePresent();
-        if (presentNow != present) {
-            present = presentNow;
-            if (present) {
-                note("a console opened the line");
-                transmitter.restart(now);
-                clean.restart();
-                lastConsoleBaud = 0;
-                mismatched.reset();
-            } else {
-                note("the console closed the line");
-                line->discardUnread();
-                report(module->lineQuiet());
-            }
-        }
-
-        std::optional<Clock::time_point> wake;
-        if (present) {
-            std::array<std::uint8_t, 512> chunk{};
-            ssize_t n = 0;
-            while ((n = ::read(line->master(), chunk.data(), chunk.size())) > 0) {
-                report(module->receive(std::span(chunk.data(), static_cast<std::size_t>(n)), now));
-                lastReceived = now;
-            }
-            if (module->holdsPartialCommand()) {
-                if (now - lastReceived >= quietGap) {
-                    report(module->lineQuiet());
-                } else {
-                    wake = lastReceived + quietGap;
-                }
-            }
-
+        followConsole(now);
+        Clock::time_point wake;
+        if (present_) {
+            const std::optional<Clock::time_point> commandWake = takeCommands(now);
             // Looked at before every write, since what goes out depends on it,
             // and now and then while the line is quiet, to say so at once.
-            if (now >= nextSpeedCheck) {
-                nextSpeedCheck = now + 200ms;
+            if (now >= nextSpeedCheck_) {
+                nextSpeedCheck_ = now + 200ms;
             }
-            const int consoleBaud = line->consoleBaud().value_or(0);
-            if (consoleBaud != lastConsoleBaud) {
-                lastConsoleBaud = consoleBaud;
-                mismatched.reset();
-                if (consoleBaud != 0 && consoleBaud != options.baud) {
-                    if (options.mismatch) {
-                        mismatched.emplace(options.baud, consoleBaud, timing.pause() / 2);
-                    }
-                    note("the console's side is set to " + std::to_string(consoleBaud) +
-                         " baud; this module sends at " + std::to_string(options.baud) +
-                         (options.mismatch ? ", so the console reads garbage"
-                                           : " (--no-mismatch: bytes sent unchanged)"));
-                }
-            }
-
-            compass::ByteBuffer out = transmitter.due(now);
-            std::span<const compass::sim::ByteMark> marks = transmitter.dueMarks();
-            // A pseudo-terminal ignores the rate; a real line at two rates does
-            // not, and then no frame goes out as the module made it.
-            std::vector<compass::sim::ByteMark> garbled;
-            if (mismatched) {
-                out = mismatched->send(out, now);
-                garbled.resize(out.size());
-                marks = garbled;
-            }
-            if (!out.empty()) {
-                const ssize_t written = ::write(line->master(), out.data(), out.size());
-                if (written < 0 && errno != EAGAIN) {
-                    note("cannot write to the line");
-                }
-                // Timed by the write itself: a late write is a frame not sent cleanly.
-                clean.wrote(marks.first(static_cast<std::size_t>(std::max<ssize_t>(written, 0))),
-                            Clock::now());
-            }
-            if (sentLog && !sentLog->write(transmitter.takeSentFrames())) {
-                note(sentLog->error());
-                sentLog.reset();
-            }
-
-            const auto frameWake = transmitter.nextWake();
-            const Clock::time_point check = nextSpeedCheck;
-            wake = std::min({wake.value_or(check), frameWake.value_or(check), check});
-            if (mismatched && mismatched->nextWake()) {
-                wake = std::min(*wake, *mismatched->nextWake());
-            }
+            followConsoleBaud();
+            sendDue(now);
+            wake = nextWake(commandWake);
         } else {
             wake = now + 20ms; // a line without a console reports hang-up at once; look again soon
         }
@@ -255,28 +273,75 @@ int run(const compass::sim::Options& options) {
         // The last stretch to a byte's time is an absolute sleep, which lands on
         // the deadline however long the loop took; commands and signals wait
         // that long at most. Before it the loop waits in poll for them.
-        const Clock::duration untilWake = *wake - Clock::now();
-        if (present && untilWake <= kFineWait) {
-            const timespec at = monotonicAt(*wake);
+        const Clock::duration untilWake = wake - Clock::now();
+        if (present_ && untilWake <= kFineWait) {
+            const timespec at = monotonicAt(wake);
             while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
             }
         }
-        std::array<pollfd, 2> fds{{{signals, POLLIN, 0}, {line->master(), POLLIN, 0}}};
-        const timespec timeout = present && untilWake <= kFineWait
+        std::array<pollfd, 2> fds{
+            {{endSignals.descriptor(), POLLIN, 0}, {line_->master(), POLLIN, 0}}};
+        const timespec timeout = present_ && untilWake <= kFineWait
                                      ? timespec{}
-                                     : timeUntil(Clock::now(), *wake - kFineWait);
-        if (::ppoll(fds.data(), present ? 2 : 1, &timeout, nullptr) < 0 && errno != EINTR) {
+                                     : timeUntil(Clock::now(), wake - kFineWait);
+        if (::ppoll(fds.data(), present_ ? 2 : 1, &timeout, nullptr) < 0 && errno != EINTR) {
             note("cannot wait on the line");
             return 1;
         }
-        if (fds[0].revents & POLLIN) {
-            signalfd_siginfo info{};
-            [[maybe_unused]] const ssize_t got = ::read(signals, &info, sizeof info);
-            note("ending on signal " + std::to_string(info.ssi_signo));
+        if (const auto signal = (fds[0].revents & POLLIN) ? endSignals.take() : std::nullopt) {
+            note("ending on signal " + std::to_string(*signal));
             summary();
             return 0;
         }
     }
+}
+
+// The sent log asked for, or what is wrong with it.
+std::variant<std::optional<compass::sim::SentLog>, std::string>
+openSentLog(const Options& options) {
+    if (options.sentLog.empty()) {
+        return std::optional<compass::sim::SentLog>();
+    }
+    auto created = compass::sim::SentLog::create(options.sentLog);
+    if (auto* problem = std::get_if<std::string>(&created)) {
+        return std::move(*problem);
+    }
+    return std::optional<compass::sim::SentLog>(
+        std::move(std::get<compass::sim::SentLog>(created)));
+}
+
+int run(const Options& options) {
+    // The signals that end the simulator arrive through a descriptor the loop polls.
+    const compass::EndSignals endSignals(compass::EndSignals::Afterwards::KeepCatching);
+    if (!endSignals.watching()) {
+        note("cannot catch SIGINT and SIGTERM");
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!options.replay.empty()) {
+        return compass::sim::runReplay(options, endSignals.descriptor());
+    }
+    auto sentLog = openSentLog(options);
+    if (const auto* problem = std::get_if<std::string>(&sentLog)) {
+        note(*problem);
+        return 1;
+    }
+    const std::filesystem::path folder = options.portsFolder.empty()
+                                             ? compass::PortResolver::defaultPortsFolder()
+                                             : options.portsFolder;
+    if (folder.empty()) {
+        note("no ports folder: set COMPASS_PORTS or HOME, or give --ports-folder");
+        return 1;
+    }
+    auto line = compass::sim::PtyLink::create(folder, options.port, options.baud);
+    if (auto* problem = std::get_if<std::string>(&line)) {
+        note(*problem);
+        return 1;
+    }
+    ModuleLoop loop(options, std::move(std::get<std::unique_ptr<compass::sim::PtyLink>>(line)),
+                    std::move(std::get<std::optional<compass::sim::SentLog>>(sentLog)));
+    loop.announce();
+    return loop.run(endSignals);
 }
 
 } // namespace

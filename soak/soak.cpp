@@ -130,10 +130,6 @@ private:
     std::map<std::size_t, long> wrongReads_;
 };
 
-QPushButton* button(QWidget& window, const char* name) {
-    return window.findChild<QPushButton*>(name);
-}
-
 // Either console with its started window, and what the soak needs of it
 // beyond what both share.
 struct ConsoleRun {
@@ -142,21 +138,35 @@ struct ConsoleRun {
     std::function<std::optional<std::filesystem::path>()> recordFile;
     // Last, so that the window goes before the console it draws.
     std::unique_ptr<QWidget> window;
+    QPushButton* portButton = nullptr;
+    QComboBox* baudList = nullptr;
+    QPushButton* singleOutput = nullptr;
 
-    void stopModule() { button(*window, "Command110")->click(); } // "single output"
+    void stopModule() { singleOutput->click(); }
     // Reads it took for no good frame.
     std::uint64_t errorCount() const {
         return console->counts().wrongLength + console->counts().checksumError;
     }
 };
 
+// The run holds the window and the controls it works, which both windows have.
+template <typename Control, typename Form>
+void holdWindow(ConsoleRun& run, std::unique_ptr<Form> form) {
+    run.portButton = form->template control<QPushButton>(Control::PortButton);
+    run.baudList = form->template control<QComboBox>(Control::BaudList);
+    run.singleOutput = form->template control<QPushButton>(Control::SingleOutput);
+    run.window = std::move(form);
+}
+
 ConsoleRun makeCompass25(SerialLink& link, const std::filesystem::path& root) {
     auto console = std::make_shared<Console25>(link, root, localNow);
     auto form = std::make_unique<compass25::Form1>(*console);
     form->start();
     // Recording on: "停止保存数据" switches the frame record on.
-    button(*form, "JL_SJ")->click();
-    ConsoleRun run{console, nullptr, nullptr, std::move(form)};
+    form->control<QPushButton>(compass25::Control::StartRecording)->click();
+    ConsoleRun run;
+    run.console = console;
+    holdWindow<compass25::Control>(run, std::move(form));
     run.errors = [console] {
         const ConsoleCounts& c = console->counts();
         return std::to_string(c.wrongLength) + " 数据接收错误, " + std::to_string(c.checksumError) +
@@ -171,7 +181,9 @@ ConsoleRun makeCompass20(SerialLink& link, const std::filesystem::path& root) {
         std::make_shared<Console20>(link, Console20Folders{root, root / "Program Files"}, localNow);
     auto form = std::make_unique<compass20::Form1>(*console);
     form->start();
-    ConsoleRun run{console, nullptr, nullptr, std::move(form)};
+    ConsoleRun run;
+    run.console = console;
+    holdWindow<compass20::Control>(run, std::move(form));
     run.errors = [console] {
         const ConsoleCounts& c = console->counts();
         return std::to_string(c.wrongLength) +
@@ -256,14 +268,8 @@ QString simCaptured(const QString& output, const char* pattern) {
     return match.hasMatch() ? match.captured(1) : QString("?");
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    preferSocketRepaints();
-    QApplication app(argc, argv);
-    app.setApplicationName("compass-soak");
-    useConsoleStyle(app);
-
+// The command line; nothing when it is no good (said on stderr).
+std::optional<Settings> parseSettings(const QApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "A console window against compass-sim for a while, with recording on.");
@@ -306,36 +312,75 @@ int main(int argc, char** argv) {
         (!s.idle.isEmpty() && s.idle != "open" && s.idle != "closed") ||
         (s.flood && !s.idle.isEmpty())) {
         std::fprintf(stderr, "compass-soak: bad option\n%s", qPrintable(parser.helpText()));
-        return 2;
+        return std::nullopt;
     }
-    const std::size_t frameLength = s.console == 25 ? 25 : 20;
+    return s;
+}
 
-    QTemporaryDir ports;
-    QTemporaryDir root;
-    const std::filesystem::path portsFolder(ports.path().toStdString());
-    const std::filesystem::path rootFolder(root.path().toStdString());
-    const std::filesystem::path link = portsFolder / "com1";
+// The far end of the console's line, in folders of the run's own: the
+// simulator, a silent pseudo-terminal (--idle open, --flood) or nothing.
+class FarEnd {
+public:
+    explicit FarEnd(const Settings& s)
+        : s_(s), simulated_(s.idle.isEmpty() && !s.flood),
+          simLog_(ports_.filePath("compass-sim.log")) {}
+    FarEnd(const FarEnd&) = delete;
+    FarEnd& operator=(const FarEnd&) = delete;
 
-    QProcess simulator;
-    const QString simLog = ports.filePath("compass-sim.log");
-    const bool simulated = s.idle.isEmpty() && !s.flood;
-    int silent = -1;
-    if (simulated) {
+    // False, said on stderr, when the line cannot be made.
+    bool start() {
+        if (simulated_) {
+            return startSimulator();
+        }
+        if (s_.idle == "open" || s_.flood) {
+            silent_ = silentLine(portsFolder() / "com1");
+            if (silent_ < 0) {
+                std::fprintf(stderr, "compass-soak: no pseudo-terminal\n");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Ends the simulator and closes the silent line; what the simulator said.
+    QString finish() {
+        QString said;
+        if (simulated_) {
+            simulator_.terminate();
+            simulator_.waitForFinished(5000);
+            QFile simFile(simLog_);
+            said = simFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(simFile.readAll())
+                                                     : QString();
+        }
+        if (silent_ >= 0) {
+            ::close(silent_);
+            silent_ = -1;
+        }
+        return said;
+    }
+
+    bool simulated() const { return simulated_; }
+    int silentMaster() const { return silent_; }
+    std::filesystem::path portsFolder() const { return ports_.path().toStdString(); }
+    std::filesystem::path rootFolder() const { return root_.path().toStdString(); }
+
+private:
+    bool startSimulator() {
         // The simulator writes to a file: pipes would be polled by this
         // process's event loop, a cost the program itself does not have.
-        simulator.setProcessChannelMode(QProcess::MergedChannels);
-        simulator.setStandardOutputFile(simLog);
-        simulator.start(s.sim, {"--protocol", QString::number(s.console), "--port", "1", "--baud",
-                                QString::number(s.baud), "--fps", QString::number(s.fps), "--pause",
-                                QString::number(s.pauseMs), "--pace", s.pace, "--ports-folder",
-                                ports.path()});
-        if (!simulator.waitForStarted(5000)) {
-            std::fprintf(stderr, "compass-soak: cannot start %s\n", qPrintable(s.sim));
-            return 1;
+        simulator_.setProcessChannelMode(QProcess::MergedChannels);
+        simulator_.setStandardOutputFile(simLog_);
+        simulator_.start(s_.sim, {"--protocol", QString::number(s_.console), "--port", "1",
+                                  "--baud", QString::number(s_.baud), "--fps",
+                                  QString::number(s_.fps), "--pause", QString::number(s_.pauseMs),
+                                  "--pace", s_.pace, "--ports-folder", ports_.path()});
+        if (!simulator_.waitForStarted(5000)) {
+            std::fprintf(stderr, "compass-soak: cannot start %s\n", qPrintable(s_.sim));
+            return false;
         }
         QElapsedTimer waited;
         waited.start();
-        QFile log(simLog);
+        QFile log(simLog_);
         // The simulator's own note says its line is linked.
         while (waited.elapsed() < 10000) {
             if (log.open(QIODevice::ReadOnly) && log.readAll().contains(", linked as ")) {
@@ -344,50 +389,74 @@ int main(int argc, char** argv) {
             log.close();
             QThread::msleep(10);
         }
-    } else if (s.idle == "open" || s.flood) {
-        silent = silentLine(link);
-        if (silent < 0) {
-            std::fprintf(stderr, "compass-soak: no pseudo-terminal\n");
-            return 1;
-        }
+        return true;
     }
 
-    SerialPort realPort{PortResolver(portsFolder, portsFolder / "no-devices")};
-    TallyingLink port(realPort, frameLength);
-    ConsoleRun run =
-        s.console == 25 ? makeCompass25(port, rootFolder) : makeCompass20(port, rootFolder);
+    const Settings& s_;
+    QTemporaryDir ports_;
+    QTemporaryDir root_;
+    bool simulated_;
+    QString simLog_;
+    QProcess simulator_;
+    int silent_ = -1;
+};
+
+// The window shown (unless hidden) at the run's rate, its port open unless
+// the run is idle with it closed; false, said on stderr, when it did not open.
+bool showAndOpen(ConsoleRun& run, const Settings& s) {
     if (!s.hidden) {
         run.window->show();
     }
-    run.window->findChild<QComboBox*>("Combo1")->setEditText(QString::number(s.baud));
+    run.baudList->setEditText(QString::number(s.baud));
     if (s.idle != "closed") {
-        button(*run.window, "Command25")->click();
+        run.portButton->click();
         if (run.console->portCaption() != "关闭串口") {
             std::fprintf(stderr, "compass-soak: the port did not open\n");
-            return 1;
+            return false;
         }
     }
+    return true;
+}
 
+// What the run measured of this process.
+struct Measured {
+    double settleSeconds = 0;
+    double elapsed = 0;
+    rusage before{};
+    rusage after{};
+    long linesInFile = 0;
+    double startMb = 0;
+    double peakMb = 0;
+    long long mostLateMs = 0;
+
+    double cpu() const { return cpuSeconds(after) - cpuSeconds(before); }
+    double wakeups() const {
+        return static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / elapsed;
+    }
+};
+
+// The event loop for the run's seconds, with the load and the flood beside it.
+Measured runFor(QApplication& app, const Settings& s, ConsoleRun& run, const FarEnd& farEnd) {
     std::vector<pid_t> loadProcesses;
     if (s.load) {
         loadProcesses = startLoad();
     }
     std::unique_ptr<Flood> flooding;
     if (s.flood) {
-        flooding = std::make_unique<Flood>(silent);
+        flooding = std::make_unique<Flood>(farEnd.silentMaster());
     }
-    double peakMb = residentMb();
-    const double startMb = peakMb;
+    Measured m;
+    m.peakMb = residentMb();
+    m.startMb = m.peakMb;
     // How late the window thread got round to a timer: a frozen window shows here.
     QElapsedTimer sinceTick;
     sinceTick.start();
-    long long mostLateMs = 0;
     QTimer everySecond;
     everySecond.setTimerType(Qt::PreciseTimer);
     everySecond.setInterval(1000);
     QObject::connect(&everySecond, &QTimer::timeout, [&] {
-        mostLateMs = std::max(mostLateMs, sinceTick.restart() - 1000);
-        peakMb = std::max(peakMb, residentMb());
+        m.mostLateMs = std::max(m.mostLateMs, sinceTick.restart() - 1000);
+        m.peakMb = std::max(m.peakMb, residentMb());
         if (s.heldUp) {
             // A window thread busy elsewhere: painting, a slow disk.
             std::this_thread::sleep_for(50ms);
@@ -397,23 +466,19 @@ int main(int argc, char** argv) {
 
     // CPU time and wakeups are counted once the window has settled: its first
     // paint loads fonts and lays out every control, once a run.
-    rusage before{};
     QElapsedTimer clock;
-    const double settleSeconds = std::min(2.0, s.seconds / 4);
-    QTimer::singleShot(static_cast<int>(settleSeconds * 1000), Qt::PreciseTimer, &app, [&] {
-        getrusage(RUSAGE_SELF, &before);
+    m.settleSeconds = std::min(2.0, s.seconds / 4);
+    QTimer::singleShot(static_cast<int>(m.settleSeconds * 1000), Qt::PreciseTimer, &app, [&] {
+        getrusage(RUSAGE_SELF, &m.before);
         clock.start();
     });
-    double elapsed = 0;
-    rusage after{};
-    long linesInFile = 0;
     QTimer::singleShot(static_cast<int>(s.seconds * 1000), Qt::PreciseTimer, &app, [&] {
-        elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
-        getrusage(RUSAGE_SELF, &after);
-        peakMb = std::max(peakMb, residentMb());
+        m.elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
+        getrusage(RUSAGE_SELF, &m.after);
+        m.peakMb = std::max(m.peakMb, residentMb());
         stopLoad(loadProcesses);
         flooding.reset();
-        if (simulated) {
+        if (farEnd.simulated()) {
             // The module stops after the frame on its way (and one more); the
             // console takes those before the end, so that frames sent and
             // accepted compare exactly.
@@ -421,27 +486,17 @@ int main(int argc, char** argv) {
         }
         QTimer::singleShot(1000, &app, [&] {
             // Counted before a window's exit may move the record file.
-            linesInFile = countLines(run.recordFile());
+            m.linesInFile = countLines(run.recordFile());
             app.quit();
         });
     });
     app.exec();
     everySecond.stop();
+    return m;
+}
 
-    QString simOutput;
-    if (simulated) {
-        simulator.terminate();
-        simulator.waitForFinished(5000);
-        QFile simFile(simLog);
-        simOutput =
-            simFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(simFile.readAll()) : QString();
-    }
-    if (silent >= 0) {
-        ::close(silent);
-    }
-
-    const double cpu = cpuSeconds(after) - cpuSeconds(before);
-    const double wakeups = static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / elapsed;
+void report(const Settings& s, const Measured& m, const ConsoleRun& run, const TallyingLink& port,
+            const QString& simOutput, bool simulated) {
     std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s\n", s.console,
                 s.seconds, s.baud,
                 simulated ? qPrintable(QString("simulator asked for %1 frames/s, %2 ms "
@@ -461,28 +516,58 @@ int main(int argc, char** argv) {
     }
     const QString sent = simCaptured(simOutput, R"(compass-sim: (\d+) frames? sent)");
     const QString clean = simCaptured(simOutput, R"(sent cleanly: (\d+) frames)");
+    const auto accepted = static_cast<unsigned long long>(run.console->counts().accepted);
     std::printf("frames sent          %s\n", qPrintable(sent));
     std::printf("sent cleanly         %s\n", qPrintable(clean));
-    std::printf("accepted             %llu\n",
-                static_cast<unsigned long long>(run.console->counts().accepted));
+    std::printf("accepted             %llu\n", accepted);
     std::printf("recorded             %llu counted, %ld in the file\n",
-                static_cast<unsigned long long>(run.console->counts().recordLines), linesInFile);
+                static_cast<unsigned long long>(run.console->counts().recordLines), m.linesInFile);
     std::printf("errors shown         %s\n", run.errors().c_str());
     std::printf("wrong reads          %s\n", port.wrongReads().c_str());
-    std::printf("window thread        at most %lld ms late for a 1 s timer\n", mostLateMs);
-    std::printf("CPU                  %.2f s in %.1f s from %.1f s on, %.2f %% of one core\n", cpu,
-                elapsed, settleSeconds, 100.0 * cpu / elapsed);
+    std::printf("window thread        at most %lld ms late for a 1 s timer\n", m.mostLateMs);
+    std::printf("CPU                  %.2f s in %.1f s from %.1f s on, %.2f %% of one core\n",
+                m.cpu(), m.elapsed, m.settleSeconds, 100.0 * m.cpu() / m.elapsed);
     // Each time a thread of this process sleeps and is woken again (a timer,
     // bytes, a repaint) counts as one voluntary switch.
-    std::printf("wakeups              %.0f a second\n", wakeups);
+    std::printf("wakeups              %.0f a second\n", m.wakeups());
     std::printf("memory               %.1f MB at start, %.1f MB at the end, %.1f MB peak\n",
-                startMb, residentMb(), peakMb);
+                m.startMb, residentMb(), m.peakMb);
     // One line for scripts: console sent clean accepted recorded errors cpu%
     // wakeups peakMB lateMs
     std::printf("row compass%d %s %s %llu %ld %llu %.2f %.0f %.1f %lld\n", s.console,
-                qPrintable(sent), qPrintable(clean),
-                static_cast<unsigned long long>(run.console->counts().accepted), linesInFile,
-                static_cast<unsigned long long>(run.errorCount()), 100.0 * cpu / elapsed, wakeups,
-                peakMb, mostLateMs);
+                qPrintable(sent), qPrintable(clean), accepted, m.linesInFile,
+                static_cast<unsigned long long>(run.errorCount()), 100.0 * m.cpu() / m.elapsed,
+                m.wakeups(), m.peakMb, m.mostLateMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    preferSocketRepaints();
+    QApplication app(argc, argv);
+    app.setApplicationName("compass-soak");
+    useConsoleStyle(app);
+    const std::optional<Settings> settings = parseSettings(app);
+    if (!settings) {
+        return 2;
+    }
+    const Settings& s = *settings;
+
+    FarEnd farEnd(s);
+    if (!farEnd.start()) {
+        return 1;
+    }
+    const std::filesystem::path portsFolder = farEnd.portsFolder();
+    SerialPort realPort{PortResolver(portsFolder, portsFolder / "no-devices")};
+    TallyingLink port(realPort, s.console == 25 ? 25 : 20);
+    ConsoleRun run = s.console == 25 ? makeCompass25(port, farEnd.rootFolder())
+                                     : makeCompass20(port, farEnd.rootFolder());
+    if (!showAndOpen(run, s)) {
+        return 1;
+    }
+
+    const Measured measured = runFor(app, s, run, farEnd);
+    const QString simOutput = farEnd.finish();
+    report(s, measured, run, port, simOutput, farEnd.simulated());
     return 0;
 }

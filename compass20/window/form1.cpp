@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "console_widgets/banner_label.h"
+#include "console_widgets/build_controls.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/font_faces.h"
@@ -25,8 +26,6 @@ namespace compass::compass20 {
 namespace {
 
 // What the module measured: greyed once it is old.
-constexpr const char* kReadouts[] = {"Label1", "Label2", "Label3", "Label4",
-                                     "Label5", "Label6", "Label7", "Label8"};
 
 } // namespace
 
@@ -47,10 +46,10 @@ Form1::Form1(Console20& console, QWidget* parent)
     build();
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
 
-    timer120_.setInterval(100);
-    connect(&timer120_, &QTimer::timeout, this, [this] {
+    bannerTimer_.setInterval(100);
+    connect(&bannerTimer_, &QTimer::timeout, this, [this] {
         console_.bannerTick();
-        label120_->apply(console_.banner());
+        banner_->apply(console_.banner());
     });
     clockTimer_.setInterval(kHealthTickMs);
     connect(&clockTimer_, &QTimer::timeout, this, [this] {
@@ -69,93 +68,18 @@ Form1::~Form1() {
 }
 
 void Form1::build() {
-    picture1_ = new DialWidget(DialVariant::Compass20, this);
+    checkCommandsPlaced(legacyButtons(), form1Controls(), ControlKind::CommandButton);
+    dial_ = new DialWidget(DialVariant::Compass20, this);
     addDirectionLetters(this, DialVariant::Compass20);
-    label120_ = new BannerLabel(this);
-    label120_->apply(console_.banner());
+    banner_ = new BannerLabel(this);
+    banner_->apply(console_.banner());
 
-    for (const FormControl& control : form1Controls()) {
-        const QRect place = layoutRect(control.left, control.top, control.width, control.height);
-        QWidget* widget = nullptr;
-        switch (control.kind) {
-        case ControlKind::CommandButton:
-        case ControlKind::Button: {
-            auto* button = new QPushButton(toQString(control.text), this);
-            if (control.face) {
-                setButtonFace(*button, designColour(*control.face));
-            }
-            if (control.largerFont) {
-                button->setFont(designFont(kSongTi, 10.5));
-            }
-            const LegacyButton* command = control.kind == ControlKind::CommandButton
-                                              ? findLegacyButton(control.name)
-                                              : nullptr;
-            if (command) {
-                button->setText(toQString(command->caption));
-                button->setToolTip(toQString(command->tooltip));
-                button->setEnabled(command->enabled);
-            }
-            controls_.wireButton(*button, command, control.name, [this] { afterClick(); });
-            widget = button;
-            break;
-        }
-        case ControlKind::CaptionLabel:
-        case ControlKind::PortCaption: {
-            auto* label = new QLabel(toQString(control.text), this);
-            label->setFont(control.kind == ControlKind::CaptionLabel
-                               ? designFont(kSongTi, 14.25)
-                               : designFont(kKaiTi, 12, true));
-            widget = label;
-            break;
-        }
-        case ControlKind::ValueLabel:
-        case ControlKind::HeadingLabel:
-        case ControlKind::EchoLabel:
-        case ControlKind::StatusLabel:
-        case ControlKind::ActivityLamp: {
-            auto* label = new QLabel(this);
-            if (control.kind == ControlKind::ValueLabel) {
-                // The Song stand-in has no bold; a bold request gets its
-                // digits drawn heavier or in another face than the captions
-                // beside them, so the values keep the captions' weight.
-                label->setFont(designFont(kSongTi, 14.25));
-            } else if (control.kind == ControlKind::HeadingLabel) {
-                label->setFont(designFont(kSongTi, 12));
-            }
-            // Labels the design gives no background keep the label's own face.
-            if (control.kind != ControlKind::StatusLabel) {
-                setBackground(*label, systemColour(SystemColour::ButtonFace));
-            }
-            if (control.kind == ControlKind::ActivityLamp) {
-                activityLamp_ = label;
-            }
-            widget = label;
-            break;
-        }
-        case ControlKind::TextBox: {
-            auto* box = new QLineEdit(toQString(control.text), this);
-            controls_.wireTextBox(*box, control.name, [this] { repaint_.drawNow(); });
-            widget = box;
-            break;
-        }
-        case ControlKind::ComboBox: {
-            auto* combo = new QComboBox(this);
-            combo->setEditable(true);
-            for (const int rate : kBaudRates) {
-                combo->addItem(QString::number(rate));
-            }
-            combo->setCurrentText(toQString(control.text));
-            currentEntryFollowsText(*combo);
-            controls_.wireList(*combo, control.name);
-            widget = combo;
-            break;
-        }
-        }
-        widget->setObjectName(toQString(control.name));
-        widget->setGeometry(place);
-        controls_.add(control.name, widget);
-    }
-    controls_.drawTooltips();
+    buildControls(
+        form1Controls(), *dial_, controls_, handles_,
+        [this](const FormControl& control) { return makeControl(control); },
+        [](std::size_t, const FormControl& control) {
+            return layoutRect(control.left, control.top, control.width, control.height);
+        });
 
     // The health strip goes under everything designed; the window grows by it.
     strip_ = new HealthStripBar(this);
@@ -163,6 +87,78 @@ void Form1::build() {
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
     orderKeysByScreen(*this);
+}
+
+QWidget* Form1::makeControl(const FormControl& control) {
+    switch (control.kind) {
+    case ControlKind::CommandButton:
+    case ControlKind::Button:
+        return makeButton(control);
+    case ControlKind::CaptionLabel:
+    case ControlKind::PortCaption: {
+        auto* label = new QLabel(toQString(control.text), this);
+        label->setFont(control.kind == ControlKind::CaptionLabel ? designFont(kSongTi, 14.25)
+                                                                 : designFont(kKaiTi, 12, true));
+        return label;
+    }
+    case ControlKind::ValueLabel:
+    case ControlKind::HeadingLabel:
+    case ControlKind::EchoLabel:
+    case ControlKind::StatusLabel:
+    case ControlKind::ActivityLamp:
+        return makeValueLabel(control);
+    case ControlKind::TextBox:
+        return controls_.makeTextBox(this, control.name, control.text,
+                                     [this] { repaint_.drawNow(); });
+    case ControlKind::ComboBox: {
+        QComboBox* list = makeBaudList(this, kBaudRates, control.text);
+        controls_.wireList(*list, control.name);
+        return list;
+    }
+    }
+    return nullptr;
+}
+
+// A command button takes its caption, tooltip and enabled state from the
+// command table.
+QPushButton* Form1::makeButton(const FormControl& control) {
+    auto* button = new QPushButton(toQString(control.text), this);
+    if (control.face) {
+        setButtonFace(*button, designColour(*control.face));
+    }
+    if (control.largerFont) {
+        button->setFont(designFont(kSongTi, 10.5));
+    }
+    const LegacyButton* command =
+        control.kind == ControlKind::CommandButton ? findLegacyButton(control.name) : nullptr;
+    if (command) {
+        button->setText(toQString(command->caption));
+        button->setToolTip(toQString(command->tooltip));
+        button->setEnabled(command->enabled);
+    }
+    controls_.wireButton(*button, command, control.name, [this] { afterClick(); });
+    return button;
+}
+
+// A label the console writes into.
+QLabel* Form1::makeValueLabel(const FormControl& control) {
+    auto* label = new QLabel(this);
+    if (control.kind == ControlKind::ValueLabel) {
+        // The Song stand-in has no bold; a bold request gets its
+        // digits drawn heavier or in another face than the captions
+        // beside them, so the values keep the captions' weight.
+        label->setFont(designFont(kSongTi, 14.25));
+    } else if (control.kind == ControlKind::HeadingLabel) {
+        label->setFont(designFont(kSongTi, 12));
+    }
+    // Labels the design gives no background keep the label's own face.
+    if (control.kind != ControlKind::StatusLabel) {
+        setBackground(*label, systemColour(SystemColour::ButtonFace));
+    }
+    if (control.kind == ControlKind::ActivityLamp) {
+        activityLamp_ = label;
+    }
+    return label;
 }
 
 void Form1::afterClick() {
@@ -177,7 +173,7 @@ void Form1::afterClick() {
 void Form1::start() {
     console_.start();
     repaint_.drawNow();
-    timer120_.start();
+    bannerTimer_.start();
     clockTimer_.start();
 }
 
@@ -186,15 +182,12 @@ void Form1::draw() {
     if (windowTitle() != caption) {
         setWindowTitle(caption);
     }
-    picture1_->apply(console_.dial());
+    dial_->apply(console_.dial());
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     strip_->apply(console_.health());
     const bool old = console_.health().readoutsStale();
-    picture1_->setEnabled(!old);
-    for (const char* name : kReadouts) {
-        controls_.find(name)->setEnabled(!old);
-    }
+    dial_->setEnabled(!old);
     calibrationWindow_->follow();
 }
 
@@ -208,7 +201,7 @@ void Form1::runExit() {
         return;
     }
     exitDone_ = true;
-    timer120_.stop();
+    bannerTimer_.stop();
     clockTimer_.stop();
     repaint_.stop();
     const IoStatus status = console_.exit().archive;

@@ -4,11 +4,14 @@
 #include "compass20/console20.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
+#include "console_widgets/control_handles.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/health_strip_bar.h"
 #include "console_widgets/repaint_throttle.h"
+#include "form1_layout.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -27,11 +30,19 @@ public:
     // The start-up steps, before the window is first shown; then the banner's timer runs.
     void start();
 
+    // A control that code outside the window reaches, by its handle.
+    template <typename Widget = QWidget> Widget* control(Control handle) const {
+        return handles_.template get<Widget>(handle);
+    }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void build();
+    QWidget* makeControl(const FormControl& control);
+    QPushButton* makeButton(const FormControl& control);
+    QLabel* makeValueLabel(const FormControl& control);
     // After a click: the exit, or a repaint.
     void afterClick();
     void runExit();
@@ -40,16 +51,17 @@ private:
 
     Console20& console_;
     BoundControls<Console20> controls_;
-    QTimer timer120_;
+    ControlHandles<Control> handles_;
+    QTimer bannerTimer_;
     QTimer clockTimer_; // the health strip's clock and the watch for a lost port
     RepaintThrottle repaint_;
     // F2 opens and closes it; a calibration start opens it.
     std::unique_ptr<CalibrationWindow> calibrationWindow_;
     bool exitDone_ = false;
 
-    DialWidget* picture1_ = nullptr;
+    DialWidget* dial_ = nullptr;
     HealthStripBar* strip_ = nullptr;
-    BannerLabel* label120_ = nullptr;
+    BannerLabel* banner_ = nullptr;
     QLabel* activityLamp_ = nullptr;
 };
 

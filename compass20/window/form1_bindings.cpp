@@ -19,8 +19,12 @@ const auto kBindings =
     joinBindings(sharedBindings<C>({"Label1", "Text1", "Label4", "Label5", "Label6", "Label7",
                                     "Label8", "Label22", "Command25", "Text2", "Combo1"}),
                  std::array<Binding, 4>{{
-                     {.control = "Label3", .text = [](const C& c) { return c.readouts().tiltR; }},
-                     {.control = "Label2", .text = [](const C& c) { return c.readouts().tiltP; }},
+                     {.control = "Label3",
+                      .text = [](const C& c) { return c.readouts().tiltR; },
+                      .enabled = live<C>},
+                     {.control = "Label2",
+                      .text = [](const C& c) { return c.readouts().tiltP; },
+                      .enabled = live<C>},
                      // The record and the end.
                      {.control = "Command26", .click = [](C& c) { c.keepDataRecord(); }},
                      // The console keeps how its exit went; the window reports it.

@@ -1,5 +1,7 @@
 #include "form1_layout.h"
 
+#include "console_widgets/control_handles.h"
+
 #include <array>
 
 namespace compass::compass20 {
@@ -22,12 +24,18 @@ constexpr int kButtonHeight = 495;
 constexpr FormControl command(std::string_view name, int column, int top,
                               std::optional<std::uint32_t> face = std::nullopt) {
     return FormControl{name,         CommandButton, "",   kColumn[column], top,
-                       kButtonWidth, kButtonHeight, face, column == 5};
+                       kButtonWidth, kButtonHeight, face, column == 5,     std::nullopt};
 }
 
 constexpr FormControl control(std::string_view name, ControlKind kind, std::string_view text,
                               int left, int top, int width, int height) {
-    return FormControl{name, kind, text, left, top, width, height, std::nullopt, false};
+    return FormControl{name,  kind,   text,         left,  top,
+                       width, height, std::nullopt, false, std::nullopt};
+}
+
+constexpr FormControl handled(Control handle, FormControl c) {
+    c.handle = handle;
+    return c;
 }
 
 // Sizes the design leaves open are chosen so that no control covers its
@@ -58,13 +66,13 @@ constexpr std::array kControls = {
     command("Command15", 3, kRow[0]),
     command("Command18", 4, kRow[0]),
     FormControl{"Command26", Button, "保存文件", kColumn[5], kRow[0], kButtonWidth, kButtonHeight,
-                kLightGreen, true},
+                kLightGreen, true, std::nullopt},
     command("Command2", 0, kRow[1]),
     command("Command7", 1, kRow[1]),
     command("Command12", 2, kRow[1]),
     command("Command16", 3, kRow[1]),
     command("Command19", 4, kRow[1]),
-    command("Command110", 5, kRow[1], kLightGreen),
+    handled(Control::SingleOutput, command("Command110", 5, kRow[1], kLightGreen)),
     command("Command3", 0, kRow[2]),
     command("Command8", 1, kRow[2]),
     command("Command14", 2, kRow[2]),
@@ -80,16 +88,18 @@ constexpr std::array kControls = {
     command("Command5", 0, 7560),
     command("Command10", 1, 7560),
     FormControl{"Command22", Button, "结束", kColumn[5], 7680, kButtonWidth, kButtonHeight, kRed,
-                true},
+                true, std::nullopt},
 
     // The port group.
     control("Label23", PortCaption, "波特率：", 3960, 7500, 1335, 300),
-    control("Combo1", ComboBox, "9600", 5400, 7440, 1215, 315),
+    handled(Control::BaudList, control("Combo1", ComboBox, "9600", 5400, 7440, 1215, 315)),
     control("Label21", PortCaption, "串口选择：", 3960, 7920, 1575, 300),
-    control("Text2", TextBox, "1", 5700, 7860, 1095, 315),
-    control("Command25", Button, "打开串口", kColumn[4], 7800, kButtonWidth, kButtonHeight),
+    handled(Control::PortNumber, control("Text2", TextBox, "1", 5700, 7860, 1095, 315)),
+    handled(Control::PortButton, control("Command25", Button, "打开串口", kColumn[4], 7800,
+                                         kButtonWidth, kButtonHeight)),
     control("Label22", StatusLabel, "", 6720, 7500, 1815, 285),
 };
+static_assert(everyHandleOnce<Control>(kControls), "each handle on exactly one row");
 
 } // namespace
 

@@ -22,6 +22,10 @@ enum class ControlKind {
     ComboBox,
 };
 
+// The controls that code outside the window reaches (the soak, the tests),
+// each carried by one row of the layout table.
+enum class Control { PortButton, PortNumber, BaudList, SingleOutput, Count };
+
 // One control of Form1 at its design place, in layout units of 1/1440 inch.
 struct FormControl {
     std::string_view name;
@@ -30,6 +34,7 @@ struct FormControl {
     int left, top, width, height;
     std::optional<std::uint32_t> face; // &H00BBGGRR face colour of a button
     bool largerFont = false;           // the last column: 宋体 10.5 pt
+    std::optional<Control> handle;     // for the controls reached from outside
 };
 
 // The client area in layout units.

@@ -3,6 +3,7 @@
 #include "compass25/command_buttons.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
+#include "console_widgets/build_controls.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/font_faces.h"
@@ -25,8 +26,6 @@ namespace compass::compass25 {
 namespace {
 
 // What the module measured: greyed once it is old.
-constexpr const char* kReadouts[] = {"Label1", "Label2", "Label3", "Label4",
-                                     "Label5", "Label6", "Label7", "Label8"};
 
 } // namespace
 
@@ -91,10 +90,10 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     build(factoryControls);
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
 
-    timer120_.setInterval(100);
-    connect(&timer120_, &QTimer::timeout, this, [this] {
+    bannerTimer_.setInterval(100);
+    connect(&bannerTimer_, &QTimer::timeout, this, [this] {
         console_.bannerTick();
-        label120_->apply(console_.banner());
+        banner_->apply(console_.banner());
         repaint_.drawNow();
     });
     clockTimer_.setInterval(kHealthTickMs);
@@ -109,105 +108,13 @@ Form1::~Form1() {
 }
 
 void Form1::build(bool factoryControls) {
-    picture1_ = new DialWidget(DialVariant::Compass25, this);
+    checkCommandsPlaced(commandButtons(), form1Controls(), ControlKind::CommandButton);
+    dial_ = new DialWidget(DialVariant::Compass25, this);
     addDirectionLetters(this, DialVariant::Compass25);
 
-    const QFont large = designFont(kSongTi, 14.25);
     const Form1Layout layout = form1Layout(factoryControls);
     setFixedSize(unitsToPixels(layout.width), unitsToPixels(layout.height));
-    const auto controls = form1Controls();
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        const FormControl& c = controls[i];
-        const FormPlace& place = layout.places[i];
-        const QRect rect = layoutRect(place.left, place.top, place.width, place.height);
-        QWidget* widget = nullptr;
-        bool visible = c.visible || (factoryControls && isFactoryControl(c));
-        switch (c.kind) {
-        case ControlKind::CommandButton:
-        case ControlKind::Button: {
-            std::string_view caption = c.text;
-            std::string_view tooltip = c.tooltip;
-            const CommandButton* command =
-                c.kind == ControlKind::CommandButton ? findCommandButton(c.name) : nullptr;
-            if (command) {
-                caption = command->caption;
-                tooltip = command->tooltip;
-                visible = command->visible || factoryControls;
-            }
-            // The factory controls were never seen by the design's users:
-            // each says what it is also when the pointer rests on it.
-            if (isFactoryControl(c) && tooltip.empty()) {
-                tooltip = caption;
-            }
-            auto* button = new QPushButton(toQString(caption), this);
-            if (c.face) {
-                setButtonFace(*button, designColour(*c.face));
-            }
-            button->setFocusPolicy(Qt::TabFocus);
-            controls_.wireButton(*button, command, c.name, [this] { afterClick(); });
-            widget = button;
-            if (!tooltip.empty()) {
-                widget->setToolTip(toQString(tooltip));
-            }
-            break;
-        }
-        case ControlKind::CaptionLabel:
-        case ControlKind::ValueLabel:
-        case ControlKind::StatusLabel:
-        case ControlKind::BorderedLabel:
-        case ControlKind::ActivityLamp: {
-            auto* label = new QLabel(toQString(c.text), this);
-            if (c.kind == ControlKind::CaptionLabel || c.kind == ControlKind::ValueLabel) {
-                label->setFont(large);
-            }
-            if (c.kind == ControlKind::ValueLabel) {
-                setBackground(*label, systemColour(SystemColour::HighlightText));
-            }
-            if (c.kind == ControlKind::BorderedLabel) {
-                label->setFrameStyle(QFrame::Box | QFrame::Plain);
-            }
-            if (c.kind == ControlKind::ActivityLamp) {
-                activityLamp_ = label;
-                setBackground(*label, designColour(0x000000FF));
-            }
-            widget = label;
-            if (!c.tooltip.empty()) {
-                widget->setToolTip(toQString(c.tooltip));
-            }
-            break;
-        }
-        case ControlKind::TextBox: {
-            auto* box = new QLineEdit(toQString(c.text), this);
-            box->setAccessibleName(toQString(c.name));
-            controls_.wireTextBox(*box, c.name, [this] { repaint_.drawNow(); });
-            widget = box;
-            break;
-        }
-        case ControlKind::ComboBox: {
-            auto* combo = new QComboBox(this);
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            for (const int rate : kBaudRates) {
-                combo->addItem(QString::number(rate));
-            }
-            combo->setEditText(toQString(c.text));
-            combo->setAccessibleName(toQString(c.name));
-            currentEntryFollowsText(*combo);
-            controls_.wireList(*combo, c.name);
-            widget = combo;
-            break;
-        }
-        case ControlKind::PortLamp:
-            portLamp_ = new PortLampWidget(this);
-            widget = portLamp_;
-            break;
-        }
-        widget->setObjectName(toQString(c.name));
-        widget->setGeometry(rect);
-        widget->setEnabled(c.enabled);
-        widget->setVisible(visible);
-        controls_.add(c.name, widget);
-    }
+    // Factory mode's progress line is no row of the design.
     if (layout.captureProgress) {
         const FormPlace& p = *layout.captureProgress;
         auto* progress = new QLabel(this);
@@ -215,8 +122,22 @@ void Form1::build(bool factoryControls) {
         progress->setAccessibleName(toQString(kCaptureProgressName));
         progress->setGeometry(layoutRect(p.left, p.top, p.width, p.height));
         controls_.add(kCaptureProgressName, progress);
+    } else {
+        controls_.leaveOut(kCaptureProgressName);
     }
-    controls_.drawTooltips();
+    buildControls(
+        form1Controls(), *dial_, controls_, handles_,
+        [&](const FormControl& c) {
+            bool visible = c.visible || (factoryControls && isFactoryControl(c));
+            QWidget* widget = makeControl(c, factoryControls, visible);
+            widget->setEnabled(c.enabled);
+            widget->setVisible(visible);
+            return widget;
+        },
+        [&](std::size_t i, const FormControl&) {
+            const FormPlace& p = layout.places[i];
+            return layoutRect(p.left, p.top, p.width, p.height);
+        });
 
     // The health strip goes under everything designed; the window grows by it.
     strip_ = new HealthStripBar(this);
@@ -225,15 +146,96 @@ void Form1::build(bool factoryControls) {
     setFixedSize(width(), height() + stripHeight);
 
     // The banner creeps over everything along the top edge.
-    label120_ = new BannerLabel(this);
-    label120_->apply(console_.banner());
-    label120_->raise();
+    banner_ = new BannerLabel(this);
+    banner_->apply(console_.banner());
+    banner_->raise();
     orderKeysByScreen(*this);
+}
+
+QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& visible) {
+    switch (c.kind) {
+    case ControlKind::CommandButton:
+    case ControlKind::Button:
+        return makeButton(c, factoryControls, visible);
+    case ControlKind::CaptionLabel:
+    case ControlKind::ValueLabel:
+    case ControlKind::StatusLabel:
+    case ControlKind::BorderedLabel:
+    case ControlKind::ActivityLamp:
+        return makeLabel(c);
+    case ControlKind::TextBox: {
+        QLineEdit* box =
+            controls_.makeTextBox(this, c.name, c.text, [this] { repaint_.drawNow(); });
+        box->setAccessibleName(toQString(c.name));
+        return box;
+    }
+    case ControlKind::ComboBox: {
+        QComboBox* list = makeBaudList(this, kBaudRates, c.text);
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->setAccessibleName(toQString(c.name));
+        controls_.wireList(*list, c.name);
+        return list;
+    }
+    case ControlKind::PortLamp:
+        portLamp_ = new PortLampWidget(this);
+        return portLamp_;
+    }
+    return nullptr;
+}
+
+// A command button takes its caption, tooltip and visibility from the
+// command table.
+QPushButton* Form1::makeButton(const FormControl& c, bool factoryControls, bool& visible) {
+    std::string_view caption = c.text;
+    std::string_view tooltip = c.tooltip;
+    const CommandButton* command =
+        c.kind == ControlKind::CommandButton ? findCommandButton(c.name) : nullptr;
+    if (command) {
+        caption = command->caption;
+        tooltip = command->tooltip;
+        visible = command->visible || factoryControls;
+    }
+    // The factory controls were never seen by the design's users: each says
+    // what it is also when the pointer rests on it.
+    if (isFactoryControl(c) && tooltip.empty()) {
+        tooltip = caption;
+    }
+    auto* button = new QPushButton(toQString(caption), this);
+    if (c.face) {
+        setButtonFace(*button, designColour(*c.face));
+    }
+    button->setFocusPolicy(Qt::TabFocus);
+    controls_.wireButton(*button, command, c.name, [this] { afterClick(); });
+    if (!tooltip.empty()) {
+        button->setToolTip(toQString(tooltip));
+    }
+    return button;
+}
+
+QLabel* Form1::makeLabel(const FormControl& c) {
+    auto* label = new QLabel(toQString(c.text), this);
+    if (c.kind == ControlKind::CaptionLabel || c.kind == ControlKind::ValueLabel) {
+        label->setFont(designFont(kSongTi, 14.25));
+    }
+    if (c.kind == ControlKind::ValueLabel) {
+        setBackground(*label, systemColour(SystemColour::HighlightText));
+    }
+    if (c.kind == ControlKind::BorderedLabel) {
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    }
+    if (c.kind == ControlKind::ActivityLamp) {
+        activityLamp_ = label;
+        setBackground(*label, designColour(0x000000FF));
+    }
+    if (!c.tooltip.empty()) {
+        label->setToolTip(toQString(c.tooltip));
+    }
+    return label;
 }
 
 void Form1::afterClick() {
     if (console_.exited()) {
-        timer120_.stop();
+        bannerTimer_.stop();
         clockTimer_.stop();
         emit exitFinished(*console_.exitReport());
         return;
@@ -244,22 +246,19 @@ void Form1::afterClick() {
 
 void Form1::start() {
     console_.start();
-    timer120_.start();
+    bannerTimer_.start();
     clockTimer_.start();
     repaint_.drawNow();
 }
 
 void Form1::draw() {
-    picture1_->apply(console_.dial());
+    dial_->apply(console_.dial());
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     portLamp_->setLamp(console_.portLamp());
     strip_->apply(console_.health());
     const bool old = console_.health().readoutsStale();
-    picture1_->setEnabled(!old);
-    for (const char* name : kReadouts) {
-        controls_.find(name)->setEnabled(!old);
-    }
+    dial_->setEnabled(!old);
     calibrationWindow_->follow();
 }
 

@@ -4,11 +4,14 @@
 #include "compass25/console25.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
+#include "console_widgets/control_handles.h"
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/health_strip_bar.h"
 #include "console_widgets/repaint_throttle.h"
+#include "form1_layout.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -33,12 +36,21 @@ public:
     // Runs the start-up steps and starts both timers.
     void start();
 
+    // A control that code outside the window reaches, by its handle.
+    template <typename Widget = QWidget> Widget* control(Control handle) const {
+        return handles_.template get<Widget>(handle);
+    }
+
 signals:
     // After the exit sequence of "结  束": the program is to end now.
     void exitFinished(const compass::ExitReport& report);
 
 private:
     void build(bool factoryControls);
+    // A control as its kind makes it; a command button may change `visible`.
+    QWidget* makeControl(const FormControl& control, bool factoryControls, bool& visible);
+    QPushButton* makeButton(const FormControl& control, bool factoryControls, bool& visible);
+    QLabel* makeLabel(const FormControl& control);
     // After a click: the exit, or a repaint.
     void afterClick();
     // Draws the console's state; through repaint_, only when it has changed.
@@ -46,15 +58,16 @@ private:
 
     Console25& console_;
     BoundControls<Console25> controls_;
-    QTimer timer120_;
+    ControlHandles<Control> handles_;
+    QTimer bannerTimer_;
     QTimer clockTimer_; // the health strip's clock and the watch for a lost port
     RepaintThrottle repaint_;
     // F2 opens and closes it; a calibration start opens it.
     std::unique_ptr<CalibrationWindow> calibrationWindow_;
 
-    DialWidget* picture1_ = nullptr;
+    DialWidget* dial_ = nullptr;
     HealthStripBar* strip_ = nullptr;
-    BannerLabel* label120_ = nullptr;
+    BannerLabel* banner_ = nullptr;
     PortLampWidget* portLamp_ = nullptr;
     QLabel* activityLamp_ = nullptr;
 };

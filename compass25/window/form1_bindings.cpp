@@ -33,8 +33,12 @@ const auto kBindings = joinBindings(
     sharedBindings<C>({"Label1", "Text1", "Label4", "Label5", "Label6", "Label7", "Label8",
                        "Label23", "Command25", "Text2", "Combo1"}),
     std::array<Binding, 19>{{
-        {.control = "Label3", .text = [](const C& c) { return c.readouts().tiltX; }},
-        {.control = "Label2", .text = [](const C& c) { return c.readouts().tiltY; }},
+        {.control = "Label3",
+         .text = [](const C& c) { return c.readouts().tiltX; },
+         .enabled = live<C>},
+        {.control = "Label2",
+         .text = [](const C& c) { return c.readouts().tiltY; },
+         .enabled = live<C>},
         // The other status lines.
         {.control = "Label21", .text = [](const C& c) { return c.calibrationLine(); }},
         {.control = "Label24",

@@ -1,6 +1,7 @@
 #include "form1_layout.h"
 
 #include "compass25/command_buttons.h"
+#include "console_widgets/control_handles.h"
 
 #include <algorithm>
 #include <array>
@@ -19,11 +20,17 @@ constexpr FormControl control(std::string_view name, ControlKind kind, std::stri
                               std::string_view tooltip, int left, int top, int width, int height,
                               std::optional<std::uint32_t> face = std::nullopt, bool visible = true,
                               bool enabled = true) {
-    return FormControl{name, kind, text, tooltip, left, top, width, height, face, visible, enabled};
+    return FormControl{name,  kind,   text, tooltip, left,    top,
+                       width, height, face, visible, enabled, std::nullopt};
 }
 
 constexpr FormControl hidden(FormControl c) {
     c.visible = false;
+    return c;
+}
+
+constexpr FormControl handled(Control handle, FormControl c) {
+    c.handle = handle;
     return c;
 }
 
@@ -60,7 +67,8 @@ constexpr std::array kControls = {
     control("Command3", CommandButton, "", "", 180, 6480, 1215, 495),
     control("Command4", CommandButton, "", "", 180, 7200, 1215, 495),
     control("Command5", CommandButton, "", "", 180, 7920, 1215, 495),
-    control("Command110", CommandButton, "", "", 9480, 5040, 1215, 495, kLightGreen),
+    handled(Control::SingleOutput,
+            control("Command110", CommandButton, "", "", 9480, 5040, 1215, 495, kLightGreen)),
     control("Command111", CommandButton, "", "", 9480, 5760, 1215, 495, kLightGreen),
     control("Command15", CommandButton, "", "", 4665, 5040, 1335, 495),
     control("Command16", CommandButton, "", "", 4665, 5760, 1335, 495),
@@ -96,16 +104,19 @@ constexpr std::array kControls = {
     hidden(control("Text4", TextBox, "90", "", 2400, 7680, 735, 375)),
     hidden(control("Text5", TextBox, "5", "", 2400, 8160, 735, 375)),
     control("Command26", Button, "开始保存数据", "", 9480, 6480, 1215, 495, kLightGreen),
-    control("JL_SJ", Button, "停止保存数据", "", 9480, 7200, 1215, 495, kLightGreen),
+    handled(Control::StartRecording,
+            control("JL_SJ", Button, "停止保存数据", "", 9480, 7200, 1215, 495, kLightGreen)),
     control("Command22", Button, "结  束", "", 9480, 7920, 1215, 495, kRed),
 
     // The port row, along the bottom edge right of Command5.
     control("Label22", StatusLabel, "串口选择", "", 1560, 8160, 1080, 375),
     control("Shape3", PortLamp, "", "", 2700, 8130, 300, 300),
-    control("Text2", TextBox, "1", "", 3120, 8100, 600, 375),
-    control("Command25", Button, "打开串口", "", 3840, 8040, 1215, 495),
-    control("Combo1", ComboBox, "9600", "", 5160, 8100, 1095, 375),
+    handled(Control::PortNumber, control("Text2", TextBox, "1", "", 3120, 8100, 600, 375)),
+    handled(Control::PortButton,
+            control("Command25", Button, "打开串口", "", 3840, 8040, 1215, 495)),
+    handled(Control::BaudList, control("Combo1", ComboBox, "9600", "", 5160, 8100, 1095, 375)),
 };
+static_assert(everyHandleOnce<Control>(kControls), "each handle on exactly one row");
 
 } // namespace
 

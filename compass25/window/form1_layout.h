@@ -22,6 +22,10 @@ enum class ControlKind {
     PortLamp,     // Shape3, a filled circle
 };
 
+// The controls that code outside the window reaches (the soak, the tests),
+// each carried by one row of the layout table.
+enum class Control { PortButton, PortNumber, BaudList, SingleOutput, StartRecording, Count };
+
 // One control of Form1 at its design place, in layout units of 1/1440 inch.
 struct FormControl {
     std::string_view name;
@@ -32,6 +36,7 @@ struct FormControl {
     std::optional<std::uint32_t> face; // &H00BBGGRR face colour of a button
     bool visible = true;
     bool enabled = true;
+    std::optional<Control> handle; // for the controls reached from outside
 };
 
 // The window's outer size in layout units.

@@ -46,22 +46,32 @@ std::optional<speed_t> speedOf(int baud) {
 std::variant<std::unique_ptr<PtyLink>, std::string> PtyLink::create(const fs::path& portsFolder,
                                                                     int port, int baud) {
     std::unique_ptr<PtyLink> line(new PtyLink);
-    line->master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (line->master_ < 0 || ::grantpt(line->master_) != 0 || ::unlockpt(line->master_) != 0) {
+    if (auto problem = line->openTerminal(baud)) {
+        return std::move(*problem);
+    }
+    if (auto problem = line->linkAs(portsFolder, port)) {
+        return std::move(*problem);
+    }
+    return line;
+}
+
+std::optional<std::string> PtyLink::openTerminal(int baud) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
         return systemError("cannot make a pseudo-terminal");
     }
     std::array<char, 128> name{};
-    if (::ptsname_r(line->master_, name.data(), name.size()) != 0) {
+    if (::ptsname_r(master_, name.data(), name.size()) != 0) {
         return systemError("pseudo-terminal without a name");
     }
-    line->device_ = name.data();
+    device_ = name.data();
 
     // Raw bytes both ways from the start, so nothing the module sends before a
     // console sets the line up is echoed or translated. Closing the slave again
     // leaves the line without a console until one opens it.
-    const int slave = ::open(line->device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int slave = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slave < 0) {
-        return systemError("cannot open " + line->device_);
+        return systemError("cannot open " + device_);
     }
     termios settings{};
     ::tcgetattr(slave, &settings);
@@ -71,7 +81,11 @@ std::variant<std::unique_ptr<PtyLink>, std::string> PtyLink::create(const fs::pa
     ::cfsetospeed(&settings, speed);
     ::tcsetattr(slave, TCSANOW, &settings);
     ::close(slave);
+    return std::nullopt;
+}
 
+// The pseudo-terminal linked as comN in the ports folder.
+std::optional<std::string> PtyLink::linkAs(const fs::path& portsFolder, int port) {
     std::error_code error;
     fs::create_directories(portsFolder, error);
     if (error) {
@@ -85,20 +99,20 @@ std::variant<std::unique_ptr<PtyLink>, std::string> PtyLink::create(const fs::pa
     // that was killed, even when its pseudo-terminal's number has been reused.
     const fs::path lockPath = portsFolder / ("." + linkName + ".lock");
     const bool leftBySimulator = fs::exists(lockPath, error);
-    line->lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (line->lock_ < 0) {
+    lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_ < 0) {
         return systemError("cannot make " + lockPath.string());
     }
-    if (::flock(line->lock_, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
         return link.string() + " belongs to another compass-sim; choose another --port";
     }
-    line->lockPath_ = lockPath;
+    lockPath_ = lockPath;
 
     if (fs::is_symlink(fs::symlink_status(link, error))) {
         // A link that leads to a device someone else made is that one's port.
         const fs::path target = fs::read_symlink(link, error);
         const bool stale =
-            leftBySimulator || !fs::exists(link, error) || target == fs::path(line->device_);
+            leftBySimulator || !fs::exists(link, error) || target == fs::path(device_);
         if (!stale) {
             return link.string() + " is taken (it leads to " + target.string() +
                    "); choose another --port";
@@ -112,7 +126,7 @@ std::variant<std::unique_ptr<PtyLink>, std::string> PtyLink::create(const fs::pa
     const fs::path temporary =
         portsFolder / (".com" + std::to_string(port) + "." + std::to_string(::getpid()));
     fs::remove(temporary, error);
-    fs::create_symlink(line->device_, temporary, error);
+    fs::create_symlink(device_, temporary, error);
     if (error) {
         return "cannot link " + link.string() + ": " + error.message();
     }
@@ -121,8 +135,8 @@ std::variant<std::unique_ptr<PtyLink>, std::string> PtyLink::create(const fs::pa
         fs::remove(temporary, error);
         return "cannot link " + link.string() + ": " + error.message();
     }
-    line->link_ = link;
-    return line;
+    link_ = link;
+    return std::nullopt;
 }
 
 PtyLink::~PtyLink() {

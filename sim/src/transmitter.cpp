@@ -166,9 +166,15 @@ void Transmitter::planFrame(Clock::time_point start) {
     const FrameFault fault = draw();
     history_.push_back(fault);
     const std::size_t frameLength = frame.size();
+    const std::vector<ByteBuffer> bursts = damage(std::move(frame), fault);
+    keepOutgoing(bursts, fault, frameLength);
+    lineFreeAt_ = queueBursts(bursts, fault, start);
+    nextFrameAt_ = start + (fault == FrameFault::Merge ? 2 : 1) * period;
+}
 
+// The pieces the frame goes out in, damaged as `fault` says.
+std::vector<ByteBuffer> Transmitter::damage(ByteBuffer frame, FrameFault fault) {
     std::vector<ByteBuffer> bursts;
-    int frames = 1;
     switch (fault) {
     case FrameFault::None:
         bursts.push_back(std::move(frame));
@@ -189,7 +195,6 @@ void Transmitter::planFrame(Clock::time_point start) {
         const ByteBuffer second = module_.nextFrame();
         frame.insert(frame.end(), second.begin(), second.end());
         bursts.push_back(std::move(frame));
-        frames = 2;
         break;
     }
     case FrameFault::Noise: {
@@ -202,8 +207,12 @@ void Transmitter::planFrame(Clock::time_point start) {
         break;
     }
     }
+    return bursts;
+}
 
-    // The frames as they go out, damage included, without a noise burst.
+// The frames as they go out, damage included, without a noise burst.
+void Transmitter::keepOutgoing(const std::vector<ByteBuffer>& bursts, FrameFault fault,
+                               std::size_t frameLength) {
     const ByteBuffer& wire = bursts.front();
     if (fault == FrameFault::Split) {
         ByteBuffer whole = bursts[0];
@@ -215,7 +224,11 @@ void Transmitter::planFrame(Clock::time_point start) {
     } else {
         outgoing_.push_back({wire, fault == FrameFault::Noise ? FrameFault::None : fault});
     }
+}
 
+// Every byte at its time from `start`; when the line is free again.
+Clock::time_point Transmitter::queueBursts(const std::vector<ByteBuffer>& bursts, FrameFault fault,
+                                           Clock::time_point start) {
     Clock::time_point at = start;
     for (std::size_t i = 0; i < bursts.size(); ++i) {
         if (i > 0) {
@@ -245,8 +258,7 @@ void Transmitter::planFrame(Clock::time_point start) {
         last.completes = lastPiece || fault == FrameFault::Noise;
         last.fault = lastPiece ? fault : FrameFault::None;
     }
-    lineFreeAt_ = at;
-    nextFrameAt_ = start + frames * period;
+    return at;
 }
 
 } // namespace compass::sim

@@ -182,6 +182,56 @@ protected:
     testing::TestFolder folder_;
 };
 
+// The reads by the shape of the fault that made them.
+struct ReadShapes {
+    int good = 0;
+    int badChecksum = 0;
+    int split = 0;
+    int merged = 0;
+    int noise = 0;
+};
+
+// The reads must line up as whole faults: a split frame is two pieces that
+// make one frame, and a noise burst directly follows its frame.
+void countShapes(const Console& console, int protocol, ReadShapes& shapes) {
+    const std::size_t length = protocol == 25 ? 25 : 20;
+    const std::vector<IntakeResult> reads = console.reads();
+    bool afterFrame = false;
+    std::size_t firstPiece = 0; // length of a split frame's first piece; 0: none pending
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const IntakeResult& read = reads[i];
+        const std::size_t size = console.takes()[i];
+        if (read.kind == IntakeResult::Kind::Accepted) {
+            ASSERT_EQ(size, length);
+            EXPECT_EQ(firstPiece, 0u) << "read " << i << ": a piece without its other half";
+            if (protocol == 20 || decode25(read.frame)) {
+                ++shapes.good;
+            } else {
+                ++shapes.badChecksum;
+            }
+            afterFrame = true;
+            continue;
+        }
+        ASSERT_EQ(read.kind, IntakeResult::Kind::WrongLength);
+        EXPECT_EQ(read.errorText, protocol == 25 ? "数据接收错误" : "");
+        if (firstPiece != 0) {
+            EXPECT_EQ(firstPiece + size, length) << "read " << i << ": the second piece";
+            firstPiece = 0;
+            ++shapes.split;
+        } else if (size == 2 * length) {
+            ++shapes.merged;
+        } else if (size >= 1 && size <= 4) {
+            EXPECT_TRUE(afterFrame) << "read " << i << ": noise that follows no frame";
+            ++shapes.noise;
+        } else if (size > 4 && size < length) {
+            firstPiece = size;
+        } else {
+            ADD_FAILURE() << "read " << i << ": " << size << " bytes";
+        }
+        afterFrame = false;
+    }
+}
+
 // Each read of the intake is one of the shapes the fault options make, and it
 // gives exactly the intake's and the decoder's specified result.
 TEST_P(SimulatorFaults, GiveTheSpecifiedIntakeErrors) {
@@ -199,54 +249,17 @@ TEST_P(SimulatorFaults, GiveTheSpecifiedIntakeErrors) {
     ASSERT_TRUE(console.open());
     ASSERT_TRUE(console.waitForReads(8, 30s));
 
-    const std::size_t length = c.protocol == 25 ? 25 : 20;
-    int good = 0;
-    int badChecksum = 0;
-    int split = 0;
-    int merged = 0;
-    int noise = 0;
-    const std::vector<IntakeResult> reads = console.reads();
     std::string sizes = "read lengths:";
     for (std::size_t size : console.takes()) {
         sizes += " " + std::to_string(size);
     }
     SCOPED_TRACE(sizes);
-    // The reads must line up as whole faults: a split frame is two pieces that
-    // make one frame, and a noise burst directly follows its frame.
-    bool afterFrame = false;
-    std::size_t firstPiece = 0; // length of a split frame's first piece; 0: none pending
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        const IntakeResult& read = reads[i];
-        const std::size_t size = console.takes()[i];
-        if (read.kind == IntakeResult::Kind::Accepted) {
-            ASSERT_EQ(size, length);
-            EXPECT_EQ(firstPiece, 0u) << "read " << i << ": a piece without its other half";
-            if (c.protocol == 20 || decode25(read.frame)) {
-                ++good;
-            } else {
-                ++badChecksum;
-            }
-            afterFrame = true;
-            continue;
-        }
-        ASSERT_EQ(read.kind, IntakeResult::Kind::WrongLength);
-        EXPECT_EQ(read.errorText, c.protocol == 25 ? "数据接收错误" : "");
-        if (firstPiece != 0) {
-            EXPECT_EQ(firstPiece + size, length) << "read " << i << ": the second piece";
-            firstPiece = 0;
-            ++split;
-        } else if (size == 2 * length) {
-            ++merged;
-        } else if (size >= 1 && size <= 4) {
-            EXPECT_TRUE(afterFrame) << "read " << i << ": noise that follows no frame";
-            ++noise;
-        } else if (size > 4 && size < length) {
-            firstPiece = size;
-        } else {
-            ADD_FAILURE() << "read " << i << ": " << size << " bytes";
-        }
-        afterFrame = false;
+    ReadShapes shapes;
+    countShapes(console, c.protocol, shapes);
+    if (HasFatalFailure()) {
+        return;
     }
+    const auto [good, badChecksum, split, merged, noise] = shapes;
     const auto share = [&c](const char* option) {
         const auto at = c.options.indexOf(option);
         return at < 0 ? 0.0 : c.options[at + 1].toDouble();

@@ -36,6 +36,26 @@ std::vector<std::string> lines(const fs::path& file) {
     return readLines(file).value_or(std::vector<std::string>{});
 }
 
+// Whether the record stops growing: no new line after 300 ms of events.
+bool recordSettles(const fs::path& record) {
+    std::size_t settled = 0;
+    return pumpEvents(
+        [&] {
+            const std::size_t now = lines(record).size();
+            if (now != settled) {
+                settled = now;
+                QElapsedTimer quiet;
+                quiet.start();
+                while (quiet.elapsed() < 300) {
+                    QApplication::processEvents(QEventLoop::AllEvents, 10);
+                }
+                return false;
+            }
+            return true;
+        },
+        kPatience);
+}
+
 TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
     testing::DriveCFolder root;
     testing::TestFolder ports;
@@ -56,10 +76,10 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
     const auto text = [&](const char* label) {
         return static_cast<QLabel*>(child(label))->text().toStdString();
     };
-    auto* portButton = static_cast<QPushButton*>(child("Command25"));
+    auto* portButton = form.control<QPushButton>(Control::PortButton);
     const fs::path record = root.record();
 
-    static_cast<QLineEdit*>(child("Text2"))->setText("7");
+    form.control<QLineEdit>(Control::PortNumber)->setText("7");
     portButton->click();
     ASSERT_EQ(portButton->text().toStdString(), "关闭串口") << text("Label22");
 
@@ -74,24 +94,9 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
 
     // 单次输出: one more frame, then the stream stops; the last line reads as
     // the window shows that frame.
-    static_cast<QPushButton*>(child("Command110"))->click();
+    form.control<QPushButton>(Control::SingleOutput)->click();
     ASSERT_TRUE(pumpEvents([&] { return sim.reported("A2 | ok SingleOutput"); }, kPatience));
-    std::size_t settled = 0;
-    ASSERT_TRUE(pumpEvents(
-        [&] {
-            const std::size_t now = lines(record).size();
-            if (now != settled) {
-                settled = now;
-                QElapsedTimer quiet;
-                quiet.start();
-                while (quiet.elapsed() < 300) {
-                    QApplication::processEvents(QEventLoop::AllEvents, 10);
-                }
-                return false;
-            }
-            return true;
-        },
-        kPatience));
+    ASSERT_TRUE(recordSettles(record));
     const std::vector<std::string> written = lines(record);
     const std::string heading = static_cast<QLineEdit*>(child("Text1"))->text().toStdString();
     const std::string headingLine = text("Label1");

@@ -79,7 +79,7 @@ TEST_F(Form1Test, EveryButtonWithItsCaptionTooltipStateAndPlace) {
     }
     EXPECT_EQ(find<QPushButton>("Command26")->text(), "保存文件");
     EXPECT_EQ(find<QPushButton>("Command22")->text(), "结束");
-    EXPECT_EQ(find<QPushButton>("Command25")->text(), "打开串口");
+    EXPECT_EQ(form.control<QPushButton>(Control::PortButton)->text(), "打开串口");
 
     struct Place {
         const char* name;
@@ -153,8 +153,8 @@ TEST_F(Form1Test, ReadoutsAndPortRowInPlaceWithTheirFaces) {
     }
     EXPECT_EQ(find<QLabel>("Label16")->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(find<QLabel>("Label120")->x(), unitsToPixels(-480));
-    EXPECT_EQ(find<QLineEdit>("Text2")->text(), "1");
-    auto* combo = find<QComboBox>("Combo1");
+    EXPECT_EQ(form.control<QLineEdit>(Control::PortNumber)->text(), "1");
+    auto* combo = form.control<QComboBox>(Control::BaudList);
     EXPECT_EQ(combo->currentText(), "9600");
     EXPECT_EQ(combo->count(), 6);
     EXPECT_EQ(QFontInfo(find<QLineEdit>("Text1")->font()).family().toStdString(), kKaiTiStandIn);
@@ -189,9 +189,9 @@ TEST_F(Form1Test, NoControlCoversAnother) {
 }
 
 TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
-    find<QPushButton>("Command25")->click();
+    form.control<QPushButton>(Control::PortButton)->click();
     ASSERT_TRUE(link.isOpen());
-    EXPECT_EQ(find<QPushButton>("Command25")->text(), "关闭串口");
+    EXPECT_EQ(form.control<QPushButton>(Control::PortButton)->text(), "关闭串口");
 
     ByteBuffer frame(20, 0);
     frame[6] = 0x03; // tiltR 1000
@@ -213,7 +213,7 @@ TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
     EXPECT_EQ(text("Label8"), "0 0 0 0 0 0 3 E8 FF FF 8 0 0 0 0 0 11 AD FF 0 ");
     EXPECT_EQ(find<QLineEdit>("Text1")->text(), "45.3");
 
-    find<QPushButton>("Command110")->click();
+    form.control<QPushButton>(Control::SingleOutput)->click();
     find<QPushButton>("Command6")->click(); // disabled: no click reaches it
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(link.written[0], ByteBuffer{0xA2});
@@ -221,24 +221,25 @@ TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
 
 TEST_F(Form1Test, IconBaudListAndKeys) {
     EXPECT_FALSE(form.windowIcon().pixmap(32, 32).isNull());
-    EXPECT_EQ(find<QComboBox>("Combo1")->currentIndex(), 3) << "the list opens on 9600";
+    EXPECT_EQ(form.control<QComboBox>(Control::BaudList)->currentIndex(), 3)
+        << "the list opens on 9600";
 
     // Row by row, left to right; the disabled buttons are passed over.
     EXPECT_EQ(testing::tabStops(*find<QWidget>("Command1"), 7),
               (std::vector<std::string>{"Command1", "Command15", "Command18", "Command26",
                                         "Command2", "Command16", "Command19"}));
-    find<QPushButton>("Command25")->click();
+    form.control<QPushButton>(Control::PortButton)->click();
     ASSERT_TRUE(link.isOpen());
-    testing::pressEnter(*find<QPushButton>("Command110"));
+    testing::pressEnter(*form.control<QPushButton>(Control::SingleOutput));
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(link.written[0], ByteBuffer{0xA2});
 }
 
 TEST_F(Form1Test, PortFailureShowsInLabel22) {
     link.nextOpen = OpenResult{PortFailure::NotFound, ""};
-    find<QPushButton>("Command25")->click();
+    form.control<QPushButton>(Control::PortButton)->click();
     EXPECT_EQ(text("Label22"), "串口不存在");
-    EXPECT_EQ(find<QPushButton>("Command25")->text(), "打开串口");
+    EXPECT_EQ(form.control<QPushButton>(Control::PortButton)->text(), "打开串口");
 }
 
 TEST_F(Form1Test, TheCloseBoxRunsTheExitOnce) {

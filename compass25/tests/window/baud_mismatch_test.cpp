@@ -26,7 +26,7 @@ protected:
         form->start();
         form->show();
         buttonByText(*form, "打开串口")->click();
-        EXPECT_EQ(form->findChild<QPushButton*>("Command25")->text().toStdString(), "关闭串口")
+        EXPECT_EQ(form->control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口")
             << labelText(*form, "Label23");
         return *form;
     }
@@ -53,7 +53,7 @@ TEST_F(BaudMismatch, FramesAtAnotherRateShowOnlyAsErrorsUntilTheRateIsRight) {
         << sim->errors();
 
     // The technician picks the module's rate: frames come through.
-    w.findChild<QComboBox*>("Combo1")->setEditText("38400");
+    w.control<QComboBox>(Control::BaudList)->setEditText("38400");
     ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= 5; }, 10000ms))
         << simOutput();
     EXPECT_TRUE(

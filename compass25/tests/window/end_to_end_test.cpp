@@ -39,7 +39,7 @@ TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
 
     // Open the port through its button.
     buttonByText(w, "打开串口")->click();
-    ASSERT_EQ(w.findChild<QPushButton*>("Command25")->text().toStdString(), "关闭串口")
+    ASSERT_EQ(w.control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口")
         << labelText(w, "Label23");
 
     // The readouts follow the turning module.

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     click("打开串口");
-    ASSERT_EQ(form->findChild<QPushButton*>("Command25")->text().toStdString(), "关闭串口")
+    ASSERT_EQ(form->control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口")
         << labelText(*form, "Label23");
     ASSERT_TRUE(pumpEvents([&] { return console->deviceAddress() == 3; }, 3000ms));
 

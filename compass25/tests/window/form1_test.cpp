@@ -84,9 +84,9 @@ TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
     EXPECT_FALSE(w.findChild<QWidget*>("Command8")->isVisible());
     EXPECT_EQ(labelText(w, "Label25"), "当前地址");
     EXPECT_EQ(w.findChild<QLabel*>("Label120")->toolTip(), "QM7140");
-    EXPECT_EQ(w.findChild<QLineEdit*>("Text2")->text(), "1");
+    EXPECT_EQ(w.control<QLineEdit>(Control::PortNumber)->text(), "1");
     EXPECT_EQ(w.findChild<QLineEdit*>("Text3")->text(), "1");
-    auto* combo = w.findChild<QComboBox*>("Combo1");
+    auto* combo = w.control<QComboBox>(Control::BaudList);
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->currentText(), "9600");
     EXPECT_EQ(combo->count(), 6);
@@ -140,7 +140,7 @@ TEST_F(Form1Test, ClicksGoToTheConsole) {
     buttonByText(w, "写地址")->click();
     EXPECT_EQ(link.written.back(), (ByteBuffer{0xAA, 0xAA, 0x05, 0x01, 0xFF, 0x02, 0xF9}));
 
-    auto* combo = w.findChild<QComboBox*>("Combo1");
+    auto* combo = w.control<QComboBox>(Control::BaudList);
     combo->setEditText("19200");
     EXPECT_EQ(formatLineSettings(link.settings()), "19200,N,8,1");
     combo->setEditText("960");
@@ -150,7 +150,8 @@ TEST_F(Form1Test, ClicksGoToTheConsole) {
 TEST_F(Form1Test, IconBaudListAndKeys) {
     Form1& w = open();
     EXPECT_FALSE(w.windowIcon().pixmap(32, 32).isNull());
-    EXPECT_EQ(w.findChild<QComboBox*>("Combo1")->currentIndex(), 3) << "the list opens on 9600";
+    EXPECT_EQ(w.control<QComboBox>(Control::BaudList)->currentIndex(), 3)
+        << "the list opens on 9600";
 
     // Row by row, left to right.
     EXPECT_EQ(tabStops(*control("Text3"), 8),
@@ -165,7 +166,7 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
 TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {
     Form1& w = open();
     link.nextOpen = OpenResult{PortFailure::NotFound, ""};
-    w.findChild<QLineEdit*>("Text2")->setText("7");
+    w.control<QLineEdit>(Control::PortNumber)->setText("7");
     buttonByText(w, "打开串口")->click();
     ASSERT_FALSE(link.openedNumbers.empty());
     EXPECT_EQ(link.openedNumbers.back(), 7);
@@ -174,7 +175,7 @@ TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {
 
     link.nextOpen = OpenResult{};
     buttonByText(w, "打开串口")->click();
-    EXPECT_EQ(w.findChild<QPushButton*>("Command25")->text().toStdString(), "关闭串口");
+    EXPECT_EQ(w.control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口");
     EXPECT_EQ(labelText(w, "Label23"), "");
     EXPECT_EQ(w.findChild<QWidget*>("Shape3")->accessibleDescription(), "red");
 }

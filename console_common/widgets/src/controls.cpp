@@ -63,6 +63,17 @@ void currentEntryFollowsText(QComboBox& list) {
     follow(list.currentText());
 }
 
+QComboBox* makeBaudList(QWidget* parent, std::span<const int> rates, std::string_view rate) {
+    auto* list = new QComboBox(parent);
+    list->setEditable(true);
+    for (const int each : rates) {
+        list->addItem(QString::number(each));
+    }
+    list->setEditText(toQString(rate));
+    currentEntryFollowsText(*list);
+    return list;
+}
+
 void orderKeysByScreen(QWidget& window) {
     std::vector<QWidget*> stops;
     for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -68,7 +68,7 @@ QPen unitPen(const QColor& colour, int widthPixels) {
 } // namespace
 
 DialWidget::DialWidget(DialVariant variant, QWidget* parent)
-    : QWidget(parent), text1_(new QLineEdit(this)) {
+    : QWidget(parent), headingBox_(new QLineEdit(this)) {
     setObjectName("Picture1");
     setGeometry(layoutRect(kDialLeft, kDialTop, kDialWidth, kDialHeight));
     // The fixed layer covers the whole picture.
@@ -77,13 +77,13 @@ DialWidget::DialWidget(DialVariant variant, QWidget* parent)
     palette.setColor(QPalette::Window, systemColour(SystemColour::InactiveBorder));
     setPalette(palette);
 
-    text1_->setObjectName("Text1");
-    text1_->setGeometry(layoutRect(840, 1680, 975, 375));
-    text1_->setFont(designFont(dialFace(variant), 14.25));
+    headingBox_->setObjectName("Text1");
+    headingBox_->setGeometry(layoutRect(840, 1680, 975, 375));
+    headingBox_->setFont(designFont(dialFace(variant), 14.25));
     // Nothing reads the box back; it only shows the heading.
-    text1_->setReadOnly(true);
-    text1_->setFocusPolicy(Qt::NoFocus);
-    text1_->setAccessibleName("Text1");
+    headingBox_->setReadOnly(true);
+    headingBox_->setFocusPolicy(Qt::NoFocus);
+    headingBox_->setAccessibleName("Text1");
 
     const DialState initial;
     needleStart_ = initial.needleStart;
@@ -91,8 +91,8 @@ DialWidget::DialWidget(DialVariant variant, QWidget* parent)
 }
 
 void DialWidget::apply(const DialState& state) {
-    if (text1_->text().toStdString() != state.headingText) {
-        text1_->setText(QString::fromStdString(state.headingText));
+    if (headingBox_->text().toStdString() != state.headingText) {
+        headingBox_->setText(QString::fromStdString(state.headingText));
     }
     if (state.needleStart.x != needleStart_.x || state.needleStart.y != needleStart_.y ||
         state.needleEnd.x != needleEnd_.x || state.needleEnd.y != needleEnd_.y) {

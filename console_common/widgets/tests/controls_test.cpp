@@ -1,4 +1,5 @@
 #include "console_widgets/bound_controls.h"
+#include "console_widgets/build_controls.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/system_colours.h"
 
@@ -62,6 +63,50 @@ TEST(BoundControls, ALookedUpTooltipIsMadeWhenItIsAboutToShow) {
     QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), box.mapToGlobal(QPoint(1, 1)));
     QCoreApplication::sendEvent(&box, &hover);
     EXPECT_EQ(box.toolTip(), QString::fromUtf8("设备 2"));
+}
+
+// A name in the binding table that the window does not hold is a typo: the
+// start stops and names it, instead of leaving the control silently undrawn.
+TEST(BoundControlsDeathTest, ABindingThatNamesNoControlStopsTheStartWithItsName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LookingConsole console;
+    BoundControls<LookingConsole> controls(kLookingBindings, console);
+    QLineEdit box;
+    controls.add("Text3", &box);
+    EXPECT_DEATH(controls.checkEveryBindingPlaced(), "names no control of the window: Text2");
+    controls.add("Text2", &box);
+    controls.checkEveryBindingPlaced();
+}
+
+struct Command {
+    std::string_view name;
+};
+enum class Kind { CommandButton, Label };
+struct Row {
+    std::string_view name;
+    Kind kind;
+};
+
+// The command table and the layout table meet by name; a typo on either side
+// stops the start, naming the control.
+TEST(CommandTableDeathTest, ACommandAndItsButtonMustNameEachOther) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::array<Command, 2> commands{{{"Command1"}, {"Command2"}}};
+    const std::array<Row, 3> rows{{{"Command1", Kind::CommandButton},
+                                   {"Command2", Kind::CommandButton},
+                                   {"Label1", Kind::Label}}};
+    const auto check = [&commands](std::span<const Row> layout) {
+        checkCommandsPlaced(std::span<const Command>(commands), layout, Kind::CommandButton);
+    };
+    check(rows);
+
+    const std::array<Row, 3> typoInLayout{{{"Command1", Kind::CommandButton},
+                                           {"Comand2", Kind::CommandButton},
+                                           {"Label1", Kind::Label}}};
+    EXPECT_DEATH(check(typoInLayout), "no command for Comand2");
+    const std::array<Row, 2> commandLeftOut{
+        {{"Command1", Kind::CommandButton}, {"Command2", Kind::Label}}};
+    EXPECT_DEATH(check(commandLeftOut), "names no command button of the window: Command2");
 }
 
 TEST(QtTexts, QtsOwnTextsAreChinese) {

@@ -17,19 +17,36 @@ struct SharedControlNames {
     std::string_view portLine, portButton, portNumber, baudList;
 };
 
+// A readout is drawn greyed, keeping its value, while what it shows is old.
+template <typename C> constexpr bool live(const C& c) {
+    return !c.health().readoutsStale();
+}
+
 // Their bindings, for a console built on ConsoleCore whose readouts name
 // those fields alike.
 template <typename C>
 constexpr std::array<ControlBinding<C>, 11> sharedBindings(const SharedControlNames& n) {
     using Text = std::string_view;
     return {{
-        {.control = n.headingLine, .text = [](const C& c) { return c.dial().headingLine; }},
+        {.control = n.headingLine,
+         .text = [](const C& c) { return c.dial().headingLine; },
+         .enabled = live<C>},
         {.control = n.headingText, .text = [](const C& c) { return c.dial().headingText; }},
-        {.control = n.temperature, .text = [](const C& c) { return c.readouts().temperature; }},
-        {.control = n.fieldX, .text = [](const C& c) { return c.readouts().fieldX; }},
-        {.control = n.fieldY, .text = [](const C& c) { return c.readouts().fieldY; }},
-        {.control = n.fieldZ, .text = [](const C& c) { return c.readouts().fieldZ; }},
-        {.control = n.echo, .text = [](const C& c) { return c.readouts().echo; }},
+        {.control = n.temperature,
+         .text = [](const C& c) { return c.readouts().temperature; },
+         .enabled = live<C>},
+        {.control = n.fieldX,
+         .text = [](const C& c) { return c.readouts().fieldX; },
+         .enabled = live<C>},
+        {.control = n.fieldY,
+         .text = [](const C& c) { return c.readouts().fieldY; },
+         .enabled = live<C>},
+        {.control = n.fieldZ,
+         .text = [](const C& c) { return c.readouts().fieldZ; },
+         .enabled = live<C>},
+        {.control = n.echo,
+         .text = [](const C& c) { return c.readouts().echo; },
+         .enabled = live<C>},
         {.control = n.portLine,
          .text = [](const C& c) { return c.portLine(); },
          .tooltip = [](const C& c) { return c.portLineTooltip(); }},

@@ -25,6 +25,8 @@ struct TelemetryReading {
     double fieldY = 0;
     double fieldZ = 0;
     std::uint16_t headingHundredths = 0; // the raw field, at the module's resolution
+    // Whole tenths, rounded from the wire's hundredths as this console's design
+    // does, so 9005 is 900, exactly east; the legacy reading keeps the fraction.
     std::int16_t headingTenths = 0;
     double heading = 0;
     int temperature = 0;

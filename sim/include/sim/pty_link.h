@@ -33,6 +33,9 @@ public:
 
 private:
     PtyLink() = default;
+    // What went wrong, or nothing.
+    std::optional<std::string> openTerminal(int baud);
+    std::optional<std::string> linkAs(const std::filesystem::path& portsFolder, int port);
 
     int master_ = -1;
     int lock_ = -1;

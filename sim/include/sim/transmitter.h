@@ -101,6 +101,11 @@ private:
 
     Clock::time_point nextFrameStart() const;
     void planFrame(Clock::time_point start);
+    std::vector<ByteBuffer> damage(ByteBuffer frame, FrameFault fault);
+    void keepOutgoing(const std::vector<ByteBuffer>& bursts, FrameFault fault,
+                      std::size_t frameLength);
+    Clock::time_point queueBursts(const std::vector<ByteBuffer>& bursts, FrameFault fault,
+                                  Clock::time_point start);
     FrameFault draw();
     void send(ByteBuffer& bytes);
     void sendPiece(Clock::time_point now, ByteBuffer& bytes);

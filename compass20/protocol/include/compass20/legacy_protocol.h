@@ -16,7 +16,9 @@ struct LegacyReading {
     double fieldY = 0;
     double fieldZ = 0;
     std::uint16_t headingHundredths = 0;
-    double headingTenths = 0; // not rounded: 9005 gives 900.5
+    // Not rounded: 9005 gives 900.5, which the legacy design's dial takes for
+    // south-east, not east; the addressed reading rounds to whole tenths.
+    double headingTenths = 0;
     double heading = 0;
     std::int16_t temperature = 0;
 };

@@ -10,12 +10,13 @@
 #include <QObject>
 #include <QPushButton>
 #include <QWidget>
+#include <QtGlobal>
 #include <functional>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace compass {
 
@@ -40,18 +41,27 @@ private:
     std::function<void()> refresh_;
 };
 
-// A window's controls by name, wired to its console and drawn from it through
-// the window's binding table.
+// A window's controls wired to its console and drawn from it through the
+// window's binding table. The names meet once, while the window is built:
+// each binding is joined to its widget then, and one that names no control
+// of the window stops the start with its name.
 template <typename Console> class BoundControls {
 public:
     using Binding = ControlBinding<Console>;
 
     BoundControls(std::span<const Binding> bindings, Console& console)
-        : bindings_(bindings), console_(console) {}
+        : bindings_(bindings), console_(console), widgets_(bindings.size(), nullptr),
+          leftOut_(bindings.size(), false) {}
 
+    // The control of that name is `widget`; its binding, if it has one, is
+    // drawn on it from now on.
     void add(std::string_view name, QWidget* widget) {
-        widgets_.emplace(std::string(name), widget);
-        if (const Binding* b = binding(name); b && b->lookedUpTooltip) {
+        const Binding* b = binding(name);
+        if (!b) {
+            return;
+        }
+        widgets_[static_cast<std::size_t>(b - bindings_.data())] = widget;
+        if (b->lookedUpTooltip) {
             const auto refresh = [this, b, widget] {
                 widget->setToolTip(QString::fromStdString(b->lookedUpTooltip(console_)));
             };
@@ -59,10 +69,24 @@ public:
             new TooltipOnShow(*widget, refresh);
         }
     }
-    // Null for a control the window does not hold (the dial draws its own).
-    QWidget* find(std::string_view name) const {
-        const auto it = widgets_.find(name);
-        return it == widgets_.end() ? nullptr : it->second;
+    // The control of that name is not made in this window's mode (factory
+    // mode's own controls); its binding draws nothing.
+    void leaveOut(std::string_view name) {
+        const Binding* b = binding(name);
+        if (!b) {
+            qFatal("the binding table names no such control: %s", std::string(name).c_str());
+        }
+        leftOut_[static_cast<std::size_t>(b - bindings_.data())] = true;
+    }
+    // Once every control is added: a binding whose control the window does
+    // not hold is a wrong name in a table, and the program stops, naming it.
+    void checkEveryBindingPlaced() const {
+        for (std::size_t i = 0; i < bindings_.size(); ++i) {
+            if (!widgets_[i] && !leftOut_[i]) {
+                qFatal("the binding table names no control of the window: %s",
+                       std::string(bindings_[i].control).c_str());
+            }
+        }
     }
     const Binding* binding(std::string_view name) const { return findBinding(bindings_, name); }
 
@@ -75,6 +99,13 @@ public:
                                  after();
                              });
         }
+    }
+    // A text box showing `text` whose changes go to the console.
+    QLineEdit* makeTextBox(QWidget* parent, std::string_view name, std::string_view text,
+                           std::function<void()> after) {
+        auto* box = new QLineEdit(toQString(text), parent);
+        wireTextBox(*box, name, std::move(after));
+        return box;
     }
     // Change and Click of the baud list: a typed rate applies on the keystroke
     // that completes it, a chosen one at once.
@@ -108,8 +139,9 @@ public:
 
     // Texts, visibility, enabled states and tooltips as the console has them.
     void draw() const {
-        for (const Binding& b : bindings_) {
-            QWidget* widget = find(b.control);
+        for (std::size_t i = 0; i < bindings_.size(); ++i) {
+            const Binding& b = bindings_[i];
+            QWidget* widget = widgets_[i];
             if (!widget) {
                 continue;
             }
@@ -130,9 +162,9 @@ public:
         drawTooltips();
     }
     void drawTooltips() const {
-        for (const Binding& b : bindings_) {
-            if (QWidget* widget = find(b.control); widget && b.tooltip) {
-                widget->setToolTip(QString::fromStdString(b.tooltip(console_)));
+        for (std::size_t i = 0; i < bindings_.size(); ++i) {
+            if (QWidget* widget = widgets_[i]; widget && bindings_[i].tooltip) {
+                widget->setToolTip(QString::fromStdString(bindings_[i].tooltip(console_)));
             }
         }
     }
@@ -140,7 +172,8 @@ public:
 private:
     std::span<const Binding> bindings_;
     Console& console_;
-    std::map<std::string, QWidget*, std::less<>> widgets_;
+    std::vector<QWidget*> widgets_; // by binding, null until added
+    std::vector<bool> leftOut_;     // by binding: no control in this mode
 };
 
 } // namespace compass

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ void showActivityLamp(QLabel& lamp, bool red);
 // The baud list's current entry follows its typed text, so that the list
 // opens on the rate that is set; a text that is no entry leaves it.
 void currentEntryFollowsText(QComboBox& list);
+
+// The baud list: editable, the rates in order, `rate` in its box, and its
+// current entry following the text.
+QComboBox* makeBaudList(QWidget* parent, std::span<const int> rates, std::string_view rate);
 
 // The window's Tab order: row by row from the top, left to right in a row
 // (controls whose middles lie within the first one's height share its row),

@@ -20,7 +20,7 @@ public:
     // Shows the needle and the heading text of `state`.
     void apply(const DialState& state);
 
-    QLineEdit* headingBox() const { return text1_; }
+    QLineEdit* headingBox() const { return headingBox_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,7 +31,7 @@ private:
     // The rim, ticks and scale marks never change: drawn once.
     const QPixmap& fixedLayer();
 
-    QLineEdit* text1_;
+    QLineEdit* headingBox_;
     QPixmap fixedLayer_;
     DialPoint needleStart_;
     DialPoint needleEnd_;

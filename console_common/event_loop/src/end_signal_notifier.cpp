@@ -1,0 +1,21 @@
+#include "console_event_loop/end_signal_notifier.h"
+
+#include <utility>
+
+namespace compass {
+
+EndSignalNotifier::EndSignalNotifier(const EndSignals& endSignals,
+                                     std::function<void(int signal)> onSignal) {
+    if (!endSignals.watching()) {
+        return;
+    }
+    notifier_.emplace(endSignals.descriptor(), QSocketNotifier::Read);
+    QObject::connect(&*notifier_, &QSocketNotifier::activated, &*notifier_,
+                     [&endSignals, onSignal = std::move(onSignal)] {
+                         while (const auto signal = endSignals.take()) {
+                             onSignal(*signal);
+                         }
+                     });
+}
+
+} // namespace compass
