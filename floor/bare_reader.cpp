@@ -13,6 +13,7 @@
 #include "protocol25/command_frames.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,7 +25,6 @@
 #include <fstream>
 #include <optional>
 #include <poll.h>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
@@ -116,9 +116,22 @@ double cpuSeconds(const rusage& u) {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-std::string captured(const std::string& text, const char* pattern) {
-    std::smatch match;
-    return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : "?";
+// The number right after `before` on a line of the simulator's that goes on
+// with `after` ("?" when there is none).
+std::string numberIn(const std::string& text, const std::string& before, const std::string& after) {
+    for (std::size_t at = text.find(before); at != std::string::npos;
+         at = text.find(before, at + 1)) {
+        const std::size_t first = at + before.size();
+        std::size_t end = first;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+            ++end;
+        }
+        const std::string rest = text.substr(end, text.find('\n', end) - end);
+        if (end > first && rest.find(after) != std::string::npos) {
+            return text.substr(first, end - first);
+        }
+    }
+    return "?";
 }
 
 pid_t startSimulator(const Settings& s, const std::filesystem::path& folder,
@@ -317,8 +330,8 @@ int main(int argc, char** argv) {
     const std::string simOutput = fileText(log);
     std::filesystem::remove_all(folder);
 
-    const std::string sent = captured(simOutput, R"(compass-sim: (\d+) frames? sent)");
-    const std::string clean = captured(simOutput, R"(sent cleanly: (\d+) frames)");
+    const std::string sent = numberIn(simOutput, "compass-sim: ", " sent");
+    const std::string clean = numberIn(simOutput, "sent cleanly: ", " frames");
     const double cpu = cpuSeconds(after) - cpuSeconds(before);
     const double wakeups = static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / elapsed;
     std::printf("run                  bare reader, %.1f s at %d baud, %g ms pause, protocol %d\n",

@@ -14,7 +14,8 @@
 #
 # SOAK_BUILD names the build folder (default build-soak, an optimised build
 # without sanitizers); SOAK_PROGRAM runs another compass-soak in place of
-# that build's (an older commit's, to compare).
+# that build's (an older commit's, to compare); SOAK_OPTIONS are added to every
+# compass-soak (--mitshm: repaints through X shared memory).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -58,7 +59,7 @@ share() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.4f", a / b; else
 
 machine="$(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
 echo "Run on $(date -u '+%Y-%m-%d %H:%M UTC') at commit $(git rev-parse --short HEAD), $machine;"
-echo "$seconds s a run at $baud baud with a $pause ms pause, byte by byte, windows shown under ${display[0]:-offscreen Qt}:"
+echo "$seconds s a run at $baud baud with a $pause ms pause, byte by byte, windows shown under ${display[0]:-offscreen Qt}${SOAK_OPTIONS:+, compass-soak $SOAK_OPTIONS}:"
 echo
 echo "| run | load at start | console | CPU × bare | wakeups × bare | accepted share | bare's share | console CPU % | wakeups/s | bare CPU % | bare wakeups/s |"
 echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
@@ -66,7 +67,8 @@ for run in $(seq 1 "$runs"); do
     at_start=$(load)
     line=(--seconds "$seconds" --baud "$baud" --pause "$pause")
     for c in 25 20; do
-        "${display[@]}" dbus-run-session -- "$soak" --console "$c" "${line[@]}" \
+        # shellcheck disable=SC2086 # the options are words
+        "${display[@]}" dbus-run-session -- "$soak" --console "$c" "${line[@]}" ${SOAK_OPTIONS:-} \
             >"$work/console.$c" 2>&1 &
         "$bare" --console "$c" "${line[@]}" >"$work/bare.$c" 2>&1 &
     done
@@ -94,8 +96,9 @@ echo "| idle, port open | load at start | console | CPU % of one core | wakeups/
 echo "|---|---|---|---:|---:|"
 at_start=$(load)
 for c in 25 20; do
+    # shellcheck disable=SC2086
     "${display[@]}" dbus-run-session -- "$soak" --console "$c" --seconds "$seconds" \
-        --idle open >"$work/idle.$c" 2>&1 &
+        --idle open ${SOAK_OPTIONS:-} >"$work/idle.$c" 2>&1 &
 done
 wait || true
 for c in 25 20; do
