@@ -132,7 +132,11 @@ public:
     void drawTooltips() const {
         for (const Binding& b : bindings_) {
             if (QWidget* widget = find(b.control); widget && b.tooltip) {
-                widget->setToolTip(QString::fromStdString(b.tooltip(console_)));
+                // A tooltip set again is sent to the widget as a change all the same.
+                const QString tooltip = QString::fromStdString(b.tooltip(console_));
+                if (widget->toolTip() != tooltip) {
+                    widget->setToolTip(tooltip);
+                }
             }
         }
     }
