@@ -61,8 +61,8 @@ machine="$(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/c
 echo "Run on $(date -u '+%Y-%m-%d %H:%M UTC') at commit $(git rev-parse --short HEAD), $machine;"
 echo "$seconds s a run at $baud baud with a $pause ms pause, byte by byte, windows shown under ${display[0]:-offscreen Qt}${SOAK_OPTIONS:+, compass-soak $SOAK_OPTIONS}:"
 echo
-echo "| run | load at start | console | CPU × bare | wakeups × bare | accepted share | bare's share | console CPU % | wakeups/s | bare CPU % | bare wakeups/s |"
-echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| run | load at start | console | CPU × bare | wakeups × bare | accepted share | bare's share | console CPU % | wakeups/s | bare CPU % | bare wakeups/s | sent cleanly | accepted | recorded |"
+echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for run in $(seq 1 "$runs"); do
     at_start=$(load)
     line=(--seconds "$seconds" --baud "$baud" --pause "$pause")
@@ -83,12 +83,14 @@ for run in $(seq 1 "$runs"); do
         bcpu=$(field "$floor" 7) bwake=$(field "$floor" 8)
         echo "| $run | $at_start | compass$c | $(ratio "$cpu" "$bcpu") | $(ratio "$wake" "$bwake") |" \
             "$(share "$(field "$console" 4)" "$(field "$console" 3)") |" \
-            "$(share "$(field "$floor" 4)" "$(field "$floor" 3)") | $cpu | $wake | $bcpu | $bwake |"
-        recorded=$(field "$console" 5) accepted=$(field "$console" 4)
-        if [ "$recorded" != "$accepted" ]; then
-            echo "| | | compass$c: $accepted accepted but $recorded recorded |"
-        fi
+            "$(share "$(field "$floor" 4)" "$(field "$floor" 3)") | $cpu | $wake | $bcpu | $bwake |" \
+            "$(field "$console" 3) | $(field "$console" 4) | $(field "$console" 5) |"
     done
+done
+echo
+echo "By thread in the last run (CPU in the system's clock ticks, so a thread's share is coarse):"
+for c in 25 20; do
+    grep '^thread' "$work/console.$c" | sed "s/^thread */compass$c: /"
 done
 
 echo
