@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <sstream>
 #include <stdlib.h>
 #include <string>
 #include <sys/prctl.h>
@@ -81,6 +82,44 @@ double residentMb() {
         }
     }
     return 0;
+}
+
+// CPU seconds and voluntary context switches of each of this process's
+// threads by name (the window thread is named for the program).
+struct ThreadUse {
+    double cpu = 0;
+    long long wakeups = 0;
+};
+std::map<std::string, ThreadUse> threadUse() {
+    std::map<std::string, ThreadUse> use;
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        const std::size_t close = stat.rfind(')');
+        const std::size_t open = stat.find('(');
+        if (close == std::string::npos || open == std::string::npos) {
+            continue;
+        }
+        ThreadUse& entry = use[stat.substr(open + 1, close - open - 1)];
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        // utime and stime are fields 14 and 15; the state, field 3, comes first here.
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i >= 14) {
+                entry.cpu += std::stod(field) / tick;
+            }
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                entry.wakeups += std::stoll(line.substr(24));
+            }
+        }
+    }
+    return use;
 }
 
 long countLines(const std::optional<std::filesystem::path>& file) {
@@ -288,8 +327,9 @@ std::optional<Settings> parseSettings(const QApplication& app) {
     const QCommandLineOption idle(
         "idle", "No simulator: the port open on a silent line, or closed.", "open|closed");
     const QCommandLineOption flood("flood", "No simulator: the line floods bytes without a pause.");
+    const QCommandLineOption mitshm("mitshm", "Repaints through X shared memory, not the socket.");
     parser.addOptions(
-        {console, seconds, baud, fps, pause, pace, sim, load, heldUp, hidden, idle, flood});
+        {console, seconds, baud, fps, pause, pace, sim, load, heldUp, hidden, idle, flood, mitshm});
     parser.process(app);
 
     Settings s;
@@ -428,6 +468,8 @@ struct Measured {
     double startMb = 0;
     double peakMb = 0;
     long long mostLateMs = 0;
+    std::map<std::string, ThreadUse> threadsBefore;
+    std::map<std::string, ThreadUse> threadsAfter;
 
     double cpu() const { return cpuSeconds(after) - cpuSeconds(before); }
     double wakeups() const {
@@ -470,11 +512,13 @@ Measured runFor(QApplication& app, const Settings& s, ConsoleRun& run, const Far
     m.settleSeconds = std::min(2.0, s.seconds / 4);
     QTimer::singleShot(static_cast<int>(m.settleSeconds * 1000), Qt::PreciseTimer, &app, [&] {
         getrusage(RUSAGE_SELF, &m.before);
+        m.threadsBefore = threadUse();
         clock.start();
     });
     QTimer::singleShot(static_cast<int>(s.seconds * 1000), Qt::PreciseTimer, &app, [&] {
         m.elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
         getrusage(RUSAGE_SELF, &m.after);
+        m.threadsAfter = threadUse();
         m.peakMb = std::max(m.peakMb, residentMb());
         stopLoad(loadProcesses);
         flooding.reset();
@@ -530,6 +574,14 @@ void report(const Settings& s, const Measured& m, const ConsoleRun& run, const T
     // Each time a thread of this process sleeps and is woken again (a timer,
     // bytes, a repaint) counts as one voluntary switch.
     std::printf("wakeups              %.0f a second\n", m.wakeups());
+    // In clock ticks of the system (10 ms), so short runs show little here.
+    for (const auto& [name, use] : m.threadsAfter) {
+        const auto was = m.threadsBefore.find(name);
+        const ThreadUse before = was == m.threadsBefore.end() ? ThreadUse{} : was->second;
+        std::printf("thread               %-16s %.2f %% of one core, %.0f wakeups a second\n",
+                    name.c_str(), 100.0 * (use.cpu - before.cpu) / m.elapsed,
+                    static_cast<double>(use.wakeups - before.wakeups) / m.elapsed);
+    }
     std::printf("memory               %.1f MB at start, %.1f MB at the end, %.1f MB peak\n",
                 m.startMb, residentMb(), m.peakMb);
     // One line for scripts: console sent clean accepted recorded errors cpu%
@@ -543,7 +595,12 @@ void report(const Settings& s, const Measured& m, const ConsoleRun& run, const T
 } // namespace
 
 int main(int argc, char** argv) {
-    preferSocketRepaints();
+    // --mitshm: repaints through shared memory, as Qt sends them by default,
+    // to weigh them against the program's X socket.
+    if (std::find_if(argv + 1, argv + argc,
+                     [](const char* a) { return std::string(a) == "--mitshm"; }) == argv + argc) {
+        preferSocketRepaints();
+    }
     QApplication app(argc, argv);
     app.setApplicationName("compass-soak");
     useConsoleStyle(app);

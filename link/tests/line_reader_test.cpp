@@ -254,5 +254,47 @@ TEST(LineReader, HangUpIsReportedOnceAndTheReaderStops) {
     ::close(fd);
 }
 
+// A consumer told no more often than once an hour still hears at once of a
+// queue at its limit and of a failure, and the reads held back come with
+// them, in order.
+TEST(LineReader, HeldBackReadsAreToldAtTheQueueLimitAndWithAFailure) {
+    using namespace std::chrono_literals;
+    testing::PseudoTerminal line;
+    const int fd = openRaw(line.slave());
+    Consumer consumer;
+    constexpr std::size_t kLimit = 3;
+    LineReader reader(fd, 38400, consumer.notify(), kLimit, ReadSettler::kDefaultBound, 1h);
+    // The first read of all is told at once.
+    line.send({1, 2, 3});
+    ASSERT_TRUE(consumer.waitForNote());
+    EXPECT_EQ(reader.take().size(), 1u);
+
+    // Frames with pauses well past the quiet interval: three reads fill the queue.
+    const pid_t sender = sendAtLineSpeed(line.master(), numberedFrames(kLimit, 5), 38400, 30ms);
+    ASSERT_TRUE(consumer.waitForNote(10s)) << "a full queue is told at once";
+    int status = 0;
+    ::waitpid(sender, &status, 0);
+    std::size_t bytes = 0;
+    for (const LineRead& read : reader.take()) {
+        bytes += read.bytes.size();
+    }
+
+    line.send({7, 8});
+    EXPECT_FALSE(consumer.waitForNote(200ms)) << "a read is held for its interval";
+    line.hangUp();
+    ASSERT_TRUE(consumer.waitForNote()) << "a failure is told at once";
+    EXPECT_EQ(reader.failure(), LineFailure::HungUp);
+    std::vector<ByteBuffer> rest;
+    for (LineRead& read : reader.take()) {
+        bytes += read.bytes.size();
+        rest.push_back(std::move(read.bytes));
+    }
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.back(), (ByteBuffer{7, 8}));
+    EXPECT_EQ(bytes, kLimit * 5 + 2) << "every byte came out once";
+    reader.stop();
+    ::close(fd);
+}
+
 } // namespace
 } // namespace compass

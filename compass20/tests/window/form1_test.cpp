@@ -1,4 +1,5 @@
 #include "../drive_c_folder.h"
+#include "console_widgets/banner_label.h"
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
@@ -152,7 +153,7 @@ TEST_F(Form1Test, ReadoutsAndPortRowInPlaceWithTheirFaces) {
         EXPECT_LE(c->geometry().right(), v->x()) << value;
     }
     EXPECT_EQ(find<QLabel>("Label16")->palette().color(QPalette::Window), QColor(255, 0, 0));
-    EXPECT_EQ(find<QLabel>("Label120")->x(), unitsToPixels(-480));
+    EXPECT_EQ(find<BannerLabel>("Label120")->textLeft(), unitsToPixels(-480));
     EXPECT_EQ(form.control<QLineEdit>(Control::PortNumber)->text(), "1");
     auto* combo = form.control<QComboBox>(Control::BaudList);
     EXPECT_EQ(combo->currentText(), "9600");

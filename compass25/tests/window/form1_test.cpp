@@ -1,4 +1,5 @@
 #include "compass25/command_buttons.h"
+#include "console_widgets/banner_label.h"
 #include "form1_fixture.h"
 #include "form1_layout.h"
 #include "telemetry_frames.h"
@@ -107,11 +108,11 @@ TEST_F(Form1Test, ChineseTextsUseTheStandInFaces) {
 // the window is not drawn for it.
 TEST_F(Form1Test, TheBannerCreepsOnItsTick) {
     Form1& w = open();
-    const QWidget* banner = w.findChild<QLabel*>("Label120");
+    const auto* banner = w.findChild<BannerLabel*>("Label120");
     ASSERT_NE(banner, nullptr);
-    const int start = banner->x();
+    const int start = banner->textLeft();
     const std::uint64_t revision = console->revision();
-    ASSERT_TRUE(pumpEvents([&] { return banner->x() >= start + 2 * px(100); }));
+    ASSERT_TRUE(pumpEvents([&] { return banner->textLeft() >= start + 2 * px(100); }));
     EXPECT_EQ(console->revision(), revision);
 }
 

@@ -4,10 +4,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace compass {
@@ -16,11 +19,49 @@ QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+namespace {
+
+// Where a one-line, left-aligned plain text of `label` is drawn, with room for
+// the glyphs' overhang and antialiased edges; empty for any other label.
+std::optional<QRect> plainTextArea(const QLabel& label, const QString& text) {
+    const Qt::Alignment horizontal = label.alignment() & Qt::AlignHorizontal_Mask;
+    const bool left = horizontal == Qt::AlignLeft || (horizontal == Qt::AlignLeading &&
+                                                      label.layoutDirection() == Qt::LeftToRight);
+    if (!left || label.wordWrap() || label.textFormat() == Qt::RichText ||
+        (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text)) ||
+        text.contains(QLatin1Char('\n')) || label.indent() > 0 || !label.pixmap().isNull()) {
+        return std::nullopt;
+    }
+    constexpr int kEdge = 3;
+    const QRect inside = label.contentsRect().adjusted(label.margin(), label.margin(),
+                                                       -label.margin(), -label.margin());
+    const QFontMetrics metrics = label.fontMetrics();
+    const int width =
+        std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+    return QRect(inside.left() - kEdge, inside.top(), width + 2 * kEdge, inside.height())
+        .intersected(label.rect());
+}
+
+} // namespace
+
 void showText(QLabel& label, const std::string& text) {
     const QString shown = QString::fromStdString(text);
-    if (label.text() != shown) {
-        label.setText(shown);
+    if (label.text() == shown) {
+        return;
     }
+    const std::optional<QRect> was = plainTextArea(label, label.text());
+    const std::optional<QRect> is = plainTextArea(label, shown);
+    if (!was || !is || !label.updatesEnabled()) {
+        label.setText(shown);
+        return;
+    }
+    // A readout's text fills a part of its label: only that part, as it was
+    // and as it is, is drawn again and sent to the screen, not the whole
+    // label that QLabel repaints for a new text.
+    label.setAttribute(Qt::WA_UpdatesDisabled, true);
+    label.setText(shown);
+    label.setAttribute(Qt::WA_UpdatesDisabled, false);
+    label.update(was->united(*is));
 }
 
 void showText(QAbstractButton& button, const std::string& text) {

@@ -1,5 +1,6 @@
 #include "console_widgets/repaint_throttle.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace compass {
@@ -26,12 +27,10 @@ void RepaintThrottle::drawSoon() {
     if (revision_() == drawnRevision_ || waiting_.isActive()) {
         return;
     }
+    // Once the event in hand is done: reads come in batches, and the draw
+    // waits for the last of them.
     const qint64 since = sinceDraw_.isValid() ? sinceDraw_.elapsed() : kFrameIntervalMs;
-    if (since >= kFrameIntervalMs) {
-        drawNow();
-        return;
-    }
-    waiting_.start(static_cast<int>(kFrameIntervalMs - since));
+    waiting_.start(static_cast<int>(std::max<qint64>(kFrameIntervalMs - since, 0)));
 }
 
 void RepaintThrottle::stop() {

@@ -2,15 +2,22 @@
 #include "console_widgets/build_controls.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/system_colours.h"
+#include "event_wait.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QRegion>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
@@ -47,6 +54,64 @@ constexpr std::array<ControlBinding<LookingConsole>, 1> kLookingBindings{{
              return "设备 " + std::to_string(c.device);
          }},
 }};
+
+// Collects the areas a widget is asked to paint.
+class PaintedAreas : public QObject {
+public:
+    explicit PaintedAreas(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// Whether the label on the screen looks as the label drawn afresh does.
+bool shownAsDrawn(QWidget& window, QLabel& label) {
+    const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+    const QImage drawn = label.grab().toImage().convertToFormat(screen.format());
+    return screen.copy(label.geometry()) == drawn;
+}
+
+// A readout whose text changes is drawn again where its old and its new text
+// lie, not across the whole label, and on the screen the new text alone is left.
+TEST(ShowText, ANewReadoutRepaintsItsTextAlone) {
+    QWidget window;
+    window.resize(320, 60);
+    auto* label = new QLabel(&window);
+    label->setGeometry(10, 10, 280, 33);
+    setBackground(*label, QColor(255, 255, 255));
+    window.show();
+    ASSERT_TRUE(testing::pumpEvents([&] { return window.windowHandle()->isExposed(); }));
+    const QString longText = QStringLiteral("-0.0969 -0.0969");
+    PaintedAreas painted(*label);
+    showText(*label, longText.toStdString());
+    ASSERT_TRUE(testing::pumpEvents([&] { return shownAsDrawn(window, *label); }));
+    const int longWidth = label->fontMetrics().horizontalAdvance(longText);
+    ASSERT_LT(longWidth, label->width() / 2) << "the label is wider than its texts";
+
+    painted.region = QRegion();
+    showText(*label, "25");
+    ASSERT_TRUE(testing::pumpEvents([&] { return !painted.region.isEmpty(); }));
+    const QRect area = painted.region.boundingRect();
+    EXPECT_LE(area.left(), 0);
+    EXPECT_GE(area.right(), longWidth) << "the old text is painted over";
+    EXPECT_LT(area.right(), label->width() * 3 / 4) << "not the whole label";
+    EXPECT_TRUE(testing::pumpEvents([&] { return shownAsDrawn(window, *label); }))
+        << "nothing of the old text is left on the screen";
+    EXPECT_EQ(label->text(), "25");
+
+    // A centred text is left to QLabel, which repaints it whole.
+    label->setAlignment(Qt::AlignCenter);
+    painted.region = QRegion();
+    showText(*label, "26");
+    ASSERT_TRUE(testing::pumpEvents([&] { return !painted.region.isEmpty(); }));
+    EXPECT_EQ(painted.region.boundingRect(), label->rect());
+}
 
 TEST(BoundControls, ALookedUpTooltipIsMadeWhenItIsAboutToShow) {
     LookingConsole console;

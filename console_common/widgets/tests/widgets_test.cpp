@@ -13,7 +13,11 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace compass {
 namespace {
@@ -99,24 +103,60 @@ TEST(DirectionLetters, FourLettersAroundTheDial) {
     }
 }
 
+// The columns of `image` that hold a pixel of about `colour` (the edges of
+// the glyphs are blended): [first, last], or empty when none does.
+std::optional<std::pair<int, int>> columnsOf(const QImage& image, const QColor& colour) {
+    std::optional<std::pair<int, int>> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <
+                160) {
+                columns = std::pair{columns ? columns->first : x, x};
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
 TEST(BannerLabel, FollowsTheBannerState) {
     QWidget window;
+    window.resize(400, 300);
     BannerLabel label(&window);
     EXPECT_EQ(label.text(), QString::fromUtf8("欢迎使用"));
     EXPECT_EQ(label.toolTip(), "QM7140");
 
     Banner banner = Banner::forVariant(DialVariant::Compass25);
     label.apply(banner);
-    EXPECT_EQ(label.pos(), QPoint(-16, 0));
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), systemColour(SystemColour::WindowFrame));
+    EXPECT_EQ(label.textLeft(), -16);
+    EXPECT_EQ(label.textColour(), systemColour(SystemColour::WindowFrame));
+    EXPECT_EQ(label.geometry().topLeft(), QPoint(0, 0)) << "a strip fixed along the top edge";
+    EXPECT_EQ(label.width(), window.width());
 
-    banner.tick();
-    label.apply(banner);
-    EXPECT_EQ(label.pos(), QPoint(-9, 0));
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    banner.tick();
-    label.apply(banner);
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // Each step draws the text at its new place in its new colour, and
+    // nothing of it is left at the old place.
+    const QColor blue(0, 0, 255);
+    const QColor red(255, 0, 0);
+    std::optional<std::pair<int, int>> before;
+    for (const auto& [left, colour, old] :
+         {std::tuple{-9, blue, red}, std::tuple{-3, red, blue}, std::tuple{4, blue, red}}) {
+        banner.tick();
+        label.apply(banner);
+        EXPECT_EQ(label.textLeft(), left);
+        EXPECT_EQ(label.textColour(), colour);
+        const QImage drawn = label.grab().toImage();
+        const auto columns = columnsOf(drawn, colour);
+        ASSERT_TRUE(columns) << "no text drawn at " << left;
+        EXPECT_GE(columns->first, std::max(left, 0));
+        EXPECT_LT(columns->second, left + label.sizeHint().width());
+        if (before) {
+            EXPECT_GT(columns->second, before->second) << "the text moved right";
+        }
+        before = columns;
+        EXPECT_FALSE(columnsOf(drawn, old)) << "the text of the step before is gone";
+    }
 }
 
 TEST(RepaintThrottle, DrawsEachRevisionOnce) {

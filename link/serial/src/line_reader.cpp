@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -55,9 +56,10 @@ std::optional<LineClock::duration> runQueueWait(int schedstat) {
 } // namespace
 
 LineReader::LineReader(int descriptor, int baud, Notify notify, std::size_t queueLimit,
-                       std::size_t readBound)
+                       std::size_t readBound, LineClock::duration tellEvery)
     : descriptor_(descriptor), notify_(std::move(notify)),
-      queueLimit_(std::max<std::size_t>(queueLimit, 1)), readBound_(readBound), baud_(baud) {
+      queueLimit_(std::max<std::size_t>(queueLimit, 1)), readBound_(readBound),
+      tellEvery_(tellEvery), baud_(baud) {
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) {
         throw std::runtime_error("line reader: no eventfd");
@@ -110,19 +112,42 @@ std::optional<LineFailure> LineReader::failure() const {
     return failure_;
 }
 
-bool LineReader::publish(ReadSettler& settler) {
+void LineReader::publish(ReadSettler& settler) {
     if (!settler.hasFinished()) {
-        return false;
+        return;
     }
     std::deque<LineRead> finished = settler.takeFinished();
     const std::lock_guard lock(mutex_);
     for (LineRead& read : finished) {
         ready_.push_back(std::move(read));
     }
-    return !std::exchange(told_, true);
+}
+
+bool LineReader::tellWhenDue(LineClock::time_point now, LineClock::time_point& lastTold) {
+    bool tell = false;
+    bool untold = false;
+    {
+        const std::lock_guard lock(mutex_);
+        const bool waiting = !ready_.empty() || failure_;
+        const bool due = failure_ || ready_.size() >= queueLimit_ || now - lastTold >= tellEvery_;
+        if (waiting && !told_) {
+            tell = due;
+            untold = !due;
+            told_ = due;
+        }
+    }
+    if (tell) {
+        lastTold = now;
+        if (notify_) {
+            notify_();
+        }
+    }
+    return untold;
 }
 
 void LineReader::run() {
+    // Named, so that a profile or the system's task list shows it apart.
+    ::pthread_setname_np(::pthread_self(), "line reader");
     ReadSettler settler(baud_, readBound_);
     std::array<std::uint8_t, 4096> chunk{};
     std::optional<LineFailure> failed;
@@ -136,6 +161,8 @@ void LineReader::run() {
     // none, it waits on the line again, and the next byte is timed as it comes.
     bool bytesComing = false; // the last look found bytes
     LineClock::time_point lastLook{};
+    LineClock::time_point lastTold = LineClock::now() - tellEvery_;
+    bool untold = false; // reads wait for their note until tellEvery_ has passed
     while (!stopping_ && !failed) {
         bool full = false;
         {
@@ -154,8 +181,12 @@ void LineReader::run() {
         } else if (const auto deadline = settler.deadline(); deadline && !full) {
             wakeAt = *deadline + kLateDelivery;
         }
+        std::optional<LineClock::time_point> timeoutAt = wakeAt;
+        if (untold && (!timeoutAt || lastTold + tellEvery_ < *timeoutAt)) {
+            timeoutAt = lastTold + tellEvery_;
+        }
         timespec storage{};
-        const timespec* timeout = timeoutUntil(wakeAt, storage);
+        const timespec* timeout = timeoutUntil(timeoutAt, storage);
         std::array<pollfd, 2> fds{
             {{wakeFd_, POLLIN, 0}, {descriptor_, static_cast<short>(full ? 0 : POLLIN), 0}}};
         // Only a piece that would end the read under way needs the wait.
@@ -171,16 +202,15 @@ void LineReader::run() {
             settler.setBaud(baud_);
         }
         const bool lookDue = looking && LineClock::now() >= *wakeAt;
-        if (lookDue && ::poll(&fds[1], 1, 0) < 0) {
-            fds[1].revents = 0;
-        }
         const short seen = fds[1].revents;
         if (looking && !lookDue) {
-            // Woken for a new rate or to stop: the look is still to come.
-        } else if (lookDue && !(seen & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-            bytesComing = false; // the line has paused: wait on it again
-        } else if (seen & POLLIN) {
+            // Woken for a new rate, to stop or to tell: the look is still to come.
+        } else if (lookDue || (seen & POLLIN)) {
+            // A look reads at once, without asking the line first: what is
+            // not there reads as nothing (a line that hung up then shows
+            // when the reader waits on it again).
             const ssize_t n = ::read(descriptor_, chunk.data(), chunk.size());
+            const int error = errno;
             const LineClock::time_point at = LineClock::now();
             // Only a wake by the line itself: another one (a new rate, room
             // in the queue) may have come before the bytes did.
@@ -200,11 +230,13 @@ void LineReader::run() {
                 }
                 lastLook = at;
                 bytesComing = true;
+            } else if (looking && (n == 0 || error == EAGAIN || error == EINTR)) {
+                bytesComing = false; // the line has paused: wait on it again
             } else if (n == 0) {
                 failed = LineFailure::HungUp; // a hung-up terminal reads as the end
-            } else if (errno == EIO) {
+            } else if (error == EIO) {
                 failed = LineFailure::HungUp;
-            } else if (errno != EAGAIN && errno != EINTR) {
+            } else if (error != EAGAIN && error != EINTR) {
                 failed = LineFailure::ReadError;
             }
         } else if (seen & POLLHUP) {
@@ -220,15 +252,12 @@ void LineReader::run() {
         if (failed) {
             settler.flush();
         }
-        bool tell = publish(settler);
+        publish(settler);
         if (failed) {
             const std::lock_guard lock(mutex_);
             failure_ = failed;
-            tell = !std::exchange(told_, true) || tell;
         }
-        if (tell && notify_) {
-            notify_();
-        }
+        untold = tellWhenDue(LineClock::now(), lastTold);
     }
     if (schedstat >= 0) {
         ::close(schedstat);

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/serial.h>
@@ -125,6 +126,13 @@ bool setUpLine(int descriptor, const LineSettings& line) {
     return ::tcsetattr(descriptor, TCSANOW, &settings) == 0;
 }
 
+// The reads of a line reach the handlers in batches, at most this often: a
+// window draws them no more than 25 times a second, and one wake of its thread
+// for each batch instead of each frame spares it most of its wakeups. A little
+// longer than the draw interval, so that a batch finds its draw due. The
+// reads keep the times they came at; only their handling waits.
+constexpr std::chrono::milliseconds kHandOnInterval{42};
+
 PortFailure failureOfOpen(int error) {
     switch (error) {
     case ENOENT:
@@ -178,11 +186,14 @@ OpenResult SerialPort::open(std::int16_t portNumber) {
     openDevice_ = real;
     lowLatency_ = requestLowLatency(descriptor_);
     const unsigned session = session_;
-    reader_ = std::make_unique<LineReader>(descriptor_, settings_.baud, [this, session] {
-        // On the reader's thread: the news goes to the port's own thread.
-        QMetaObject::invokeMethod(
-            events_.get(), [this, session] { deliver(session); }, Qt::QueuedConnection);
-    });
+    reader_ = std::make_unique<LineReader>(
+        descriptor_, settings_.baud,
+        [this, session] {
+            // On the reader's thread: the news goes to the port's own thread.
+            QMetaObject::invokeMethod(
+                events_.get(), [this, session] { deliver(session); }, Qt::QueuedConnection);
+        },
+        LineReader::kDefaultQueueLimit, ReadSettler::kDefaultBound, kHandOnInterval);
     return {};
 }
 

@@ -164,7 +164,11 @@ public:
     void drawTooltips() const {
         for (std::size_t i = 0; i < bindings_.size(); ++i) {
             if (QWidget* widget = widgets_[i]; widget && bindings_[i].tooltip) {
-                widget->setToolTip(QString::fromStdString(bindings_[i].tooltip(console_)));
+                // A tooltip set again is sent to the widget as a change all the same.
+                const QString tooltip = QString::fromStdString(bindings_[i].tooltip(console_));
+                if (widget->toolTip() != tooltip) {
+                    widget->setToolTip(tooltip);
+                }
             }
         }
     }

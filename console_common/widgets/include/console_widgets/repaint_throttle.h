@@ -19,8 +19,8 @@ public:
 
     // Draws now, unless nothing changed since the last draw.
     void drawNow();
-    // The same once kFrameIntervalMs have passed since the last draw: now,
-    // or when the rest of the interval is over.
+    // The same once kFrameIntervalMs have passed since the last draw and the
+    // event in hand is done.
     void drawSoon();
     // Drops a draw that is waiting for its interval.
     void stop();

@@ -28,7 +28,8 @@ enum class LineFailure {
 // system keeps scheduler statistics, it also tells the settler how long
 // it waited for a processor after a piece woke it. It only reads and times
 // bytes; the reads wait, in order, until the consumer takes them on a thread
-// of its choice.
+// of its choice. A consumer that draws them at a pace of its own is told of
+// them no more often than it draws, so that it wakes once for a batch.
 //
 // The descriptor stays the caller's (open, set up, written to and closed
 // there); it must stay open until the reader is stopped or destroyed.
@@ -49,8 +50,11 @@ public:
     // post an event to the consumer's thread, wake a condition.
     using Notify = std::function<void()>;
 
+    // `tellEvery`: the least time between two notes of waiting reads (none:
+    // each at once); a failure, and a queue at its limit, are told at once.
     LineReader(int descriptor, int baud, Notify notify, std::size_t queueLimit = kDefaultQueueLimit,
-               std::size_t readBound = ReadSettler::kDefaultBound);
+               std::size_t readBound = ReadSettler::kDefaultBound,
+               LineClock::duration tellEvery = {});
     ~LineReader(); // stops the thread
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -68,13 +72,17 @@ public:
 private:
     void run();
     void wake();
-    bool publish(ReadSettler& settler); // true when the consumer is to be told
+    void publish(ReadSettler& settler);
+    // Tells the consumer of waiting reads, or of a failure, when due; true
+    // while reads wait untold.
+    bool tellWhenDue(LineClock::time_point now, LineClock::time_point& lastTold);
 
     int descriptor_;
     int wakeFd_ = -1;
     Notify notify_;
     std::size_t queueLimit_;
     std::size_t readBound_;
+    LineClock::duration tellEvery_;
     std::atomic<int> baud_;
     std::atomic<bool> stopping_{false};
 
