@@ -18,6 +18,8 @@ struct SectorCoverage {
 
     bool covered(int sector) const { return points[sector] >= kPointsToCover; }
     int coveredCount() const;
+    // Counts the points into their sectors around `centre`.
+    void add(std::span<const PlanePoint> more, PlanePoint centre);
 };
 
 SectorCoverage sectorCoverage(std::span<const PlanePoint> points, PlanePoint centre);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace compass {
@@ -26,6 +27,13 @@ struct PlotRange {
 // changes seldom while the points spread: `previous` is kept while the points
 // still fit it.
 PlotRange plotRange(const CalibrationView& view, const PlotRange& previous);
+
+// The points as a pen 2 pixels wide with square caps draws them, each a
+// square 2 pixels on a side, written straight into an RGB32 image: a painter
+// strokes every point as a path, at a hundred times the cost. The squares
+// cover the pixels whose centres lie inside them; the painter sometimes adds a
+// column or a row to one.
+void drawDots(QImage& image, std::span<const QPointF> points, QRgb colour);
 
 // One plane of the field points, the last drawn over a kept image of those
 // before them, so that a draw paints only the points that came since; the
