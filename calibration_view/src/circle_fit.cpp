@@ -14,6 +14,9 @@ constexpr double kLargestRadius = 1e4;
 constexpr int kRefinements = 20;
 // Over the points' spread: a step this small moves nothing a view shows.
 constexpr double kSmallestStep = 1e-7;
+// What a fit must reach to be refined from at the next fit.
+constexpr double kFirmCurvature = 0.01;
+constexpr double kFirmError = 0.1;
 
 struct Circle {
     double x = 0, y = 0, r = 0;
@@ -161,8 +164,16 @@ Evaluation evaluate(const Runs& points, const Circle& c) {
     return e;
 }
 
-// Gauss-Newton on the radial distances, kept only while it lowers them.
-std::optional<CircleFit> refine(const Runs& points, Circle circle, double spread) {
+// Gauss-Newton on the radial distances, kept only while it lowers them;
+// `firm` says whether it ended on a step too small to show at a circle the
+// points fix firmly: the smallest curvature of the radial distances there
+// well above zero (an arc of more than about 110 degrees) and the points
+// near the circle. From such a circle a start anywhere near finds it again.
+std::optional<CircleFit> refine(const Runs& points, Circle circle, double spread,
+                                bool* firm = nullptr) {
+    if (firm) {
+        *firm = false;
+    }
     Evaluation e = evaluate(points, circle);
     for (int i = 0; i < kRefinements; ++i) {
         const Eigen::Vector3d step = e.jtj.ldlt().solve(-e.jtr);
@@ -180,6 +191,13 @@ std::optional<CircleFit> refine(const Runs& points, Circle circle, double spread
         circle = next;
         e = nextE;
         if (step.norm() < kSmallestStep * spread) {
+            if (firm) {
+                const Eigen::Matrix3d perPoint = e.jtj / points.size();
+                Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> curvature;
+                curvature.computeDirect(perPoint, Eigen::EigenvaluesOnly);
+                *firm = curvature.eigenvalues().minCoeff() > kFirmCurvature &&
+                        e.cost < kFirmError * kFirmError * circle.r * circle.r * points.size();
+            }
             break;
         }
     }
@@ -248,25 +266,31 @@ void SlidingCircleFit::remove(PlanePoint p) {
 std::optional<CircleFit> SlidingCircleFit::fit(std::span<const PlanePoint> older,
                                                std::span<const PlanePoint> newer) {
     const Runs runs{older, newer};
-    if (runs.size() < 3) {
-        last_.reset();
-        return std::nullopt;
-    }
-    if (sumsWornOut(sums_)) {
-        sums_ = sumsAboutMean(runs);
-    }
-    const std::optional<Start> start = algebraicCircle(sums_);
     std::optional<CircleFit> fit;
-    if (start) {
-        // From the last circle while the points are mostly those it was
-        // fitted to: a step or two then finds the new one.
-        Circle from = start->circle;
-        if (last_ && 4 * static_cast<double>(changedSinceFit_) <= runs.size()) {
-            from = {last_->centre.x, last_->centre.y, last_->radius};
+    bool firm = false;
+    // From the last circle while the points are mostly those it was fitted
+    // to and fixed it firmly: a step or two then finds the new one.
+    if (last_ && lastFirm_ && 4 * static_cast<double>(changedSinceFit_) <= runs.size() &&
+        !sumsWornOut(sums_)) {
+        if (const std::optional<Start> start = algebraicCircle(sums_)) {
+            fit = refine(runs, {last_->centre.x, last_->centre.y, last_->radius}, start->spread,
+                         &firm);
         }
-        fit = refine(runs, from, start->spread);
+    }
+    // Points that fix a circle poorly (a short arc, a cloud) may lead a
+    // refinement anywhere from a start a little off: then the fit of the
+    // points held, step for step, from sums taken anew.
+    if (!firm) {
+        fit.reset();
+        if (runs.size() >= 3) {
+            sums_ = sumsAboutMean(runs);
+            if (const std::optional<Start> start = algebraicCircle(sums_)) {
+                fit = refine(runs, start->circle, start->spread, &firm);
+            }
+        }
     }
     last_ = fit;
+    lastFirm_ = firm;
     changedSinceFit_ = 0;
     return fit;
 }

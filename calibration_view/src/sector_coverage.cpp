@@ -15,8 +15,8 @@ constexpr int kSectorsPerQuadrant = SectorCoverage::kSectors / 4;
 const std::array<double, kSectorsPerQuadrant - 1> kEdgeTangents = [] {
     std::array<double, kSectorsPerQuadrant - 1> t{};
     for (std::size_t k = 0; k < t.size(); ++k) {
-        t[k] = std::tan(static_cast<double>(k + 1) * 2 * std::numbers::pi /
-                        SectorCoverage::kSectors);
+        t[k] =
+            std::tan(static_cast<double>(k + 1) * 2 * std::numbers::pi / SectorCoverage::kSectors);
     }
     return t;
 }();

@@ -59,6 +59,7 @@ public:
 private:
     CircleSums sums_;
     std::optional<CircleFit> last_;
+    bool lastFirm_ = false;
     std::size_t changedSinceFit_ = 0;
 };
 
