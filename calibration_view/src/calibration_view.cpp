@@ -24,11 +24,13 @@ void CalibrationView::take(ViewClock::time_point arrival, double fieldX, double 
         planeRing_.push_back(plane);
     } else {
         fit_.remove(planeRing_[first_]);
+        sectors_.remove();
         ring_[first_] = p;
         planeRing_[first_] = plane;
         first_ = (first_ + 1) % kMostPoints;
     }
     fit_.add(plane);
+    sectors_.add();
     count_ = ring_.size();
     ++taken_;
     lastArrival_ = arrival;
@@ -45,6 +47,7 @@ void CalibrationView::startCalibration() {
     ring_.clear();
     planeRing_.clear();
     fit_.clear();
+    sectors_.clear();
     first_ = 0;
     count_ = 0;
     taken_ = 0;
@@ -95,11 +98,9 @@ const CalibrationSummary& CalibrationView::summary() const {
     }
     const auto [older, newer] = planeRuns();
     summary_.fit = fit_.fit(older, newer);
-    summary_.coverage = SectorCoverage{};
-    if (summary_.fit) {
-        summary_.coverage.add(older, summary_.fit->centre);
-        summary_.coverage.add(newer, summary_.fit->centre);
-    }
+    summary_.coverage =
+        summary_.fit ? sectors_.count(older, newer, summary_.fit->centre, summary_.fit->radius)
+                     : SectorCoverage{};
     summary_.texts = calibrationTexts(count_, summary_.fit, summary_.coverage);
     summaryRevision_ = pointsRevision_;
     return summary_;

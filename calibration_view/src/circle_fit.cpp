@@ -175,13 +175,23 @@ std::optional<CircleFit> refine(const Runs& points, Circle circle, double spread
         *firm = false;
     }
     Evaluation e = evaluate(points, circle);
+    // Ended on a step too small to show.
+    bool converged = false;
     for (int i = 0; i < kRefinements; ++i) {
         const Eigen::Vector3d step = e.jtj.ldlt().solve(-e.jtr);
         if (!step.allFinite()) {
             break;
         }
+        const bool small = step.norm() < kSmallestStep * spread;
         const Circle next{circle.x + step[0], circle.y + step[1], circle.r + step[2]};
         if (next.r <= 0) {
+            break;
+        }
+        // Too small to show: taken without the pass that would check it, and
+        // the distances' sum of the circle before it kept.
+        if (small) {
+            circle = next;
+            converged = true;
             break;
         }
         Evaluation nextE = evaluate(points, next);
@@ -190,16 +200,13 @@ std::optional<CircleFit> refine(const Runs& points, Circle circle, double spread
         }
         circle = next;
         e = nextE;
-        if (step.norm() < kSmallestStep * spread) {
-            if (firm) {
-                const Eigen::Matrix3d perPoint = e.jtj / points.size();
-                Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> curvature;
-                curvature.computeDirect(perPoint, Eigen::EigenvaluesOnly);
-                *firm = curvature.eigenvalues().minCoeff() > kFirmCurvature &&
-                        e.cost < kFirmError * kFirmError * circle.r * circle.r * points.size();
-            }
-            break;
-        }
+    }
+    if (firm && converged) {
+        const Eigen::Matrix3d perPoint = e.jtj / points.size();
+        Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> curvature;
+        curvature.computeDirect(perPoint, Eigen::EigenvaluesOnly);
+        *firm = curvature.eigenvalues().minCoeff() > kFirmCurvature &&
+                e.cost < kFirmError * kFirmError * circle.r * circle.r * points.size();
     }
     if (!(circle.r > 0) || circle.r > kLargestRadius * spread) {
         return std::nullopt;

@@ -102,6 +102,7 @@ private:
     // Goes up with every change of the points.
     std::uint64_t pointsRevision_ = 0;
     mutable SlidingCircleFit fit_;
+    mutable SlidingSectorCount sectors_;
     mutable CalibrationSummary summary_;
     mutable std::uint64_t summaryRevision_ = ~std::uint64_t{0};
 };
