@@ -145,10 +145,6 @@ QPointF FieldPlot::planeToPixels(double a, double b) const {
     return {width() / 2.0 + (a - mid.x()) * scale, height() / 2.0 - (b - mid.y()) * scale};
 }
 
-QPointF FieldPlot::toPixels(const FieldPoint& p) const {
-    return planeToPixels(across(p, plane_), up(p, plane_));
-}
-
 void FieldPlot::follow(const PlotRange& range) {
     const bool cleared = view_.taken() < drawnTaken_;
     const bool dropping = view_.taken() > view_.size() &&
@@ -226,8 +222,20 @@ QRect FieldPlot::drawNewPoints() {
     const std::uint64_t firstKept = view_.taken() - view_.size();
     const std::uint64_t from = std::max(drawnTaken_, firstKept);
     batch_.clear();
-    for (std::uint64_t t = from; t < view_.taken(); ++t) {
-        batch_.push_back(toPixels(view_.point(static_cast<std::size_t>(t - firstKept))));
+    // planeToPixels, taken apart once for all the points.
+    const QPointF origin = planeToPixels(0, 0);
+    const double scale = planeToPixels(1, 0).x() - origin.x();
+    std::size_t i = static_cast<std::size_t>(from - firstKept);
+    for (const std::span<const FieldPoint> run : view_.runs()) {
+        if (i >= run.size()) {
+            i -= run.size();
+            continue;
+        }
+        for (const FieldPoint& p : run.subspan(i)) {
+            batch_.emplace_back(origin.x() + across(p, plane_) * scale,
+                                origin.y() - up(p, plane_) * scale);
+        }
+        i = 0;
     }
     drawnTaken_ = view_.taken();
     if (batch_.empty()) {

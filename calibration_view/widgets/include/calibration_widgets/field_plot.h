@@ -52,7 +52,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QPointF toPixels(const FieldPoint& p) const;
     QPointF planeToPixels(double across, double up) const;
     void redrawPoints();
     // The points that came since the last draw, into the kept image; the
