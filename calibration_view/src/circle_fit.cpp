@@ -164,8 +164,8 @@ Evaluation evaluate(const Runs& points, const Circle& c) {
     return e;
 }
 
-// Gauss-Newton on the radial distances, kept only while it lowers them;
-// `firm` says whether it ended on a step too small to show at a circle the
+// Gauss-Newton on the radial distances, kept only while it lowers them.
+// `firm` says whether it ended on a step too small to show, at a circle the
 // points fix firmly: the smallest curvature of the radial distances there
 // well above zero (an arc of more than about 110 degrees) and the points
 // near the circle. From such a circle a start anywhere near finds it again.

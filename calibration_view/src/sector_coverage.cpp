@@ -134,6 +134,11 @@ SectorCoverage SlidingSectorCount::count(std::span<const PlanePoint> older,
                                          std::span<const PlanePoint> newer, PlanePoint centre,
                                          double radius) {
     const std::size_t n = older.size() + newer.size();
+    if (sectors_.size() != n) {
+        // Not the points added and removed: counted anew.
+        sectors_.assign(n, kNew);
+        keptCentre_.reset();
+    }
     const bool moved =
         !keptCentre_ ||
         std::hypot(centre.x - keptCentre_->x, centre.y - keptCentre_->y) >= margin_ / 2 ||
