@@ -9,6 +9,7 @@ namespace text = calibration_text;
 
 CalibrationView::CalibrationView() {
     ring_.reserve(kMostPoints);
+    planeRing_.reserve(kMostPoints);
 }
 
 void CalibrationView::take(ViewClock::time_point arrival, double fieldX, double fieldY,
@@ -17,24 +18,36 @@ void CalibrationView::take(ViewClock::time_point arrival, double fieldX, double 
         return;
     }
     const FieldPoint p{fieldX, fieldY, fieldZ};
+    const PlanePoint plane{fieldX, fieldY};
     if (ring_.size() < kMostPoints) {
         ring_.push_back(p);
+        planeRing_.push_back(plane);
     } else {
+        fit_.remove(planeRing_[first_]);
+        sectors_.remove();
         ring_[first_] = p;
+        planeRing_[first_] = plane;
         first_ = (first_ + 1) % kMostPoints;
     }
+    fit_.add(plane);
+    sectors_.add();
     count_ = ring_.size();
     ++taken_;
     lastArrival_ = arrival;
     ++revision_;
+    ++pointsRevision_;
 }
 
-const FieldPoint& CalibrationView::point(std::size_t i) const {
-    return ring_[(first_ + i) % ring_.size()];
+std::array<std::span<const FieldPoint>, 2> CalibrationView::runs() const {
+    const std::span<const FieldPoint> all(ring_);
+    return {all.subspan(first_), all.first(first_)};
 }
 
 void CalibrationView::startCalibration() {
     ring_.clear();
+    planeRing_.clear();
+    fit_.clear();
+    sectors_.clear();
     first_ = 0;
     count_ = 0;
     taken_ = 0;
@@ -42,6 +55,7 @@ void CalibrationView::startCalibration() {
     collecting_ = true;
     open_ = true;
     ++revision_;
+    ++pointsRevision_;
 }
 
 void CalibrationView::endCalibration() {
@@ -73,21 +87,22 @@ void CalibrationView::drawn(ViewClock::time_point now) {
     lastDraw_ = now;
 }
 
+std::array<std::span<const PlanePoint>, 2> CalibrationView::planeRuns() const {
+    const std::span<const PlanePoint> all(planeRing_);
+    return {all.subspan(first_), all.first(first_)};
+}
+
 const CalibrationSummary& CalibrationView::summary() const {
-    if (summaryRevision_ == revision_) {
+    if (summaryRevision_ == pointsRevision_) {
         return summary_;
     }
-    std::vector<PlanePoint> plane;
-    plane.reserve(count_);
-    for (std::size_t i = 0; i < count_; ++i) {
-        const FieldPoint& p = point(i);
-        plane.push_back({p.x, p.y});
-    }
-    summary_.fit = fitCircle(plane);
+    const auto [older, newer] = planeRuns();
+    summary_.fit = fit_.fit(older, newer);
     summary_.coverage =
-        summary_.fit ? sectorCoverage(plane, summary_.fit->centre) : SectorCoverage{};
+        summary_.fit ? sectors_.count(older, newer, summary_.fit->centre, summary_.fit->radius)
+                     : SectorCoverage{};
     summary_.texts = calibrationTexts(count_, summary_.fit, summary_.coverage);
-    summaryRevision_ = revision_;
+    summaryRevision_ = pointsRevision_;
     return summary_;
 }
 

@@ -3,10 +3,12 @@
 #include "calibration_view/circle_fit.h"
 #include "calibration_view/sector_coverage.h"
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,9 @@ public:
     // Every point taken since the calibration started, the dropped ones
     // included: a drawing that has drawn `taken` of them needs only the rest.
     std::uint64_t taken() const { return taken_; }
-    const FieldPoint& point(std::size_t i) const;
+    const FieldPoint& point(std::size_t i) const { return ring_[(first_ + i) % ring_.size()]; }
+    // The points, oldest first, in the two runs the ring holds them in.
+    std::array<std::span<const FieldPoint>, 2> runs() const;
     std::optional<ViewClock::time_point> lastArrival() const { return lastArrival_; }
     // Recomputed only when the points changed.
     const CalibrationSummary& summary() const;
@@ -80,7 +84,11 @@ public:
     std::uint64_t revision() const { return revision_; }
 
 private:
+    // The X-Y points beside ring_, for the fit and the sectors.
+    std::array<std::span<const PlanePoint>, 2> planeRuns() const;
+
     std::vector<FieldPoint> ring_;
+    std::vector<PlanePoint> planeRing_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;
     std::uint64_t taken_ = 0;
@@ -91,6 +99,10 @@ private:
     std::uint64_t drawnRevision_ = 0;
     std::optional<ViewClock::time_point> lastDraw_;
 
+    // Goes up with every change of the points.
+    std::uint64_t pointsRevision_ = 0;
+    mutable SlidingCircleFit fit_;
+    mutable SlidingSectorCount sectors_;
     mutable CalibrationSummary summary_;
     mutable std::uint64_t summaryRevision_ = ~std::uint64_t{0};
 };

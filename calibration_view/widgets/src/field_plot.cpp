@@ -58,12 +58,13 @@ PlotRange plotRange(const CalibrationView& view, const PlotRange& previous) {
     std::array<double, 3> low{}, high{};
     low.fill(std::numeric_limits<double>::infinity());
     high.fill(-std::numeric_limits<double>::infinity());
-    for (std::size_t i = 0; i < view.size(); ++i) {
-        const FieldPoint& p = view.point(i);
-        const std::array<double, 3> v{p.x, p.y, p.z};
-        for (int a = 0; a < 3; ++a) {
-            low[a] = std::min(low[a], v[a]);
-            high[a] = std::max(high[a], v[a]);
+    for (const std::span<const FieldPoint> run : view.runs()) {
+        for (const FieldPoint& p : run) {
+            const std::array<double, 3> v{p.x, p.y, p.z};
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], v[a]);
+                high[a] = std::max(high[a], v[a]);
+            }
         }
     }
     const auto fits = [&](const PlotRange& r) {
@@ -100,6 +101,35 @@ PlotRange plotRange(const CalibrationView& view, const PlotRange& previous) {
     return range;
 }
 
+void drawDots(QImage& image, std::span<const QPointF> points, QRgb colour) {
+    const double ratio = image.devicePixelRatio();
+    const double half = ratio; // of the pen's width, in the image's pixels
+    const int width = image.width();
+    const int height = image.height();
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // The first pixel whose centre lies past `edge`, within 0 and `limit`.
+    const auto firstPast = [](double edge, int limit) {
+        const double t = edge - 0.5;
+        if (!(t >= 0)) {
+            return 0;
+        }
+        return t >= limit ? limit : std::min(limit, static_cast<int>(t) + 1);
+    };
+    for (const QPointF& p : points) {
+        const double x = p.x() * ratio;
+        const double y = p.y() * ratio;
+        const int x0 = firstPast(x - half, width);
+        const int x1 = firstPast(x + half, width);
+        const int y0 = firstPast(y - half, height);
+        const int y1 = firstPast(y + half, height);
+        for (int row = y0; row < y1; ++row) {
+            auto* line = reinterpret_cast<QRgb*>(bits + row * stride);
+            std::fill(line + x0, line + x1, colour);
+        }
+    }
+}
+
 FieldPlot::FieldPlot(const CalibrationView& view, FieldPlane plane, QWidget* parent)
     : QWidget(parent), view_(view), plane_(plane) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -113,10 +143,6 @@ QPointF FieldPlot::planeToPixels(double a, double b) const {
     const double scale = side / (2 * half);
     const QPointF mid = range_.mids[static_cast<int>(plane_)];
     return {width() / 2.0 + (a - mid.x()) * scale, height() / 2.0 - (b - mid.y()) * scale};
-}
-
-QPointF FieldPlot::toPixels(const FieldPoint& p) const {
-    return planeToPixels(across(p, plane_), up(p, plane_));
 }
 
 void FieldPlot::follow(const PlotRange& range) {
@@ -196,21 +222,32 @@ QRect FieldPlot::drawNewPoints() {
     const std::uint64_t firstKept = view_.taken() - view_.size();
     const std::uint64_t from = std::max(drawnTaken_, firstKept);
     batch_.clear();
-    for (std::uint64_t t = from; t < view_.taken(); ++t) {
-        batch_.push_back(toPixels(view_.point(static_cast<std::size_t>(t - firstKept))));
+    // planeToPixels, taken apart once for all the points.
+    const QPointF origin = planeToPixels(0, 0);
+    const double scale = planeToPixels(1, 0).x() - origin.x();
+    std::size_t i = static_cast<std::size_t>(from - firstKept);
+    for (const std::span<const FieldPoint> run : view_.runs()) {
+        if (i >= run.size()) {
+            i -= run.size();
+            continue;
+        }
+        for (const FieldPoint& p : run.subspan(i)) {
+            batch_.emplace_back(origin.x() + across(p, plane_) * scale,
+                                origin.y() - up(p, plane_) * scale);
+        }
+        i = 0;
     }
     drawnTaken_ = view_.taken();
     if (batch_.empty()) {
         return {};
     }
-    QPainter painter(&points_);
-    painter.setPen(QPen(QColor(0x20, 0x50, 0xC0), 2, Qt::SolidLine, Qt::SquareCap));
-    painter.drawPoints(batch_.data(), static_cast<int>(batch_.size()));
-    QRectF area(batch_.front(), QSizeF(0, 0));
+    drawDots(points_, batch_, qRgb(0x20, 0x50, 0xC0));
+    QPointF low = batch_.front(), high = low;
     for (const QPointF& p : batch_) {
-        area |= QRectF(p, QSizeF(0, 0)).normalized();
+        low = {std::min(low.x(), p.x()), std::min(low.y(), p.y())};
+        high = {std::max(high.x(), p.x()), std::max(high.y(), p.y())};
     }
-    return area.toAlignedRect().adjusted(-2, -2, 2, 2);
+    return QRectF(low, high).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 std::optional<FieldPlot::CircleShape> FieldPlot::circleShape() const {

@@ -1,13 +1,17 @@
 #include "calibration_view/calibration_view_texts.h"
 #include "calibration_widgets/calibration_window.h"
+#include "calibration_widgets/field_plot.h"
 #include "calibration_widgets/window_placement.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <random>
+#include <span>
 
 namespace compass {
 namespace {
@@ -35,6 +39,54 @@ TEST(PlaceBeside, GoesWhereItFitsWholeAndNeverOverTheMainWindow) {
         const QPoint at = placeBeside(c.main, c.frame, c.screen);
         EXPECT_EQ(at, c.expected) << c.name;
         EXPECT_FALSE(QRect(at, c.frame).intersects(c.main)) << c.name;
+    }
+}
+
+// Every pixel a dot covers, the painter's 2-pixel square pen covers too; the
+// painter adds at most a column or a row. Dots over the image's edge are cut.
+TEST(DrawDots, CoverWhatTheSquarePenCoversAtAnyRatio) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> at(-3, 43);
+    const QRgb blue = qRgb(0x20, 0x50, 0xC0);
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        for (int trial = 0; trial < 400; ++trial) {
+            QImage dots(QSize(40, 40) * ratio, QImage::Format_RGB32);
+            dots.setDevicePixelRatio(ratio);
+            dots.fill(Qt::white);
+            QImage painted = dots.copy();
+            // On whole, half and sixty-fourth pixels too, where rounding differs.
+            QPointF p(at(random), at(random));
+            if (trial % 3 == 1) {
+                p = QPointF(std::round(p.x() * 2) / 2, std::round(p.y() * 2) / 2);
+            } else if (trial % 3 == 2) {
+                p = QPointF(std::round(p.x() * 64) / 64, std::round(p.y() * 64) / 64);
+            }
+            drawDots(dots, std::span(&p, 1), blue);
+            {
+                QPainter painter(&painted);
+                painter.setPen(QPen(QColor(blue), 2, Qt::SolidLine, Qt::SquareCap));
+                painter.drawPoints(&p, 1);
+            }
+            int ours = 0, painterOnly = 0;
+            for (int y = 0; y < dots.height(); ++y) {
+                for (int x = 0; x < dots.width(); ++x) {
+                    const bool dot = dots.pixel(x, y) == blue;
+                    const bool pen = painted.pixel(x, y) == blue;
+                    ASSERT_FALSE(dot && !pen) << "ratio " << ratio << " at " << p.x() << ","
+                                              << p.y() << " pixel " << x << "," << y;
+                    ours += dot;
+                    painterOnly += pen && !dot;
+                }
+            }
+            const int side = static_cast<int>(std::lround(2 * ratio));
+            // A whole dot is a square of the pen's width.
+            if (p.x() > 1.5 && p.y() > 1.5 && p.x() < 38.5 && p.y() < 38.5) {
+                EXPECT_EQ(ours, side * side)
+                    << "ratio " << ratio << " at " << p.x() << "," << p.y();
+            }
+            EXPECT_LE(painterOnly, side + 1)
+                << "ratio " << ratio << " at " << p.x() << "," << p.y();
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace compass {
@@ -27,6 +28,13 @@ struct PlotRange {
 // still fit it.
 PlotRange plotRange(const CalibrationView& view, const PlotRange& previous);
 
+// The points as a pen 2 pixels wide with square caps draws them, each a
+// square 2 pixels on a side, written straight into an RGB32 image: a painter
+// strokes every point as a path, at a hundred times the cost. The squares
+// cover the pixels whose centres lie inside them; the painter sometimes adds a
+// column or a row to one.
+void drawDots(QImage& image, std::span<const QPointF> points, QRgb colour);
+
 // One plane of the field points, the last drawn over a kept image of those
 // before them, so that a draw paints only the points that came since; the
 // image is drawn anew when the range changes, and once a second while
@@ -44,7 +52,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QPointF toPixels(const FieldPoint& p) const;
     QPointF planeToPixels(double across, double up) const;
     void redrawPoints();
     // The points that came since the last draw, into the kept image; the
