@@ -76,11 +76,8 @@ std::vector<ByteBuffer> startCommands(const LogOptions& options) {
     }
     std::vector<ByteBuffer> frames;
     for (const CommandCode code : codes) {
-        if (options.protocol == Protocol::Addressed25) {
-            frames.push_back(encodeCommandFrame(options.address, static_cast<std::uint8_t>(code)));
-        } else {
-            frames.push_back(ByteBuffer{static_cast<std::uint8_t>(code)});
-        }
+        frames.push_back(
+            options.protocol->command(options.address, static_cast<std::uint8_t>(code)));
     }
     return frames;
 }
@@ -202,13 +199,12 @@ int LogRun::start() {
         RawWriter raw(std::move(std::get<OutputStream>(created)));
         const std::string device =
             options_.device.empty() ? port_->openDevice().string() : options_.device;
-        if (!raw.writeHeader(
-                {{"protocol", options_.protocol == Protocol::Addressed25 ? "25" : "20"},
-                 {"line", lineText},
-                 {"port", options_.lineName()},
-                 {"device", device},
-                 {"started", isoTime(clock.at(clock.start()))},
-                 {"recorder", std::string("compass-log ") + kLoggerVersion}})) {
+        if (!raw.writeHeader({{"protocol", std::string(options_.protocol->name)},
+                              {"line", lineText},
+                              {"port", options_.lineName()},
+                              {"device", device},
+                              {"started", isoTime(clock.at(clock.start()))},
+                              {"recorder", std::string("compass-log ") + kLoggerVersion}})) {
             note(raw.error());
             return 1;
         }

@@ -1,6 +1,7 @@
 // compass-sim: a simulated compass module on a pseudo-terminal.
 #include "link/line_settings.h"
 #include "link/port_resolver.h"
+#include "protocol/protocol_table.h"
 #include "sim/baud_mismatch.h"
 #include "sim/clean_frames.h"
 #include "sim/module.h"
@@ -106,7 +107,8 @@ int run(const compass::sim::Options& options) {
             std::chrono::duration<double, std::milli>(*options.pauseMs));
     }
     const compass::sim::LineTiming timing(options.baud, pause);
-    const int frameLength = options.protocol == 25 ? 25 : 20;
+    const int frameLength =
+        compass::protocolNamed(std::to_string(options.protocol))->intake.frameLength;
     const double fpsLimit = timing.fpsLimit(frameLength);
     const double startFps = options.fps.value_or(10.0);
     std::unique_ptr<compass::sim::Module> module;

@@ -55,8 +55,8 @@ Form1::~Form1() {
 }
 
 void Form1::build() {
-    picture1_ = new DialWidget(DialVariant::Compass20, this);
-    addDirectionLetters(this, DialVariant::Compass20);
+    picture1_ = new DialWidget(console_.protocol().dial, this);
+    addDirectionLetters(this, console_.protocol().dial);
     label120_ = new BannerLabel(this);
     label120_->apply(console_.banner());
 

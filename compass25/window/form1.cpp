@@ -95,8 +95,8 @@ Form1::~Form1() {
 }
 
 void Form1::build(bool factoryControls) {
-    picture1_ = new DialWidget(DialVariant::Compass25, this);
-    addDirectionLetters(this, DialVariant::Compass25);
+    picture1_ = new DialWidget(console_.protocol().dial, this);
+    addDirectionLetters(this, console_.protocol().dial);
 
     const QFont large = designFont(kSongTi, 14.25);
     const Form1Layout layout = form1Layout(factoryControls);

@@ -147,10 +147,10 @@ std::variant<LogOptions, CommandLineEnd> parseLogOptions(const QStringList& argu
     }
     if (parser.isSet(protocol)) {
         const QString text = parser.value(protocol);
-        if (text != "25" && text != "20") {
+        options.protocol = protocolNamed(text.toStdString());
+        if (options.protocol == nullptr) {
             return usage("--protocol takes 25 or 20, not \"" + text.toStdString() + "\"");
         }
-        options.protocol = text == "25" ? Protocol::Addressed25 : Protocol::Legacy20;
     }
     if (parser.isSet(baud)) {
         if (!whole(baud, 1, 4000000, options.baud)) {
@@ -162,7 +162,7 @@ std::variant<LogOptions, CommandLineEnd> parseLogOptions(const QStringList& argu
         }
     }
     if (parser.isSet(address)) {
-        if (options.protocol != Protocol::Addressed25) {
+        if (!options.protocol->hasAddress) {
             return usage("--address: the modules of protocol 20 have no bus address");
         }
         if (!whole(address, 0, 255, options.address)) {

@@ -38,7 +38,8 @@ bool Recorder::take(const TimedRead& read) {
         return fail(raw_->error());
     }
     ++counts_.reads;
-    LogRow row{clock_.at(read.arrival), counts_.reads, checkRead(layout_.protocol, read.bytes)};
+    LogRow row{clock_.at(read.arrival), counts_.reads, checkRead(*layout_.protocol, read.bytes),
+               layout_.protocol};
     const auto* rejected = std::get_if<RejectedRead>(&row.content);
     if (rejected != nullptr) {
         ++(rejected->kind == RejectedRead::Kind::Length ? counts_.wrongLength

@@ -10,8 +10,6 @@ namespace compass::logger {
 
 namespace {
 
-constexpr std::uint8_t kSoftIronDone = static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone);
-
 // Shortest round-trip text: locale-free, as std::to_chars always is.
 void append(std::string& line, double value) {
     std::array<char, 32> text{};
@@ -23,30 +21,8 @@ void append(std::string& line, long long value) {
     line += std::to_string(value);
 }
 
-// The fields of each reading, in column order, for both output kinds.
-template <typename Visit> void fields25(const TelemetryReading& r, Visit&& visit) {
-    visit("status", static_cast<long long>(r.status), true);
-    visit("address", static_cast<long long>(r.address), r.carriesAddress());
-    visit("heading", r.heading, true);
-    visit("tilt_x", r.tiltX, true);
-    visit("tilt_y", r.tiltY, true);
-    visit("temperature", static_cast<long long>(r.temperature), true);
-    visit("field_x", r.fieldX, true);
-    visit("field_y", r.fieldY, true);
-    visit("field_z", r.fieldZ, true);
-    const bool softIron = r.status == kSoftIronDone;
-    visit("cal_frame_count", static_cast<long long>(r.calFrameCount), softIron);
-    visit("cal_score", static_cast<long long>(r.calScore), softIron);
-}
-
-template <typename Visit> void fields20(const LegacyReading& r, Visit&& visit) {
-    visit("heading", r.heading, true);
-    visit("tilt_r", r.tiltR, true);
-    visit("tilt_p", r.tiltP, true);
-    visit("temperature", static_cast<long long>(r.temperature), true);
-    visit("field_x", r.fieldX, true);
-    visit("field_y", r.fieldY, true);
-    visit("field_z", r.fieldZ, true);
+void append(std::string& line, const FieldNumber& value) {
+    std::visit([&line](auto v) { append(line, v); }, value);
 }
 
 } // namespace
@@ -56,14 +32,9 @@ std::string csvHeader(const RowLayout& layout) {
     if (layout.errorRows) {
         line += ",error,length";
     }
-    const auto name = [&line](const char* field, auto, bool) {
+    for (const RowField& field : layout.protocol->rowFields) {
         line += ',';
-        line += field;
-    };
-    if (layout.protocol == Protocol::Addressed25) {
-        fields25(TelemetryReading{}, name);
-    } else {
-        fields20(LegacyReading{}, name);
+        line += field.name;
     }
     line += '\n';
     return line;
@@ -84,23 +55,15 @@ std::string csvRow(const RowLayout& layout, const LogRow& row) {
             line += ',';
         }
     }
-    const auto value = [&line](const char*, auto v, bool present) {
+    // An error row leaves every field of the frame empty.
+    const auto* decoded = std::get_if<DecodedFrame>(&row.content);
+    for (const RowField& field : layout.protocol->rowFields) {
         line += ',';
-        if (present) {
-            append(line, v);
+        if (decoded == nullptr) {
+            continue;
         }
-    };
-    if (const auto* r25 = std::get_if<TelemetryReading>(&row.content)) {
-        fields25(*r25, value);
-    } else if (const auto* r20 = std::get_if<LegacyReading>(&row.content)) {
-        fields20(*r20, value);
-    } else {
-        // An error row leaves every field of the frame empty.
-        const auto empty = [&line](const char*, auto, bool) { line += ','; };
-        if (layout.protocol == Protocol::Addressed25) {
-            fields25(TelemetryReading{}, empty);
-        } else {
-            fields20(LegacyReading{}, empty);
+        if (const std::optional<FieldNumber> value = field.value(*decoded)) {
+            append(line, *value);
         }
     }
     line += '\n';
@@ -111,15 +74,12 @@ nlohmann::ordered_json jsonObject(const LogRow& row) {
     nlohmann::ordered_json object;
     object["time"] = isoTime(row.time);
     object["seq"] = row.sequence;
-    const auto value = [&object](const char* field, auto v, bool present) {
-        if (present) {
-            object[field] = v;
+    if (const auto* decoded = std::get_if<DecodedFrame>(&row.content)) {
+        for (const RowField& field : row.protocol->rowFields) {
+            if (const std::optional<FieldNumber> value = field.value(*decoded)) {
+                std::visit([&](auto v) { object[std::string(field.name)] = v; }, *value);
+            }
         }
-    };
-    if (const auto* r25 = std::get_if<TelemetryReading>(&row.content)) {
-        fields25(*r25, value);
-    } else if (const auto* r20 = std::get_if<LegacyReading>(&row.content)) {
-        fields20(*r20, value);
     } else {
         const auto& rejected = std::get<RejectedRead>(row.content);
         object["error"] = kindName(rejected.kind);

@@ -1,5 +1,7 @@
+#include "compass20/legacy_description.h"
 #include "console_common/bytes.h"
 #include "logger/row_format.h"
+#include "protocol25/description.h"
 
 #include <array>
 #include <charconv>
@@ -49,9 +51,10 @@ double number(const std::string& text) {
     return value;
 }
 
-LogRow rowOf(Protocol protocol, const ByteBuffer& bytes, std::uint64_t sequence = 7) {
+LogRow rowOf(const ProtocolDescription* protocol, const ByteBuffer& bytes,
+             std::uint64_t sequence = 7) {
     return LogRow{RowTime{WallClock::time_point(seconds(1766397801)) + milliseconds(45), 0},
-                  sequence, checkRead(protocol, bytes)};
+                  sequence, checkRead(*protocol, bytes), protocol};
 }
 
 TEST(RowFormat, HeadersNameEveryColumnOfTheLayout) {
@@ -59,22 +62,22 @@ TEST(RowFormat, HeadersNameEveryColumnOfTheLayout) {
         RowLayout layout;
         const char* header;
     } cases[] = {
-        {{Protocol::Addressed25, false},
+        {{&addressedProtocol(), false},
          "time,seq,status,address,heading,tilt_x,tilt_y,temperature,field_x,field_y,field_z,"
          "cal_frame_count,cal_score\n"},
-        {{Protocol::Addressed25, true},
+        {{&addressedProtocol(), true},
          "time,seq,error,length,status,address,heading,tilt_x,tilt_y,temperature,field_x,field_y,"
          "field_z,cal_frame_count,cal_score\n"},
-        {{Protocol::Legacy20, false},
+        {{&legacyProtocol(), false},
          "time,seq,heading,tilt_r,tilt_p,temperature,field_x,field_y,field_z\n"},
-        {{Protocol::Legacy20, true},
+        {{&legacyProtocol(), true},
          "time,seq,error,length,heading,tilt_r,tilt_p,temperature,field_x,field_y,field_z\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(csvHeader(c.layout), c.header);
         // Every row has as many cells as the header.
         const ByteBuffer frame =
-            c.layout.protocol == Protocol::Addressed25 ? telemetryFrame({}) : ByteBuffer(20, 0);
+            c.layout.protocol == &addressedProtocol() ? telemetryFrame({}) : ByteBuffer(20, 0);
         const std::string row = csvRow(c.layout, rowOf(c.layout.protocol, frame));
         EXPECT_EQ(split(row).size(), split(c.header).size()) << row;
         EXPECT_EQ(row.back(), '\n');
@@ -97,8 +100,8 @@ TEST(RowFormat, Protocol25FieldsInTheirUnits) {
                                              {21, 0x8C},
                                              {22, 0x9B},
                                              {23, 0xFF}});
-    const RowLayout layout{Protocol::Addressed25, false};
-    const auto cells = split(csvRow(layout, rowOf(Protocol::Addressed25, frame)));
+    const RowLayout layout{&addressedProtocol(), false};
+    const auto cells = split(csvRow(layout, rowOf(&addressedProtocol(), frame)));
     ASSERT_EQ(cells.size(), 13u);
     EXPECT_EQ(cells[0], "2025-12-22T10:03:21.045+00:00");
     EXPECT_EQ(cells[1], "7");
@@ -117,8 +120,8 @@ TEST(RowFormat, Protocol25FieldsInTheirUnits) {
 
 TEST(RowFormat, SoftIronResultCarriesCountAndScoreInsteadOfTheAddress) {
     const ByteBuffer frame = telemetryFrame({{1, 171}, {2, 0x01}, {3, 0x2C}, {4, 0x02}, {5, 0x03}});
-    const LogRow row = rowOf(Protocol::Addressed25, frame);
-    const auto cells = split(csvRow({Protocol::Addressed25, false}, row));
+    const LogRow row = rowOf(&addressedProtocol(), frame);
+    const auto cells = split(csvRow({&addressedProtocol(), false}, row));
     EXPECT_EQ(cells[2], "171");
     EXPECT_EQ(cells[3], "") << "byte 3 is the low byte of the count here";
     EXPECT_EQ(cells[11], "300");
@@ -128,8 +131,7 @@ TEST(RowFormat, SoftIronResultCarriesCountAndScoreInsteadOfTheAddress) {
     EXPECT_FALSE(json.contains("address"));
     EXPECT_EQ(json["cal_frame_count"], 300);
     EXPECT_EQ(json["cal_score"], 515);
-    EXPECT_FALSE(
-        jsonObject(rowOf(Protocol::Addressed25, telemetryFrame({}))).contains("cal_score"));
+    EXPECT_FALSE(jsonObject(rowOf(&addressedProtocol(), telemetryFrame({}))).contains("cal_score"));
 }
 
 TEST(RowFormat, Protocol20FieldsInTheirUnits) {
@@ -140,7 +142,7 @@ TEST(RowFormat, Protocol20FieldsInTheirUnits) {
     frame[16] = 0x23; // heading 9005 hundredths
     frame[17] = 0x2D;
     frame[18] = 0x80; // temperature -128
-    const auto cells = split(csvRow({Protocol::Legacy20, false}, rowOf(Protocol::Legacy20, frame)));
+    const auto cells = split(csvRow({&legacyProtocol(), false}, rowOf(&legacyProtocol(), frame)));
     ASSERT_EQ(cells.size(), 9u);
     EXPECT_EQ(number(cells[2]), 90.05);
     EXPECT_EQ(number(cells[3]), -32768 / 3141.59 * 180);
@@ -154,16 +156,16 @@ TEST(RowFormat, ErrorRowsTellKindAndLength) {
     ByteBuffer badSum = telemetryFrame({});
     badSum[24] ^= 1;
     const struct {
-        Protocol protocol;
+        const ProtocolDescription* protocol;
         ByteBuffer bytes;
         const char* kind;
         const char* length;
     } cases[] = {
-        {Protocol::Addressed25, ByteBuffer(24, 0), "length", "24"},
-        {Protocol::Addressed25, ByteBuffer(50, 0), "length", "50"},
-        {Protocol::Addressed25, badSum, "checksum", "25"},
-        {Protocol::Legacy20, ByteBuffer(25, 0), "length", "25"},
-        {Protocol::Legacy20, ByteBuffer(1, 0), "length", "1"},
+        {&addressedProtocol(), ByteBuffer(24, 0), "length", "24"},
+        {&addressedProtocol(), ByteBuffer(50, 0), "length", "50"},
+        {&addressedProtocol(), badSum, "checksum", "25"},
+        {&legacyProtocol(), ByteBuffer(25, 0), "length", "25"},
+        {&legacyProtocol(), ByteBuffer(1, 0), "length", "1"},
     };
     for (const auto& c : cases) {
         const LogRow row = rowOf(c.protocol, c.bytes, 3);
@@ -181,7 +183,7 @@ TEST(RowFormat, ErrorRowsTellKindAndLength) {
     }
     // A frame row of the error layout leaves the error columns empty.
     const auto cells = split(
-        csvRow({Protocol::Addressed25, true}, rowOf(Protocol::Addressed25, telemetryFrame({}))));
+        csvRow({&addressedProtocol(), true}, rowOf(&addressedProtocol(), telemetryFrame({}))));
     EXPECT_EQ(cells[2], "");
     EXPECT_EQ(cells[3], "");
     EXPECT_EQ(cells[4], "0");
@@ -199,9 +201,9 @@ TEST(RowFormat, NumbersReadBackExactly) {
         }
         frame[1] = 0;
         frame[24] = xor8(std::span(frame).first(24));
-        const LogRow row = rowOf(Protocol::Addressed25, frame);
-        const auto& reading = std::get<TelemetryReading>(row.content);
-        const auto cells = split(csvRow({Protocol::Addressed25, false}, row));
+        const LogRow row = rowOf(&addressedProtocol(), frame);
+        const auto& reading = *std::get<DecodedFrame>(row.content).own.get<TelemetryReading>();
+        const auto cells = split(csvRow({&addressedProtocol(), false}, row));
         const double expected[] = {reading.heading, reading.tiltX,  reading.tiltY,
                                    reading.fieldX,  reading.fieldY, reading.fieldZ};
         const int columns[] = {4, 5, 6, 8, 9, 10};
@@ -215,7 +217,7 @@ TEST(RowFormat, NumbersReadBackExactly) {
 }
 
 TEST(RowFormat, JsonLineIsOneObjectOnOneLine) {
-    const std::string line = jsonLine(rowOf(Protocol::Legacy20, ByteBuffer(20, 0x41)));
+    const std::string line = jsonLine(rowOf(&legacyProtocol(), ByteBuffer(20, 0x41)));
     EXPECT_EQ(line.find('\n'), line.size() - 1);
     const auto object = nlohmann::json::parse(line);
     EXPECT_EQ(object["time"], "2025-12-22T10:03:21.045+00:00");

@@ -67,7 +67,7 @@ QPen unitPen(const QColor& colour, int widthPixels) {
 
 } // namespace
 
-DialWidget::DialWidget(DialVariant variant, QWidget* parent)
+DialWidget::DialWidget(const DialStyle& style, QWidget* parent)
     : QWidget(parent), text1_(new QLineEdit(this)) {
     setObjectName("Picture1");
     setGeometry(layoutRect(kDialLeft, kDialTop, kDialWidth, kDialHeight));
@@ -79,7 +79,7 @@ DialWidget::DialWidget(DialVariant variant, QWidget* parent)
 
     text1_->setObjectName("Text1");
     text1_->setGeometry(layoutRect(840, 1680, 975, 375));
-    text1_->setFont(designFont(dialFace(variant), 14.25));
+    text1_->setFont(designFont(dialFace(style.face), 14.25));
     // Nothing reads the box back; it only shows the heading.
     text1_->setReadOnly(true);
     text1_->setFocusPolicy(Qt::NoFocus);
@@ -150,7 +150,7 @@ void DialWidget::paintEvent(QPaintEvent*) {
     drawCircle(painter, 1282, 1282, 105, 105, 4 * kUnitsPerPixel);
 }
 
-void addDirectionLetters(QWidget* window, DialVariant variant) {
+void addDirectionLetters(QWidget* window, const DialStyle& style) {
     struct Letter {
         const char* name;
         const char* text;
@@ -166,7 +166,7 @@ void addDirectionLetters(QWidget* window, DialVariant variant) {
     for (const Letter& letter : kLetters) {
         auto* label = new QLabel(QString::fromUtf8(letter.text), window);
         label->setObjectName(letter.name);
-        label->setFont(designFont(dialFace(variant), 14.25, true));
+        label->setFont(designFont(dialFace(style.face), 14.25, true));
         label->setAutoFillBackground(true);
         QPalette palette = label->palette();
         palette.setColor(QPalette::Window, systemColour(SystemColour::InactiveBorder));

@@ -29,7 +29,7 @@ constexpr std::array<ControlBinding<C>, 11> sharedBindings(const SharedControlNa
         {.control = n.fieldX, .text = [](const C& c) { return c.readouts().fieldX; }},
         {.control = n.fieldY, .text = [](const C& c) { return c.readouts().fieldY; }},
         {.control = n.fieldZ, .text = [](const C& c) { return c.readouts().fieldZ; }},
-        {.control = n.echo, .text = [](const C& c) { return c.readouts().echo; }},
+        {.control = n.echo, .text = [](const C& c) { return c.echo(); }},
         {.control = n.portLine,
          .text = [](const C& c) { return c.portLine(); },
          .tooltip = [](const C& c) { return c.portLineTooltip(); }},

@@ -13,7 +13,7 @@ enum class RowFormat { Csv, Jsonl };
 // What the rows hold: the protocol's fields, and with `errorRows` the
 // columns that tell a rejected read (its kind and length).
 struct RowLayout {
-    Protocol protocol = Protocol::Addressed25;
+    const ProtocolDescription* protocol = nullptr;
     bool errorRows = false;
 };
 

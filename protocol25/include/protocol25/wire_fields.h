@@ -18,6 +18,15 @@ inline int signed16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return value >= 32768 ? value - 65536 : value;
 }
 
+inline void putUnsigned16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(value & 0xFF);
+}
+
+inline void putSigned16(std::span<std::uint8_t> bytes, std::size_t at, std::int16_t value) {
+    putUnsigned16(bytes, at, static_cast<std::uint16_t>(value));
+}
+
 inline int signed8(std::uint8_t byte) {
     return byte >= 128 ? byte - 256 : byte;
 }

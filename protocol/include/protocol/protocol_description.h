@@ -1,0 +1,74 @@
+#pragma once
+
+#include "console_common/bytes.h"
+#include "console_common/heading_dial.h"
+#include "link/frame_intake.h"
+#include "link/port_panel.h"
+#include "protocol/reading.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+
+namespace compass {
+
+// What a module's sensors read, in the raw units of the wire, with what the
+// addressed protocol adds: the frames a simulated module and the tests send.
+struct ModuleSample {
+    std::uint16_t headingHundredths = 0; // 0 to 35999
+    std::int16_t tiltX = 0;              // thousandths of a radian
+    std::int16_t tiltY = 0;
+    std::int16_t fieldX = 0; // 65536 counts to 5 units
+    std::int16_t fieldY = 0;
+    std::int16_t fieldZ = 0;
+    std::int8_t temperature = 25;
+    std::uint8_t address = 1;
+    std::uint8_t status = 0;
+    std::uint16_t sampleCount = 0; // a soft-iron result's, where its protocol has one
+    std::uint16_t score = 0;
+};
+
+// One column of the recorder's rows: its name and its value in a decoded
+// frame, empty where the frame does not carry it.
+using FieldNumber = std::variant<long long, double>;
+struct RowField {
+    std::string_view name;
+    std::optional<FieldNumber> (*value)(const DecodedFrame& frame);
+};
+
+// One module protocol, as every shared layer reads it; each protocol's folder
+// gives one. Nothing outside a protocol's folder asks which protocol it is.
+struct ProtocolDescription {
+    std::string_view name; // what --protocol takes: "25", "20"
+    IntakeSettings intake; // the frame length among them
+    DialStyle dial;
+    PortRowStyle portRow;
+    bool hasChecksum = true;
+    bool hasAddress = true;
+    // The decode of an accepted frame; empty when its checksum fails.
+    std::optional<DecodedFrame> (*decode)(const Frame& frame);
+    // The module's frame for a sample.
+    ByteBuffer (*encode)(const ModuleSample& sample);
+    // The bytes of one command to a module at `address`.
+    ByteBuffer (*command)(std::uint8_t address, std::uint8_t code);
+    std::span<const RowField> rowFields;
+};
+
+// A read that is no good frame, and why.
+struct Rejection {
+    enum class Kind { Length, Checksum };
+    Kind kind = Kind::Length;
+    std::size_t length = 0;
+
+    friend bool operator==(const Rejection&, const Rejection&) = default;
+};
+
+using AcceptedRead = std::variant<DecodedFrame, Rejection>;
+
+// The consoles' rule for one read: exactly one frame long, then decoded.
+AcceptedRead acceptRead(const ProtocolDescription& protocol, ByteBuffer read);
+
+} // namespace compass
