@@ -8,46 +8,6 @@ namespace compass {
 
 namespace {
 
-const TelemetryReading& own(const DecodedFrame& frame) {
-    return *frame.own.get<TelemetryReading>();
-}
-
-std::optional<FieldNumber> whole(long long value, bool carried = true) {
-    if (!carried) {
-        return std::nullopt;
-    }
-    return FieldNumber{value};
-}
-
-bool softIronResult(const TelemetryReading& r) {
-    return r.status == static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone);
-}
-
-// The recorder's columns, in order.
-constexpr std::array kRowFields{
-    RowField{"status", [](const DecodedFrame& f) { return whole(own(f).status); }},
-    RowField{"address",
-             [](const DecodedFrame& f) { return whole(own(f).address, own(f).carriesAddress()); }},
-    RowField{"heading",
-             [](const DecodedFrame& f) { return std::optional(FieldNumber{f.common.heading}); }},
-    RowField{"tilt_x",
-             [](const DecodedFrame& f) { return std::optional(FieldNumber{f.common.tiltX}); }},
-    RowField{"tilt_y",
-             [](const DecodedFrame& f) { return std::optional(FieldNumber{f.common.tiltY}); }},
-    RowField{"temperature", [](const DecodedFrame& f) { return whole(f.common.temperature); }},
-    RowField{"field_x",
-             [](const DecodedFrame& f) { return std::optional(FieldNumber{f.common.fieldX}); }},
-    RowField{"field_y",
-             [](const DecodedFrame& f) { return std::optional(FieldNumber{f.common.fieldY}); }},
-    RowField{"field_z",
-             [](const DecodedFrame& f) { return std::optional(FieldNumber{f.common.fieldZ}); }},
-    RowField{
-        "cal_frame_count",
-        [](const DecodedFrame& f) { return whole(own(f).calFrameCount, softIronResult(own(f))); }},
-    RowField{"cal_score",
-             [](const DecodedFrame& f) { return whole(own(f).calScore, softIronResult(own(f))); }},
-};
-
 std::optional<DecodedFrame> decodeAccepted(const Frame& frame) {
     // A Frame is one frame long: the intake was given this protocol's length.
     return decodeTelemetryFrame(std::span<const std::uint8_t, kTelemetryFrameLength>(
@@ -58,25 +18,57 @@ ByteBuffer commandBytes(std::uint8_t address, std::uint8_t code) {
     return encodeCommandFrame(address, code);
 }
 
+const TelemetryReading& own(const DecodedFrame& frame) {
+    return *frame.own.get<TelemetryReading>();
+}
+
+bool softIronResult(const DecodedFrame& frame) {
+    return own(frame).status == static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone);
+}
+
+// A whole number of the telemetry reading, where the frame carries it.
+template <auto Member, bool (*Carried)(const DecodedFrame&)>
+std::optional<FieldNumber> ownField(const DecodedFrame& frame) {
+    if (!Carried(frame)) {
+        return std::nullopt;
+    }
+    return FieldNumber{static_cast<long long>(own(frame).*Member)};
+}
+
+bool always(const DecodedFrame& /*frame*/) {
+    return true;
+}
+
+bool carriesAddress(const DecodedFrame& frame) {
+    return own(frame).carriesAddress();
+}
+
+// The recorder's columns, in order: the status and address, what every
+// reading says, then a soft-iron result's count and score.
+constexpr std::array kRowFields = joinedRowFields(
+    std::array{RowField{"status", ownField<&TelemetryReading::status, always>},
+               RowField{"address", ownField<&TelemetryReading::address, carriesAddress>}},
+    commonRowFields("tilt_x", "tilt_y"),
+    std::array{
+        RowField{"cal_frame_count", ownField<&TelemetryReading::calFrameCount, softIronResult>},
+        RowField{"cal_score", ownField<&TelemetryReading::calScore, softIronResult>}});
+
+constexpr DialStyle kDial{
+    .sectorTexts = {"北: ", "东: ", "南: ", "西: ", "东北: ", "东南: ", "西南: ", "西北: "},
+    .headingShortest = true,
+    .bannerStart = -240,
+    .face = DialFace::SongTi};
+
+constexpr IntakeSettings kIntake{.frameLength = kTelemetryFrameLength,
+                                 .lampOnEveryRead = false,
+                                 .reportWrongLength = true,
+                                 .echoInIntake = false};
+
+// name, intake, dial, port row, checksum, address, decode, encode, command, row fields
 constexpr ProtocolDescription kAddressed{
-    .name = "25",
-    .intake = {.frameLength = kTelemetryFrameLength,
-               .lampOnEveryRead = false,
-               .reportWrongLength = true,
-               .echoInIntake = false},
-    .dial = {.sectorTexts = {"北: ", "东: ", "南: ", "西: ", "东北: ", "东南: ", "西南: ",
-                             "西北: "},
-             .headingShortest = true,
-             .bannerStart = -240,
-             .face = DialFace::SongTi},
-    .portRow = {.clickClearsFailure = true},
-    .hasChecksum = true,
-    .hasAddress = true,
-    .decode = decodeAccepted,
-    .encode = encodeTelemetryFrame,
-    .command = commandBytes,
-    .rowFields = kRowFields,
-};
+    "25",         kIntake,   kDial,          PortRowStyle{.clickClearsFailure = true},
+    true,         true,      decodeAccepted, encodeTelemetryFrame,
+    commandBytes, kRowFields};
 
 } // namespace
 

@@ -38,11 +38,7 @@ ByteBuffer encodeTelemetryFrame(const ModuleSample& sample) {
     } else {
         frame[3] = sample.address;
     }
-    putSigned16(frame, 9, sample.tiltX);
-    putSigned16(frame, 11, sample.tiltY);
-    putSigned16(frame, 13, sample.fieldX);
-    putSigned16(frame, 15, sample.fieldY);
-    putSigned16(frame, 17, sample.fieldZ);
+    putTiltsAndFields(frame, 9, sample);
     putUnsigned16(frame, 21, sample.headingHundredths);
     frame[23] = static_cast<std::uint8_t>(sample.temperature);
     frame[24] = xor8(std::span(frame).first(24));

@@ -6,23 +6,19 @@ namespace compass {
 
 namespace {
 
-std::optional<FieldNumber> number(double value) {
-    return FieldNumber{value};
-}
+constexpr IntakeSettings kIntake{.frameLength = kLegacyFrameLength,
+                                 .lampOnEveryRead = true,
+                                 .reportWrongLength = false,
+                                 .echoInIntake = true};
 
-// The recorder's columns, in order.
-constexpr std::array kRowFields{
-    RowField{"heading", [](const DecodedFrame& f) { return number(f.common.heading); }},
-    RowField{"tilt_r", [](const DecodedFrame& f) { return number(f.common.tiltX); }},
-    RowField{"tilt_p", [](const DecodedFrame& f) { return number(f.common.tiltY); }},
-    RowField{"temperature",
-             [](const DecodedFrame& f) {
-                 return std::optional(FieldNumber{static_cast<long long>(f.common.temperature)});
-             }},
-    RowField{"field_x", [](const DecodedFrame& f) { return number(f.common.fieldX); }},
-    RowField{"field_y", [](const DecodedFrame& f) { return number(f.common.fieldY); }},
-    RowField{"field_z", [](const DecodedFrame& f) { return number(f.common.fieldZ); }},
-};
+// The recorder's columns, in order: only what every reading says.
+constexpr std::array kRowFields = commonRowFields("tilt_r", "tilt_p");
+
+constexpr DialStyle kDial{.sectorTexts = {"北:    ", "东:    ", "南:    ", "西:    ", "东北:  ",
+                                          "东南:   ", "西南:   ", "西北:   "},
+                          .headingShortest = false,
+                          .bannerStart = -480,
+                          .face = DialFace::LiShu};
 
 std::optional<DecodedFrame> decodeAccepted(const Frame& frame) {
     // A Frame is one frame long: the intake was given this protocol's length.
@@ -35,29 +31,14 @@ ByteBuffer commandByte(std::uint8_t /*address*/, std::uint8_t code) {
     return ByteBuffer{code};
 }
 
-constexpr ProtocolDescription kLegacy{
-    .name = "20",
-    .intake = {.frameLength = kLegacyFrameLength,
-               .lampOnEveryRead = true,
-               .reportWrongLength = false,
-               .echoInIntake = true},
-    .dial = {.sectorTexts = {"北:    ", "东:    ", "南:    ", "西:    ", "东北:  ", "东南:   ",
-                             "西南:   ", "西北:   "},
-             .headingShortest = false,
-             .bannerStart = -480,
-             .face = DialFace::LiShu},
-    .portRow = {.clickClearsFailure = false},
-    .hasChecksum = false,
-    .hasAddress = false,
-    .decode = decodeAccepted,
-    .encode = encodeLegacyFrame,
-    .command = commandByte,
-    .rowFields = kRowFields,
-};
-
 } // namespace
 
 const ProtocolDescription& legacyProtocol() {
+    // name, intake, dial, port row, checksum, address, decode, encode, command, row fields
+    static constexpr ProtocolDescription kLegacy{
+        "20",        kIntake,   kDial,          PortRowStyle{.clickClearsFailure = false},
+        false,       false,     decodeAccepted, encodeLegacyFrame,
+        commandByte, kRowFields};
     return kLegacy;
 }
 

@@ -57,11 +57,7 @@ LegacyReading decodeLegacyFrame(LegacyBytes frame) {
 
 ByteBuffer encodeLegacyFrame(const ModuleSample& sample) {
     ByteBuffer frame(kLegacyFrameLength, 0);
-    putSigned16(frame, 6, sample.tiltX);
-    putSigned16(frame, 8, sample.tiltY);
-    putSigned16(frame, 10, sample.fieldX);
-    putSigned16(frame, 12, sample.fieldY);
-    putSigned16(frame, 14, sample.fieldZ);
+    putTiltsAndFields(frame, 6, sample);
     putUnsigned16(frame, 16, sample.headingHundredths);
     frame[18] = static_cast<std::uint8_t>(sample.temperature);
     return frame;

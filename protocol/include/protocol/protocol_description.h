@@ -6,11 +6,14 @@
 #include "link/port_panel.h"
 #include "protocol/reading.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace compass {
@@ -36,8 +39,40 @@ struct ModuleSample {
 using FieldNumber = std::variant<long long, double>;
 struct RowField {
     std::string_view name;
-    std::optional<FieldNumber> (*value)(const DecodedFrame& frame);
+    std::optional<FieldNumber> (*value)(const DecodedFrame& frame) = nullptr;
 };
+
+// The column of a member of what every reading says.
+template <auto Member> std::optional<FieldNumber> commonField(const DecodedFrame& frame) {
+    const auto value = frame.common.*Member;
+    if constexpr (std::is_integral_v<decltype(value)>) {
+        return FieldNumber{static_cast<long long>(value)};
+    } else {
+        return FieldNumber{static_cast<double>(value)};
+    }
+}
+
+// The columns of what every reading says, in the recorder's order; each
+// protocol names its two tilt axes.
+constexpr std::array<RowField, 7> commonRowFields(std::string_view tiltX, std::string_view tiltY) {
+    return {{{"heading", commonField<&CommonReading::heading>},
+             {tiltX, commonField<&CommonReading::tiltX>},
+             {tiltY, commonField<&CommonReading::tiltY>},
+             {"temperature", commonField<&CommonReading::temperature>},
+             {"field_x", commonField<&CommonReading::fieldX>},
+             {"field_y", commonField<&CommonReading::fieldY>},
+             {"field_z", commonField<&CommonReading::fieldZ>}}};
+}
+
+template <std::size_t... N>
+constexpr std::array<RowField, (N + ...)> joinedRowFields(const std::array<RowField, N>&... parts) {
+    std::array<RowField, (N + ...)> all{};
+    std::size_t at = 0;
+    ((std::copy(parts.begin(), parts.end(), all.begin() + static_cast<std::ptrdiff_t>(at)),
+      at += N),
+     ...);
+    return all;
+}
 
 // One module protocol, as every shared layer reads it; each protocol's folder
 // gives one. Nothing outside a protocol's folder asks which protocol it is.

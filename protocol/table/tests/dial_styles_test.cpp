@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <numbers>
 #include <optional>
-#include <ostream>
 #include <string>
 
 namespace compass {
@@ -56,66 +55,82 @@ void expectNeedle(const DialState& dial, DialPoint end) {
 
 constexpr double kEarlierNeedle = 200; // where the needle points before each case
 
-struct ShowCase {
-    const DialStyle* style;
-    double tenths;
-    double degrees;
+constexpr std::nullopt_t kStays = std::nullopt;
+
+// The dial after a heading, from a needle that pointed elsewhere before.
+void expectShown(const DialStyle& style, double tenths, double degrees, const std::string& text1,
+                 const std::string& sector, const std::string& label1,
+                 std::optional<double> needle) {
+    DialState dial;
+    showHeading(dial, style, kEarlierNeedle * 10, kEarlierNeedle);
+
+    showHeading(dial, style, tenths, degrees);
+    EXPECT_EQ(dial.headingText, text1);
+    EXPECT_EQ(dial.sectorText, sector);
+    EXPECT_EQ(dial.headingLine, label1);
+    expectNeedle(dial, needleAt(needle.value_or(kEarlierNeedle)));
+}
+
+// compass25 passes the rounded tenths and D = T / 10: a raw heading of 8995
+// hundredths arrives as 900, one of 8985 as 898.
+struct Case25 {
+    int tenths;
     std::string text1;
     std::string sector;
     std::string label1;
     std::optional<double> needle; // the needle's new angle, or none when it stays
 };
 
-void PrintTo(const ShowCase& c, std::ostream* os) {
-    *os << (c.style == &Compass25 ? "compass25 " : "compass20 ") << c.tenths;
+class ShowHeading25Test : public ::testing::TestWithParam<Case25> {};
+
+TEST_P(ShowHeading25Test, TextsAndNeedle) {
+    const Case25& c = GetParam();
+    SCOPED_TRACE(c.tenths);
+    expectShown(Compass25, c.tenths, c.tenths / 10.0, c.text1, c.sector, c.label1, c.needle);
 }
 
-class ShowHeadingTest : public ::testing::TestWithParam<ShowCase> {};
+INSTANTIATE_TEST_SUITE_P(Compass25, ShowHeading25Test,
+                         ::testing::Values(Case25{900, "90", "东: ", "东: 90.0", kStays},
+                                           Case25{898, "89.8", "东北: ", "东北: 89.8", 89.8},
+                                           Case25{453, "45.3", "东北: ", "东北: 45.3", 45.3},
+                                           Case25{0, "0", "北: ", "北: 0.0", kStays},
+                                           Case25{3600, "360", "北: ", "北: 360.0", kStays},
+                                           Case25{1355, "135.5", "东南: ", "东南: 135.5", 135.5},
+                                           Case25{1800, "180", "南: ", "南: 180.0", kStays},
+                                           Case25{2250, "225", "西南: ", "西南: 225.0", 225},
+                                           Case25{2700, "270", "西: ", "西: 270.0", kStays},
+                                           Case25{3155, "315.5", "西北: ", "西北: 315.5", 315.5},
+                                           Case25{3601, "360.1", "", "360.1", kStays},
+                                           Case25{6554, "655.4", "", "655.4", kStays}));
 
-TEST_P(ShowHeadingTest, TextsAndNeedle) {
-    const ShowCase& c = GetParam();
-    DialState dial;
-    showHeading(dial, *c.style, kEarlierNeedle * 10, kEarlierNeedle);
+// compass20 passes T = hundredths / 10 unrounded and D = hundredths / 100;
+// its heading line is the sector and the heading box's text.
+struct Case20 {
+    int hundredths;
+    std::string text1;
+    std::string sector;
+    std::optional<double> needle;
+};
 
-    showHeading(dial, *c.style, c.tenths, c.degrees);
-    EXPECT_EQ(dial.headingText, c.text1);
-    EXPECT_EQ(dial.sectorText, c.sector);
-    EXPECT_EQ(dial.headingLine, c.label1);
-    expectNeedle(dial, needleAt(c.needle.value_or(kEarlierNeedle)));
+class ShowHeading20Test : public ::testing::TestWithParam<Case20> {};
+
+TEST_P(ShowHeading20Test, TextsAndNeedle) {
+    const Case20& c = GetParam();
+    SCOPED_TRACE(c.hundredths);
+    expectShown(Compass20, c.hundredths / 10.0, c.hundredths / 100.0, c.text1, c.sector,
+                c.sector + c.text1, c.needle);
 }
 
-constexpr std::nullopt_t kStays = std::nullopt;
-
-// compass25 passes the rounded tenths and D = T / 10: a raw heading of 8995
-// hundredths arrives as 900, one of 8985 as 898.
-INSTANTIATE_TEST_SUITE_P(
-    Compass25, ShowHeadingTest,
-    ::testing::Values(ShowCase{&Compass25, 900, 90, "90", "东: ", "东: 90.0", kStays},
-                      ShowCase{&Compass25, 898, 89.8, "89.8", "东北: ", "东北: 89.8", 89.8},
-                      ShowCase{&Compass25, 453, 45.3, "45.3", "东北: ", "东北: 45.3", 45.3},
-                      ShowCase{&Compass25, 0, 0, "0", "北: ", "北: 0.0", kStays},
-                      ShowCase{&Compass25, 3600, 360, "360", "北: ", "北: 360.0", kStays},
-                      ShowCase{&Compass25, 1355, 135.5, "135.5", "东南: ", "东南: 135.5", 135.5},
-                      ShowCase{&Compass25, 1800, 180, "180", "南: ", "南: 180.0", kStays},
-                      ShowCase{&Compass25, 2250, 225, "225", "西南: ", "西南: 225.0", 225},
-                      ShowCase{&Compass25, 2700, 270, "270", "西: ", "西: 270.0", kStays},
-                      ShowCase{&Compass25, 3155, 315.5, "315.5", "西北: ", "西北: 315.5", 315.5},
-                      ShowCase{&Compass25, 3601, 360.1, "360.1", "", "360.1", kStays},
-                      ShowCase{&Compass25, 6554, 655.4, "655.4", "", "655.4", kStays}));
-
-// compass20 passes T = hundredths / 10 unrounded and D = hundredths / 100.
-INSTANTIATE_TEST_SUITE_P(
-    Compass20, ShowHeadingTest,
-    ::testing::Values(
-        ShowCase{&Compass20, 899.5, 89.95, "90.0", "东北:  ", "东北:  90.0", 89.95},
-        ShowCase{&Compass20, 452.5, 45.25, "45.3", "东北:  ", "东北:  45.3", 45.25},
-        ShowCase{&Compass20, 0, 0, "0.0", "北:    ", "北:    0.0", kStays},
-        ShowCase{&Compass20, 900, 90, "90.0", "东:    ", "东:    90.0", kStays},
-        ShowCase{&Compass20, 1800.5, 180.05, "180.1", "西南:   ", "西南:   180.1", 180.05},
-        ShowCase{&Compass20, 2700, 270, "270.0", "西:    ", "西:    270.0", kStays},
-        ShowCase{&Compass20, 2700.1, 270.01, "270.0", "西北:   ", "西北:   270.0", 270.01},
-        ShowCase{&Compass20, 3600, 360, "360.0", "北:    ", "北:    360.0", kStays},
-        ShowCase{&Compass20, 3600.1, 360.01, "360.0", "", "360.0", kStays}));
+INSTANTIATE_TEST_SUITE_P(Compass20, ShowHeading20Test,
+                         ::testing::Values(Case20{8995, "90.0", "东北:  ", 89.95},
+                                           Case20{4525, "45.3", "东北:  ", 45.25},
+                                           Case20{0, "0.0", "北:    ", kStays},
+                                           Case20{9000, "90.0", "东:    ", kStays},
+                                           Case20{18005, "180.1", "西南:   ", 180.05},
+                                           Case20{27000, "270.0", "西:    ", kStays},
+                                           Case20{27001, "270.0", "西北:   ", 270.01},
+                                           Case20{36000, "360.0", "北:    ", kStays},
+                                           Case20{36001, "360.0", "", kStays}));
 
 TEST(ShowHeadingTest, CardinalKeepsTheLastDiagonalNeedle) {
     DialState dial;
