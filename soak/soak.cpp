@@ -14,6 +14,7 @@
 #include "console_widgets/program_start.h"
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
+#include "protocol/protocol_table.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,7 +110,7 @@ public:
             return;
         }
         ForwardingLink::setReadHandler([this, handler = std::move(handler)](LineRead read) {
-            if (read.bytes.size() != frameLength_) {
+            if (!acceptFrame(read.bytes, frameLength_)) {
                 ++wrongReads_[read.bytes.size()];
             }
             handler(std::move(read));
@@ -308,7 +309,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "compass-soak: bad option\n%s", qPrintable(parser.helpText()));
         return 2;
     }
-    const std::size_t frameLength = s.console == 25 ? 25 : 20;
+    const std::size_t frameLength =
+        static_cast<std::size_t>(protocolNamed(std::to_string(s.console))->intake.frameLength);
 
     QTemporaryDir ports;
     QTemporaryDir root;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace compass {
@@ -38,7 +39,7 @@ public:
     }
 
     template <typename T> const T* get() const {
-        return type_ == &kTypeTag<T> ? reinterpret_cast<const T*>(storage_) : nullptr;
+        return type_ == &kTypeTag<T> ? std::launder(reinterpret_cast<const T*>(storage_)) : nullptr;
     }
 
 private:

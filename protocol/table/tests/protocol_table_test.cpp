@@ -52,8 +52,7 @@ TEST(ProtocolTable, AcceptsWhatItsEncoderSendsAndRejectsTheRest) {
 
         ByteBuffer longer = frame;
         longer.push_back(0);
-        ByteBuffer shorter = frame;
-        shorter.pop_back();
+        const ByteBuffer shorter(frame.begin(), frame.begin() + (frame.size() - 1));
         ByteBuffer twice = frame;
         twice.insert(twice.end(), frame.begin(), frame.end());
         for (const ByteBuffer& read : {longer, shorter, twice, ByteBuffer{}}) {
