@@ -97,8 +97,9 @@ public:
     };
 
     // The base only keeps the port's address until the port is made.
-    WatchedLink(std::size_t frameLength, bool quiet, std::function<void()> afterTake)
-        : ForwardingLink(port_), frameLength_(frameLength), quiet_(quiet),
+    WatchedLink(const compass::ProtocolDescription& protocol, bool quiet,
+                std::function<void()> afterTake)
+        : ForwardingLink(port_), protocol_(protocol), quiet_(quiet),
           afterTake_(std::move(afterTake)) {}
 
     void setReadHandler(std::function<void(compass::LineRead)> handler) override {
@@ -124,18 +125,21 @@ public:
 private:
     void count(const ByteBuffer& bytes) {
         counts_.bytes += static_cast<long long>(bytes.size());
-        if (bytes.size() != frameLength_) {
-            ++counts_.wrongLength;
-            ++(bytes.size() < frameLength_ ? counts_.shortReads : counts_.longReads);
-        } else if (frameLength_ == 25 && compass::xor8(std::span(bytes).first(24)) != bytes[24]) {
+        const compass::AcceptedRead read = compass::acceptRead(protocol_, bytes);
+        const auto* rejected = std::get_if<compass::Rejection>(&read);
+        if (rejected == nullptr) {
+            ++counts_.frames;
+        } else if (rejected->kind == compass::Rejection::Kind::Checksum) {
             ++counts_.badChecksum;
         } else {
-            ++counts_.frames;
+            ++counts_.wrongLength;
+            const auto frameLength = static_cast<std::size_t>(protocol_.intake.frameLength);
+            ++(bytes.size() < frameLength ? counts_.shortReads : counts_.longReads);
         }
     }
 
     compass::SerialPort port_;
-    std::size_t frameLength_;
+    const compass::ProtocolDescription& protocol_;
     bool quiet_;
     std::function<void()> afterTake_;
     Counts counts_;
@@ -257,7 +261,8 @@ int main(int argc, char** argv) {
         }
         report(line);
     };
-    WatchedLink link(static_cast<std::size_t>(program), quiet, reportShown);
+    WatchedLink link(program == 25 ? compass::addressedProtocol() : compass::legacyProtocol(),
+                     quiet, reportShown);
 
     const compass::LocalTimeSource clock = [fixedDate] {
         return fixedDate ? *fixedDate : compass::localNow();

@@ -10,7 +10,9 @@
 #include "link/frame_intake.h"
 #include "link/line_settings.h"
 #include "link/read_settler.h"
+#include "protocol/protocol_table.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <string_view>
@@ -27,7 +29,6 @@ using compass::LampAction;
 using compass::LineClock;
 using compass::LineRead;
 using compass::ReadSettler;
-using Kind = IntakeResult::Kind;
 
 constexpr std::string_view kWrongLength = "数据接收错误";
 
@@ -52,7 +53,7 @@ struct Judge {
         const bool lampStateBefore = intake.lampState();
         const IntakeResult result = intake.take(read.bytes);
         const bool whole = read.bytes.size() == static_cast<std::size_t>(settings.frameLength);
-        FUZZ_CHECK(result.kind == (whole ? Kind::Accepted : Kind::WrongLength));
+        FUZZ_CHECK(result.frame.has_value() == whole);
         if (settings.lampOnEveryRead) {
             FUZZ_CHECK(result.lamp ==
                        (lampStateBefore ? LampAction::SetTitleBar : LampAction::SetRed));
@@ -64,12 +65,7 @@ struct Judge {
         FUZZ_CHECK(result.errorText ==
                    (!whole && settings.reportWrongLength ? kWrongLength : std::string_view()));
         if (whole) {
-            FUZZ_CHECK(result.frame == read.bytes);
-            FUZZ_CHECK(result.echo ==
-                       (settings.echoInIntake ? compass::hexEcho(read.bytes) : std::string()));
-        } else {
-            FUZZ_CHECK(result.frame.empty());
-            FUZZ_CHECK(result.echo.empty());
+            FUZZ_CHECK(std::ranges::equal(result.frame->bytes(), read.bytes));
         }
     }
 };
@@ -95,8 +91,8 @@ bool quietBetween(const std::vector<Event>& events, std::size_t first, std::size
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     compass::fuzz::FuzzInput in(data, size);
-    const IntakeSettings settings =
-        in.byte() % 2 == 0 ? IntakeSettings::compass25() : IntakeSettings::compass20();
+    const auto rows = compass::protocols();
+    const IntakeSettings settings = rows[in.byte() % rows.size()]->intake;
     const std::size_t bound = static_cast<std::size_t>(in.intIn(1, 64));
     int baud = compass::kBaudRates[static_cast<std::size_t>(in.intIn(0, 5))];
     ReadSettler settler(baud, bound);

@@ -1,4 +1,5 @@
 // decodeLegacyFrame on any 20 bytes, with the texts compass20 makes of it.
+#include "compass20/legacy_description.h"
 #include "compass20/legacy_protocol.h"
 #include "console_common/bytes.h"
 #include "console_common/heading_dial.h"
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(compass::format0_0(reading.heading).find('.') != std::string::npos);
     compass::DialState dial;
-    compass::showHeading(dial, compass::DialVariant::Compass20, reading.headingTenths,
+    compass::showHeading(dial, compass::legacyProtocol().dial, reading.headingTenths,
                          reading.heading);
     const std::string counter = compass::fixedWidth6(std::to_string(frame[0] * 256 + frame[1]));
     FUZZ_CHECK(counter.size() == 6);

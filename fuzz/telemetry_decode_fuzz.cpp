@@ -4,6 +4,7 @@
 #include "console_common/heading_dial.h"
 #include "console_common/number_text.h"
 #include "fuzz_input.h"
+#include "protocol25/description.h"
 #include "protocol25/telemetry.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ void showReading(const Frame& f, const compass::TelemetryReading& r) {
     checkFixed(r.fieldZ, 4);
     FUZZ_CHECK(compass::formatPlain(r.temperature) == std::to_string(r.temperature));
     compass::DialState dial;
-    compass::showHeading(dial, compass::DialVariant::Compass25, r.headingTenths, r.heading);
+    compass::showHeading(dial, compass::addressedProtocol().dial, r.headingTenths, r.heading);
     FUZZ_CHECK(!dial.headingText.empty());
     const std::string echo = compass::hexEcho(f);
     FUZZ_CHECK(!echo.empty() && echo.back() == ' ');

@@ -80,11 +80,8 @@ std::vector<ByteBuffer> startCommands(const LogOptions& options) {
     }
     std::vector<ByteBuffer> frames;
     for (const CommandCode code : codes) {
-        if (options.protocol == Protocol::Addressed25) {
-            frames.push_back(encodeCommandFrame(options.address, static_cast<std::uint8_t>(code)));
-        } else {
-            frames.push_back(ByteBuffer{static_cast<std::uint8_t>(code)});
-        }
+        frames.push_back(
+            options.protocol->command(options.address, static_cast<std::uint8_t>(code)));
     }
     return frames;
 }
@@ -222,7 +219,7 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
         const std::string device =
             options_.device.empty() ? port_->openDevice().string() : options_.device;
         if (!raw->writeHeader(
-                {{"protocol", options_.protocol == Protocol::Addressed25 ? "25" : "20"},
+                {{"protocol", std::string(options_.protocol->name)},
                  {"line", formatLineSettings(lineSettings())},
                  {"port", options_.lineName()},
                  {"device", device},

@@ -3,6 +3,7 @@
 #include "console_common/standard_streams.h"
 #include "link/line_settings.h"
 #include "link/port_resolver.h"
+#include "protocol/protocol_table.h"
 #include "sim/baud_mismatch.h"
 #include "sim/clean_frames.h"
 #include "sim/module.h"
@@ -93,7 +94,8 @@ public:
     ModuleLoop(const Options& options, std::unique_ptr<compass::sim::PtyLink> line,
                std::optional<compass::sim::SentLog> sentLog)
         : options_(options), timing_(lineTiming(options)),
-          fpsLimit_(timing_.fpsLimit(options.protocol == 25 ? 25 : 20)),
+          fpsLimit_(timing_.fpsLimit(
+              compass::protocolNamed(std::to_string(options.protocol))->intake.frameLength)),
           module_(makeModule(options, fpsLimit_)),
           transmitter_(*module_, timing_, options.faults, options.seed, options.pacing),
           line_(std::move(line)), sentLog_(std::move(sentLog)),

@@ -14,6 +14,7 @@
 #include "console_widgets/program_start.h"
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
+#include "protocol/protocol_table.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -148,7 +149,7 @@ public:
             return;
         }
         ForwardingLink::setReadHandler([this, handler = std::move(handler)](LineRead read) {
-            if (read.bytes.size() != frameLength_) {
+            if (!acceptFrame(read.bytes, frameLength_)) {
                 ++wrongReads_[read.bytes.size()];
             }
             handler(std::move(read));
@@ -616,7 +617,9 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path portsFolder = farEnd.portsFolder();
     SerialPort realPort{PortResolver(portsFolder, portsFolder / "no-devices")};
-    TallyingLink port(realPort, s.console == 25 ? 25 : 20);
+    const auto frameLength =
+        static_cast<std::size_t>(protocolNamed(std::to_string(s.console))->intake.frameLength);
+    TallyingLink port(realPort, frameLength);
     ConsoleRun run = s.console == 25 ? makeCompass25(port, farEnd.rootFolder())
                                      : makeCompass20(port, farEnd.rootFolder());
     if (!showAndOpen(run, s)) {

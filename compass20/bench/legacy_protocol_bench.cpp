@@ -1,3 +1,4 @@
+#include "compass20/legacy_description.h"
 #include "compass20/legacy_protocol.h"
 #include "console_common/bytes.h"
 #include "console_common/heading_dial.h"
@@ -30,7 +31,7 @@ void DecodeAndDisplayTexts(benchmark::State& state) {
         std::string fieldX = format0_0000(reading.fieldX);
         std::string fieldY = format0_0000(reading.fieldY);
         std::string fieldZ = format0_0000(reading.fieldZ);
-        showHeading(dial, DialVariant::Compass20, reading.headingTenths, reading.heading);
+        showHeading(dial, legacyProtocol().dial, reading.headingTenths, reading.heading);
         std::string line = fixedWidth6(formatPlain(frameCounter)) + "  罗盘指向：  " +
                            dial.sectorText + "  " + dial.headingText + "俯仰： " + tiltR +
                            "横滚： " + tiltP + "温度：  " + temperature;

@@ -16,37 +16,34 @@ constexpr std::int16_t kLastFrameNumber = 32766;
 
 } // namespace
 
-std::string legacyLogLine(std::int16_t frameCounter, const DialState& dial, std::string_view tiltR,
-                          std::string_view tiltP, std::string_view temperature) {
+std::string legacyLogLine(std::int16_t frameCounter, const CommonReading& reading) {
+    const DialStyle& dial = legacyProtocol().dial;
     std::string line = fixedWidth6(formatPlain(frameCounter));
     line += "  ";
     line += "罗盘指向：";
     line += "  ";
-    line += dial.sectorText;
+    line += sectorText(classifyHeading(reading.headingTenths), dial);
     line += "  ";
-    line += dial.headingText;
+    line += headingText(dial, reading.heading);
     line += "俯仰：";
     line += " ";
-    line += tiltR;
+    line += format0_000(reading.tiltX);
     line += "横滚：";
     line += " ";
-    line += tiltP;
+    line += format0_000(reading.tiltY);
     line += "温度：";
     line += "  ";
-    line += temperature;
+    line += formatPlain(reading.temperature);
     return line;
 }
 
 Console20::Console20(SerialLink& link, Console20Folders folders, LocalTimeSource clock)
-    : ConsoleCore(
-          link,
-          Variant{IntakeSettings::compass20(), PortPanelVariant::Compass20, DialVariant::Compass20},
-          std::move(folders.driveC), std::move(clock)),
+    : ConsoleCore(link, legacyProtocol(), std::move(folders.driveC), std::move(clock)),
       programFiles_(std::move(folders.programFiles)) {
     readoutsSink_.onAccepted = [this](const AcceptedReading& reading) {
-        showLegacyReading(*reading.own<LegacyReading>());
+        showLegacyReading(reading.reading);
     };
-    logSink_.onAccepted = [this](const AcceptedReading&) { writeLogLine(); };
+    logSink_.onAccepted = [this](const AcceptedReading& reading) { writeLogLine(reading.reading); };
     addSink(readoutsSink_);
     addSink(logSink_);
 }
@@ -92,42 +89,30 @@ void Console20::loadCaption() {
     caption_ = std::move(joined);
 }
 
-void Console20::takeFrame(IntakeResult& accepted, LineClock::time_point arrival) {
-    readouts_.echo = std::move(accepted.echo);
-    handleFrame(std::span<const std::uint8_t, kLegacyFrameLength>(accepted.frame.data(),
-                                                                  kLegacyFrameLength),
-                arrival);
-}
-
 void Console20::handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame) {
-    handleFrame(frame, lineNow());
+    takeDecoded(decodeLegacy(frame), frame, lineNow());
 }
 
-void Console20::handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame,
+void Console20::takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
                             LineClock::time_point arrival) {
-    const LegacyReading reading = decodeLegacyFrame(frame);
     // The readouts, the log and every other sink.
-    readings().accepted(AcceptedReading(arrival,
-                                        CommonReading{reading.heading, reading.tiltR, reading.tiltP,
-                                                      reading.temperature, reading.fieldX,
-                                                      reading.fieldY, reading.fieldZ},
-                                        reading, frame));
+    readings().accepted(
+        AcceptedReading(arrival, decoded.common, *decoded.own.get<LegacyReading>(), frame));
 }
 
-void Console20::showLegacyReading(const LegacyReading& reading) {
-    readouts_.tiltP = format0_000(reading.tiltP);
-    readouts_.tiltR = format0_000(reading.tiltR);
+void Console20::showLegacyReading(const CommonReading& reading) {
+    readouts_.tiltP = format0_000(reading.tiltY);
+    readouts_.tiltR = format0_000(reading.tiltX);
     showReading(readouts_, reading);
     changed();
 }
 
-void Console20::writeLogLine() {
+void Console20::writeLogLine(const CommonReading& reading) {
     const std::optional<DataRecordFile>& record = dataRecord();
     if (!record) {
         return;
     }
-    const std::string line = legacyLogLine(frameCounter_, dial(), readouts_.tiltR, readouts_.tiltP,
-                                           readouts_.temperature);
+    const std::string line = legacyLogLine(frameCounter_, reading);
     const IoStatus written = record->appendLine(line);
     noteRecordLine(written);
     if (!written) {

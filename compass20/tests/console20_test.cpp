@@ -210,7 +210,7 @@ TEST_F(Console20Test, ShowsEveryReadoutOfTheFrame) {
     EXPECT_EQ(console.readouts().fieldZ, "-0.0001");
     EXPECT_EQ(console.dial().headingLine, "东北:  45.3");
     EXPECT_EQ(console.dial().headingText, "45.3");
-    EXPECT_EQ(console.readouts().echo, "AA 0 0 0 0 0 3 E8 FF FF 8 0 80 0 FF FF 11 AD 19 0 ");
+    EXPECT_EQ(console.echo(), "AA 0 0 0 0 0 3 E8 FF FF 8 0 80 0 FF FF 11 AD 19 0 ");
 }
 
 TEST_F(Console20Test, NeedleFollowsTheFullHundredths) {
@@ -249,7 +249,7 @@ TEST_F(Console20Test, ReadsOfTheWrongLengthAddNoLineButToggleTheLamp) {
 
     deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
     EXPECT_EQ(console.lamp(), ActivityLamp::Red); // lampState started false
-    const std::string echo = console.readouts().echo;
+    const std::string echo = console.echo();
 
     deliver(ByteBuffer(19, 0x11));
     EXPECT_EQ(console.lamp(), ActivityLamp::TitleBar);
@@ -258,7 +258,7 @@ TEST_F(Console20Test, ReadsOfTheWrongLengthAddNoLineButToggleTheLamp) {
     deliver(twoFrames);
     EXPECT_EQ(console.lamp(), ActivityLamp::Red);
 
-    EXPECT_EQ(console.readouts().echo, echo);
+    EXPECT_EQ(console.echo(), echo);
     EXPECT_EQ(console.dial().headingText, "45.3");
     EXPECT_EQ(recordLines().size(), 1u);
     EXPECT_EQ(console.frameCounter(), 2);
@@ -440,7 +440,7 @@ TEST_F(Console20Test, NothingIsSentAndNothingShownWhileClosed) {
 
     EXPECT_TRUE(link.written.empty());
     EXPECT_EQ(console.revision(), revision);
-    EXPECT_EQ(console.readouts().echo, "");
+    EXPECT_EQ(console.echo(), "");
     EXPECT_EQ(console.portLine(), "");
     EXPECT_EQ(console.dial().headingText, "");
     EXPECT_EQ(console.lamp(), ActivityLamp::Red);

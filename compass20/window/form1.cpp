@@ -69,8 +69,8 @@ Form1::~Form1() {
 
 void Form1::build() {
     checkCommandsPlaced(legacyButtons(), form1Controls(), ControlKind::CommandButton);
-    dial_ = new DialWidget(DialVariant::Compass20, this);
-    addDirectionLetters(this, DialVariant::Compass20);
+    dial_ = new DialWidget(console_.protocol().dial, this);
+    addDirectionLetters(this, console_.protocol().dial);
     banner_ = new BannerLabel(this);
     banner_->apply(console_.banner());
 

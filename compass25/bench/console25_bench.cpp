@@ -56,7 +56,7 @@ void PerFrameSequence(benchmark::State& state) {
     const auto frame = sampleFrame();
     for (auto _ : state) {
         console.handleFrame(frame);
-        benchmark::DoNotOptimize(console.readouts().echo);
+        benchmark::DoNotOptimize(console.echo());
     }
     state.SetLabel(recording ? "recording" : "not recording");
 }

@@ -30,18 +30,28 @@ std::optional<std::uint8_t> addressFromText(std::string_view text) {
 
 } // namespace
 
+std::string frameRecordLine(const CommonReading& reading, std::string_view timeStamp) {
+    std::string line =
+        "指向" + headingLine(addressedProtocol().dial, reading.headingTenths, reading.heading);
+    line += "  X轴角度:" + format0_000(reading.tiltX);
+    line += "  Y轴角度:" + format0_000(reading.tiltY);
+    line += "  温度:" + formatPlain(reading.temperature);
+    line += "  时间:";
+    line += timeStamp;
+    return line;
+}
+
 Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driveC,
                      LocalTimeSource clock, CompensationUpload* factory)
-    : ConsoleCore(
-          link,
-          Variant{IntakeSettings::compass25(), PortPanelVariant::Compass25, DialVariant::Compass25},
-          std::move(driveC), std::move(clock)),
+    : ConsoleCore(link, addressedProtocol(), std::move(driveC), std::move(clock)),
       factory_(factory), addressLine_(text::kAddressDesign) {
     readoutsSink_.onAccepted = [this](const AcceptedReading& reading) {
-        showTelemetry(*reading.own<TelemetryReading>(), reading.frame);
+        showTelemetry(reading.reading);
     };
     readoutsSink_.onRejected = [this](const RejectedRead& read) { showFrameError(read.errorText); };
-    frameRecordSink_.onAccepted = [this](const AcceptedReading&) { recordFrame(); };
+    frameRecordSink_.onAccepted = [this](const AcceptedReading& reading) {
+        recordFrame(reading.reading);
+    };
     addSink(readoutsSink_);
     addSink(frameRecordSink_);
     updateCaptureProgress();
@@ -66,27 +76,17 @@ void Console25::showFrameError(std::string_view text) {
     changed();
 }
 
-void Console25::takeFrame(IntakeResult& accepted, LineClock::time_point arrival) {
-    handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>(accepted.frame.data(),
-                                                                     kTelemetryFrameLength),
-                arrival);
-}
-
 void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame) {
-    handleFrame(frame, lineNow());
+    takeDecoded(decodeTelemetryFrame(frame), frame, lineNow());
 }
 
-void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame,
+std::string_view Console25::checksumErrorText() const {
+    return text::kChecksumError;
+}
+
+void Console25::takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
                             LineClock::time_point arrival) {
-    changed();
-    // Steps 1 and 2: a frame with a bad checksum changes nothing else.
-    const std::optional<TelemetryReading> decoded = decode(frame);
-    if (!decoded) {
-        readings().rejected(
-            RejectedRead{RejectKind::BadChecksum, frame.size(), arrival, text::kChecksumError});
-        return;
-    }
-    const TelemetryReading& r = *decoded;
+    const TelemetryReading& r = *decoded.own.get<TelemetryReading>();
 
     // Step 4. A status-171 frame has the sample count in byte 3, not the
     // address: the address stays as it was.
@@ -94,10 +94,7 @@ void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>
         deviceAddress_ = r.address;
     }
     // The readouts, the frame record and every other sink.
-    readings().accepted(AcceptedReading(
-        arrival,
-        CommonReading{r.heading, r.tiltX, r.tiltY, r.temperature, r.fieldX, r.fieldY, r.fieldZ}, r,
-        frame));
+    readings().accepted(AcceptedReading(arrival, decoded.common, r, frame));
 
     if (factory_ && factory_->captureRequested()) {
         applyFactoryLabels(factory_->captureSample(r));
@@ -128,21 +125,18 @@ void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>
     }
 }
 
-void Console25::showTelemetry(const TelemetryReading& r, std::span<const std::uint8_t> frame) {
-    readouts_.echo = hexEcho(frame);
+void Console25::showTelemetry(const CommonReading& r) {
     addressLine_ = std::string(text::kAddressPrefix) + formatPlain(deviceAddress_);
     readouts_.tiltX = format0_000(r.tiltX);
     readouts_.tiltY = format0_000(r.tiltY);
     showReading(readouts_, r);
 }
 
-void Console25::recordFrame() {
+void Console25::recordFrame(const CommonReading& reading) {
     if (!recordFrames_) {
         return;
     }
-    const std::string line = "指向" + dial().headingLine + "  X轴角度:" + readouts_.tiltX +
-                             "  Y轴角度:" + readouts_.tiltY + "  温度:" + readouts_.temperature +
-                             "  时间:" + recordTimeStamp(now());
+    const std::string line = frameRecordLine(reading, recordTimeStamp(now()));
     const IoStatus written = appendToDriveC(text::kFrameRecordFile, line);
     noteRecordLine(written);
     if (written && frameRecordLines_) {

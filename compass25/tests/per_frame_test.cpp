@@ -53,7 +53,7 @@ TEST_P(PerFrameSequence, ShowsEveryReadoutAndTheStatusTexts) {
     EXPECT_EQ(console->readouts().temperature, "-5");
     EXPECT_EQ(console->dial().headingLine, "东北: 45.3");
     EXPECT_EQ(console->dial().headingText, "45.3");
-    EXPECT_EQ(console->readouts().echo, hexEcho(c.frame.bytes()));
+    EXPECT_EQ(console->echo(), hexEcho(c.frame.bytes()));
 
     EXPECT_EQ(console->calibrationLine(), c.label21);
     EXPECT_EQ(console->softIronFigures().visible, c.label24Visible);
@@ -124,13 +124,13 @@ TEST_F(Console25Test, StatusSoftIronDoneKeepsTheAddressAndClearsAnIntakeError) {
 
 TEST_F(Console25Test, ChecksumFailureChangesNothingButTheStatusText) {
     frame(baseFrame().bytes());
-    const std::string echo = console->readouts().echo;
+    const std::string echo = console->echo();
     press("Command23");
     console->startRecording();
 
     frame(Frame().address(44).status(209).heading(9000).temperature(30).withBadChecksum());
     EXPECT_EQ(console->addressLine(), "数据校验错误");
-    EXPECT_EQ(console->readouts().echo, echo);
+    EXPECT_EQ(console->echo(), echo);
     EXPECT_EQ(console->deviceAddress(), 7);
     EXPECT_EQ(console->readouts().temperature, "-5");
     EXPECT_EQ(console->dial().headingLine, "东北: 45.3");

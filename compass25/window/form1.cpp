@@ -109,8 +109,8 @@ Form1::~Form1() {
 
 void Form1::build(bool factoryControls) {
     checkCommandsPlaced(commandButtons(), form1Controls(), ControlKind::CommandButton);
-    dial_ = new DialWidget(DialVariant::Compass25, this);
-    addDirectionLetters(this, DialVariant::Compass25);
+    dial_ = new DialWidget(console_.protocol().dial, this);
+    addDirectionLetters(this, console_.protocol().dial);
 
     const Form1Layout layout = form1Layout(factoryControls);
     setFixedSize(unitsToPixels(layout.width), unitsToPixels(layout.height));

@@ -34,29 +34,11 @@ HeadingSector classifyHeading(double tenths) {
     return HeadingSector::None;
 }
 
-std::string sectorText(HeadingSector sector, DialVariant variant) {
-    const bool c25 = variant == DialVariant::Compass25;
-    switch (sector) {
-    case HeadingSector::North:
-        return c25 ? "北: " : "北:    ";
-    case HeadingSector::East:
-        return c25 ? "东: " : "东:    ";
-    case HeadingSector::South:
-        return c25 ? "南: " : "南:    ";
-    case HeadingSector::West:
-        return c25 ? "西: " : "西:    ";
-    case HeadingSector::NorthEast:
-        return c25 ? "东北: " : "东北:  ";
-    case HeadingSector::SouthEast:
-        return c25 ? "东南: " : "东南:   ";
-    case HeadingSector::SouthWest:
-        return c25 ? "西南: " : "西南:   ";
-    case HeadingSector::NorthWest:
-        return c25 ? "西北: " : "西北:   ";
-    case HeadingSector::None:
-        break;
+std::string sectorText(HeadingSector sector, const DialStyle& style) {
+    if (sector == HeadingSector::None) {
+        return {};
     }
-    return {};
+    return std::string(style.sectorTexts[static_cast<std::size_t>(sector)]);
 }
 
 namespace {
@@ -74,12 +56,19 @@ constexpr double kNeedleLength = 1000;
 
 } // namespace
 
-void showHeading(DialState& dial, DialVariant variant, double tenths, double degrees) {
-    dial.headingText =
-        variant == DialVariant::Compass25 ? formatShortest(degrees) : format0_0(degrees);
+std::string headingText(const DialStyle& style, double degrees) {
+    return style.headingShortest ? formatShortest(degrees) : format0_0(degrees);
+}
+
+std::string headingLine(const DialStyle& style, double tenths, double degrees) {
+    return compass::sectorText(classifyHeading(tenths), style) + format0_0(degrees);
+}
+
+void showHeading(DialState& dial, const DialStyle& style, double tenths, double degrees) {
+    dial.headingText = headingText(style, degrees);
 
     const HeadingSector sector = classifyHeading(tenths);
-    dial.sectorText = compass::sectorText(sector, variant);
+    dial.sectorText = compass::sectorText(sector, style);
 
     if (isDiagonal(sector)) {
         const double theta = degrees / 180 * kPi;
@@ -89,12 +78,12 @@ void showHeading(DialState& dial, DialVariant variant, double tenths, double deg
                                    static_cast<float>(kCentre + kNeedleLength * std::sin(t))};
     }
 
-    dial.headingLine = dial.sectorText + format0_0(degrees);
+    dial.headingLine = headingLine(style, tenths, degrees);
 }
 
-Banner Banner::forVariant(DialVariant variant) {
+Banner Banner::forStyle(const DialStyle& style) {
     Banner banner;
-    banner.left = variant == DialVariant::Compass25 ? -240.0F : -480.0F;
+    banner.left = style.bannerStart;
     banner.colour = BannerColour::WindowFrame;
     return banner;
 }

@@ -6,12 +6,11 @@
 
 namespace compass {
 
-ConsoleCore::ConsoleCore(SerialLink& link, Variant variant,
+ConsoleCore::ConsoleCore(SerialLink& link, const ProtocolDescription& protocol,
                          std::optional<std::filesystem::path> driveC, LocalTimeSource clock)
-    : link_(link), frameLength_(static_cast<std::size_t>(variant.intake.frameLength)),
-      driveC_(std::move(driveC)), clock_(std::move(clock)), intake_(variant.intake),
-      panel_(link, variant.port), dialVariant_(variant.dial),
-      banner_(Banner::forVariant(variant.dial)) {
+    : link_(link), protocol_(protocol), driveC_(std::move(driveC)), clock_(std::move(clock)),
+      intake_(protocol.intake), panel_(link, protocol.portRow),
+      banner_(Banner::forStyle(protocol.dial)) {
     stream_.add(tally_);
     stream_.add(health_);
     stream_.add(calibrationFeed_);
@@ -54,16 +53,35 @@ void ConsoleCore::takeRead(LineRead read) {
         break;
     }
     ++counts_.reads;
-    switch (result.kind) {
-    case IntakeResult::Kind::WrongLength:
+    if (!result.frame) {
         stream_.rejected(RejectedRead{RejectKind::WrongLength, length, arrival, result.errorText});
         return;
-    case IntakeResult::Kind::Accepted:
-        if (result.frame.size() == frameLength_) {
-            takeFrame(result, arrival);
-        }
+    }
+    const Frame& frame = *result.frame;
+    if (protocol_.intake.echoInIntake) {
+        showEcho(frame.bytes());
+    }
+    takeDecoded(protocol_.decode(frame), frame.bytes(), arrival);
+}
+
+void ConsoleCore::takeDecoded(const std::optional<DecodedFrame>& decoded,
+                              std::span<const std::uint8_t> frame, LineClock::time_point arrival) {
+    changed();
+    if (!decoded) {
+        // A frame with a bad checksum changes nothing else.
+        stream_.rejected(
+            RejectedRead{RejectKind::BadChecksum, frame.size(), arrival, checksumErrorText()});
         return;
     }
+    if (!protocol_.intake.echoInIntake) {
+        showEcho(frame);
+    }
+    takeReading(*decoded, frame, arrival);
+}
+
+void ConsoleCore::showEcho(std::span<const std::uint8_t> frame) {
+    echo_ = hexEcho(frame);
+    changed();
 }
 
 void ConsoleCore::bannerTick() {

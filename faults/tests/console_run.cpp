@@ -1,5 +1,7 @@
 #include "console_run.h"
 
+#include "compass20/console20.h"
+#include "compass25/console25.h"
 #include "console_common/text_file.h"
 
 #include <csignal>
@@ -98,11 +100,6 @@ private:
     }
     std::string_view rest_;
 };
-
-std::string at(const std::map<std::string, std::string>& shown, const std::string& name) {
-    const auto it = shown.find(name);
-    return it == shown.end() ? std::string("?") : it->second;
-}
 
 } // namespace
 
@@ -329,24 +326,18 @@ RecordFile readRecordFile(const fs::path& file) {
     return record;
 }
 
-bool recordMatchesShown(Program program, const std::string& line,
-                        const std::map<std::string, std::string>& shown) {
-    if (program == Program::Compass25) {
-        const std::string prefix =
-            "指向" + at(shown, "Label1") + "  X轴角度:" + at(shown, "Label3") +
-            "  Y轴角度:" + at(shown, "Label2") + "  温度:" + at(shown, "Label4") + "  时间:";
-        return line.starts_with(prefix) && isStamp(std::string_view(line).substr(prefix.size()));
-    }
-    const std::string label1 = at(shown, "Label1");
-    const std::string text1 = at(shown, "Text1");
-    if (line.size() < 6 || !label1.ends_with(text1)) {
+bool recordMatchesFrame(Program program, const std::string& line, const ByteBuffer& frame) {
+    const AcceptedRead read = acceptRead(protocolOf(program), frame);
+    const auto* decoded = std::get_if<DecodedFrame>(&read);
+    if (decoded == nullptr) {
         return false;
     }
-    const std::string sector = label1.substr(0, label1.size() - text1.size());
-    const std::string rest = "  罗盘指向：  " + sector + "  " + text1 + "俯仰： " +
-                             at(shown, "Label3") + "横滚： " + at(shown, "Label2") + "温度：  " +
-                             at(shown, "Label4");
-    return line.substr(6) == rest;
+    if (program == Program::Compass25) {
+        const std::string prefix = frameRecordLine(decoded->common, "");
+        return line.starts_with(prefix) && isStamp(std::string_view(line).substr(prefix.size()));
+    }
+    const std::string expected = legacyLogLine(1, decoded->common);
+    return line.size() >= 6 && line.substr(6) == expected.substr(6);
 }
 
 bool wellFormedRecord(Program program, const std::string& line) {
@@ -365,11 +356,12 @@ bool wellFormedRecord(Program program, const std::string& line) {
            r.literal("温度：  ") && r.number(0) && r.done();
 }
 
+const ProtocolDescription& protocolOf(Program program) {
+    return program == Program::Compass25 ? addressedProtocol() : legacyProtocol();
+}
+
 bool goodFrame(Program program, const ByteBuffer& bytes) {
-    if (static_cast<int>(bytes.size()) != frameLength(program)) {
-        return false;
-    }
-    return program == Program::Compass20 || xor8(std::span(bytes).first(24)) == bytes[24];
+    return std::holds_alternative<DecodedFrame>(acceptRead(protocolOf(program), bytes));
 }
 
 } // namespace compass::faults

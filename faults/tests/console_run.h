@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "console_common/bytes.h"
+#include "protocol/protocol_description.h"
 #include "simulator_process.h"
 #include "test_folder.h"
 
@@ -143,12 +144,14 @@ struct RecordFile {
 };
 RecordFile readRecordFile(const fs::path& file);
 
-// Whether the record line is the one a shown frame gives: compass25's frame
-// record line up to its time stamp, compass20's log line after its counter.
-bool recordMatchesShown(Program program, const std::string& line,
-                        const std::map<std::string, std::string>& shown);
+// Whether the record line is the one the frame's reading gives, made from its
+// numbers as the console makes it: compass25's frame record line up to its
+// time stamp, compass20's log line after its counter.
+bool recordMatchesFrame(Program program, const std::string& line, const ByteBuffer& frame);
 bool wellFormedRecord(Program program, const std::string& line);
 
+const ProtocolDescription& protocolOf(Program program);
+// The consoles' own rule: a read one frame long that decodes.
 bool goodFrame(Program program, const ByteBuffer& bytes);
 
 } // namespace compass::faults

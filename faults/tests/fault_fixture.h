@@ -31,15 +31,15 @@ inline void startStreaming(Console& console) {
     ASSERT_EQ(console.caption("Command25"), kClosePort);
 }
 
-// The shown labels after each read that held a good frame, in order.
-inline std::vector<const std::map<std::string, std::string>*> goodFramesShown(const Console& c) {
-    std::vector<const std::map<std::string, std::string>*> shown;
+// The reads that held a good frame and were shown, in order.
+inline std::vector<const Read*> goodFramesRead(const Console& c) {
+    std::vector<const Read*> frames;
     for (const Read& read : c.reads()) {
         if (read.shown && goodFrame(c.program(), read.bytes)) {
-            shown.push_back(&*read.shown);
+            frames.push_back(&read);
         }
     }
-    return shown;
+    return frames;
 }
 
 // How often the label turned to `text` over the reads: a failure reported once
@@ -80,10 +80,10 @@ inline int framesShownAfter(const Console& c, const std::string& label, const st
 // frame the window showed.
 inline void expectRecordOfShownFrames(const Console& c, const RecordFile& record) {
     EXPECT_TRUE(record.wholeLines);
-    const auto shown = goodFramesShown(c);
+    const auto shown = goodFramesRead(c);
     ASSERT_LE(record.lines.size(), shown.size());
     for (std::size_t k = 0; k < record.lines.size(); ++k) {
-        EXPECT_TRUE(recordMatchesShown(c.program(), record.lines[k], *shown[k]))
+        EXPECT_TRUE(recordMatchesFrame(c.program(), record.lines[k], shown[k]->bytes))
             << "line " << k + 1 << ": " << record.lines[k];
     }
 }
@@ -96,11 +96,11 @@ inline void PrintTo(Program p, std::ostream* out) {
 // showed, in the order it showed them; frames may have gone unrecorded.
 inline void expectRecordOfSomeShownFrames(const Console& c, const RecordFile& record) {
     EXPECT_TRUE(record.wholeLines);
-    const auto shown = goodFramesShown(c);
+    const auto shown = goodFramesRead(c);
     std::size_t next = 0;
     for (std::size_t k = 0; k < record.lines.size(); ++k) {
         while (next < shown.size() &&
-               !recordMatchesShown(c.program(), record.lines[k], *shown[next])) {
+               !recordMatchesFrame(c.program(), record.lines[k], shown[next]->bytes)) {
             ++next;
         }
         ASSERT_LT(next, shown.size())

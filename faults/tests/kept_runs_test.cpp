@@ -18,7 +18,7 @@ TEST_P(EachConsole, TwoKeptRunsInOneMinute) {
         console.click("Command26");
         console.click(facts(program).exitButton);
         ASSERT_TRUE(console.process().waitExit(20s)) << console.process().errorOutput();
-        firstRunLines = goodFramesShown(console).size();
+        firstRunLines = goodFramesRead(console).size();
     }
     {
         Console console(program, folder, {sameMinute, {}});

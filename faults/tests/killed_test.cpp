@@ -38,7 +38,7 @@ TEST_P(EachConsole, KilledWhileFramesStreamIn) {
                             thisRun.lines.begin() + static_cast<std::ptrdiff_t>(linesBefore));
         linesBefore = program == Program::Compass25 ? record.lines.size() : 0;
         // The last line may be one the window had no time to draw.
-        const auto shown = goodFramesShown(console);
+        const auto shown = goodFramesRead(console);
         ASSERT_GE(thisRun.lines.size(), shown.size());
         ASSERT_LE(thisRun.lines.size(), shown.size() + 1);
         if (thisRun.lines.size() > shown.size()) {

@@ -70,7 +70,7 @@ TEST_P(EachConsole, ASecondCopyOnTheSameFolderEndsAndTouchesNothing) {
         [&] { return fs::file_size(folder.driveC() / fs::u8path(recordFile)) > sizeAfter; }, 20s));
     const RecordFile record = readRecordFile(folder.driveC() / fs::u8path(recordFile));
     // A line may be written a moment before its frame's report comes.
-    first.pumpUntil([&] { return goodFramesShown(first).size() >= record.lines.size(); }, 10s);
+    first.pumpUntil([&] { return goodFramesRead(first).size() >= record.lines.size(); }, 10s);
     expectRecordOfShownFrames(first, record);
 }
 

@@ -15,7 +15,10 @@ using namespace std::chrono_literals;
 // the read, and the intake's judgement of it.
 void SettleAndTakeBytePacedFrame(benchmark::State& state) {
     ReadSettler settler(38400);
-    FrameIntake intake(IntakeSettings::compass25());
+    FrameIntake intake(IntakeSettings{.frameLength = 25,
+                                      .lampOnEveryRead = false,
+                                      .reportWrongLength = true,
+                                      .echoInIntake = false});
     const std::uint8_t byte[1] = {0x5A};
     LineClock::time_point at{};
     for (auto _ : state) {

@@ -4,22 +4,12 @@
 
 namespace compass {
 
-IntakeSettings IntakeSettings::compass25() {
-    IntakeSettings settings;
-    settings.frameLength = 25;
-    settings.lampOnEveryRead = false;
-    settings.reportWrongLength = true;
-    settings.echoInIntake = false;
-    return settings;
-}
-
-IntakeSettings IntakeSettings::compass20() {
-    IntakeSettings settings;
-    settings.frameLength = 20;
-    settings.lampOnEveryRead = true;
-    settings.reportWrongLength = false;
-    settings.echoInIntake = true;
-    return settings;
+std::optional<Frame> acceptFrame(ByteBuffer read, std::size_t frameLength) {
+    if (read.size() != frameLength) {
+        // The read is dropped whole; the stream is never searched for a frame start.
+        return std::nullopt;
+    }
+    return Frame(std::move(read));
 }
 
 FrameIntake::FrameIntake(IntakeSettings settings) : settings_(settings) {}
@@ -30,23 +20,16 @@ IntakeResult FrameIntake::take(ByteBuffer read) {
         result.lamp = lampState_ ? LampAction::SetTitleBar : LampAction::SetRed;
         lampState_ = !lampState_;
     }
-    if (read.size() != static_cast<std::size_t>(settings_.frameLength)) {
-        // The read is dropped whole; the stream is never searched for a frame start.
-        result.kind = IntakeResult::Kind::WrongLength;
+    result.frame = acceptFrame(std::move(read), static_cast<std::size_t>(settings_.frameLength));
+    if (!result.frame) {
         if (settings_.reportWrongLength) {
             result.errorText = "数据接收错误";
         }
         return result;
     }
-
-    result.kind = IntakeResult::Kind::Accepted;
     if (!settings_.lampOnEveryRead) {
         result.lamp = LampAction::Toggle;
     }
-    if (settings_.echoInIntake) {
-        result.echo = hexEcho(read);
-    }
-    result.frame = std::move(read);
     return result;
 }
 

@@ -39,8 +39,8 @@ FailureLabelUpdate failureUpdate(const OpenResult& result) {
 
 } // namespace
 
-PortPanel::PortPanel(SerialLink& link, PortPanelVariant variant)
-    : link_(link), variant_(variant), caption_(port_texts::kOpen) {}
+PortPanel::PortPanel(SerialLink& link, PortRowStyle style)
+    : link_(link), style_(style), caption_(port_texts::kOpen) {}
 
 FailureLabelUpdate PortPanel::click(std::string_view portNumber) {
     waitingFor_.reset();
@@ -50,7 +50,7 @@ FailureLabelUpdate PortPanel::click(std::string_view portNumber) {
         open_.reset();
         caption_ = port_texts::kOpen;
         lamp_ = PortLamp::Off;
-        if (variant_ == PortPanelVariant::Compass25) {
+        if (style_.clickClearsFailure) {
             return {std::string(), std::string()};
         }
         return {};
@@ -83,7 +83,7 @@ FailureLabelUpdate PortPanel::opened(std::int16_t number) {
     open_ = OpenDevice{number, link_.presence(number)};
     caption_ = port_texts::kClose;
     lamp_ = PortLamp::Red;
-    if (variant_ == PortPanelVariant::Compass25) {
+    if (style_.clickClearsFailure) {
         return {std::string(), std::string()};
     }
     return {};

@@ -69,41 +69,42 @@ struct Step {
 
 struct Scenario {
     const char* name;
-    PortPanelVariant variant;
+    PortRowStyle style;
     std::vector<Step> steps;
     std::vector<std::int16_t> opens; // every open attempt, in order
 };
 
-constexpr auto C25 = PortPanelVariant::Compass25;
-constexpr auto C20 = PortPanelVariant::Compass20;
+// A click that clears the failure label, and one that leaves it.
+constexpr PortRowStyle kClears{.clickClearsFailure = true};
+constexpr PortRowStyle kKeeps{.clickClearsFailure = false};
 constexpr const char* kOpenText = "打开串口";
 constexpr const char* kCloseText = "关闭串口";
 using L = PortLamp;
 
 const Scenario kScenarios[] = {
     {"OpenThenClose",
-     C25,
+     kClears,
      {{Event::Click, "1", kNone, kCloseText, L::Red, 1, ""},
       {Event::Click, "1", kNone, kOpenText, L::Off, std::nullopt, ""}},
      {1}},
     {"FailedOpenTellsClosed",
-     C25,
+     kClears,
      {{Event::Click, "7", kNotFound, kOpenText, L::Off, std::nullopt, "串口不存在"},
       {Event::Click, "7", kInUse, kOpenText, L::Off, std::nullopt, "串口被占用"},
       {Event::Click, "7", kNone, kCloseText, L::Red, 7, ""}},
      {7, 7, 7}},
     {"UnnamedFailureShowsNothing",
-     C25,
+     kClears,
      {{Event::Click, "7", kInUse, kOpenText, L::Off, std::nullopt, "串口被占用"},
       {Event::Click, "7", kOther, kOpenText, L::Off, std::nullopt, "串口被占用"}},
      {7, 7}},
     {"OverflowingNumberOpensNothing",
-     C25,
+     kClears,
      {{Event::Click, "40000", kNone, kOpenText, L::Off, std::nullopt, ""},
       {Event::Click, "-32769", kNone, kOpenText, L::Off, std::nullopt, ""}},
      {}},
     {"NumberReadLikeEveryBox",
-     C25,
+     kClears,
      {{Event::Click, "3.5", kNone, kCloseText, L::Red, 4, ""},
       {Event::Click, "", kNone, kOpenText, L::Off, std::nullopt, ""},
       {Event::Click, "2.5", kNone, kCloseText, L::Red, 2, ""},
@@ -113,46 +114,46 @@ const Scenario kScenarios[] = {
       {Event::Click, " 1 2", kNone, kCloseText, L::Red, 12, ""}},
      {4, 2, 0, 0, 12}},
     {"ChangedNumberMovesThePort",
-     C25,
+     kClears,
      {{Event::Click, "1", kNone, kCloseText, L::Red, 1, ""},
       {Event::NumberChanged, "", kNone, kOpenText, L::Off, 1, ""},
       {Event::Click, "2", kNone, kCloseText, L::Red, 2, ""},
       {Event::Click, "2", kNone, kOpenText, L::Off, std::nullopt, ""}},
      {1, 2}},
     {"ChangedNumberThatFailsLeavesBothClosed",
-     C25,
+     kClears,
      {{Event::Click, "1", kNone, kCloseText, L::Red, 1, ""},
       {Event::NumberChanged, "", kNone, kOpenText, L::Off, 1, ""},
       {Event::Click, "9", kNotFound, kOpenText, L::Off, std::nullopt, "串口不存在"}},
      {1, 9}},
     {"ChangedBackToTheSameNumberReopensIt",
-     C25,
+     kClears,
      {{Event::Click, "1", kNone, kCloseText, L::Red, 1, ""},
       {Event::NumberChanged, "", kNone, kOpenText, L::Off, 1, ""},
       {Event::Click, "1", kNone, kCloseText, L::Red, 1, ""}},
      {1, 1}},
     {"LampBlackUntilTheFirstClick",
-     C25,
+     kClears,
      {{Event::NumberChanged, "", kNone, kOpenText, L::Black, std::nullopt, ""},
       {Event::Click, "1", kNotFound, kOpenText, L::Off, std::nullopt, "串口不存在"},
       {Event::NumberChanged, "", kNone, kOpenText, L::Off, std::nullopt, "串口不存在"}},
      {1}},
     {"UnpluggedDevice",
-     C25,
+     kClears,
      {{Event::Click, "1", kNone, kCloseText, L::Red, 1, ""},
       {Event::Unplug, "", kNone, kOpenText, L::Off, std::nullopt, "串口不存在"},
       {Event::Click, "1", kNone, kCloseText, L::Red, 1, ""}},
      {1, 1}},
-    {"Compass20KeepsItsFailureText",
-     C20,
+    {"KeptFailureText",
+     kKeeps,
      {{Event::Click, "1", kNotFound, kOpenText, L::Off, std::nullopt, "串口不存在"},
       {Event::Click, "1", kNone, kCloseText, L::Red, 1, "串口不存在"},
       {Event::Click, "1", kNone, kOpenText, L::Off, std::nullopt, "串口不存在"},
       {Event::Click, "1", kInUse, kOpenText, L::Off, std::nullopt, "串口被占用"},
       {Event::Click, "1", kOther, kOpenText, L::Off, std::nullopt, "串口被占用"}},
      {1, 1, 1, 1}},
-    {"Compass20UnpluggedDevice",
-     C20,
+    {"UnpluggedDeviceKeepsItsText",
+     kKeeps,
      {{Event::Click, "1", kNone, kCloseText, L::Red, 1, ""},
       {Event::Unplug, "", kNone, kOpenText, L::Off, std::nullopt, "串口不存在"}},
      {1}},
@@ -167,7 +168,7 @@ class PortPanelScenario : public ::testing::TestWithParam<Scenario> {};
 TEST_P(PortPanelScenario, CaptionLampPortAndLabel) {
     const Scenario& scenario = GetParam();
     ScriptedLink link;
-    PortPanel panel(link, scenario.variant);
+    PortPanel panel(link, scenario.style);
     std::string label;
     const auto apply = [&label](const FailureLabelUpdate& update) {
         if (update.text) {
@@ -195,7 +196,7 @@ TEST_P(PortPanelScenario, CaptionLampPortAndLabel) {
             break;
         }
         EXPECT_EQ(panel.caption(), step.caption);
-        if (scenario.variant == C25) {
+        if (scenario.style.clickClearsFailure) {
             EXPECT_EQ(panel.lamp(), step.lamp);
         }
         EXPECT_EQ(link.openOn, step.openOn);
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(PortPanel, PortPanelScenario, ::testing::ValuesIn(kScen
 
 TEST(PortPanel, AccessDeniedNamesTheDevicesGroup) {
     ScriptedLink link;
-    PortPanel panel(link, C25);
+    PortPanel panel(link, kClears);
     link.results.push_back(OpenResult{PortFailure::AccessDenied, "dialout"});
     const FailureLabelUpdate update = panel.click("1");
     EXPECT_EQ(update.text, "串口无访问权限");
@@ -239,7 +240,7 @@ TEST(PortPanel, BaudListTakesOnlyTheExactRates) {
     for (const Case& c : cases) {
         ScriptedLink link;
         link.setting = *parseLineSettings("4800,N,8,1");
-        PortPanel panel(link, C25);
+        PortPanel panel(link, kClears);
         ASSERT_EQ(panel.click("1").text, "");
         panel.baudTextChanged(c.text);
         EXPECT_EQ(formatLineSettings(link.setting), c.setting) << '"' << c.text << '"';
@@ -249,7 +250,7 @@ TEST(PortPanel, BaudListTakesOnlyTheExactRates) {
 
 TEST(PortPanel, PortNumberTooltipNamesTheDevice) {
     ScriptedLink link;
-    const PortPanel panel(link, C25);
+    const PortPanel panel(link, kClears);
     EXPECT_EQ(panel.portNumberTooltip("3"), "串口 3：/dev/ttyUSB2");
     EXPECT_EQ(panel.portNumberTooltip("2.9"), "串口 3：/dev/ttyUSB2");
     EXPECT_EQ(panel.portNumberTooltip("4"), "串口 4：没有对应的设备");

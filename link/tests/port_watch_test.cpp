@@ -95,7 +95,7 @@ TEST_P(PortWatch, ReopensOnlyTheSameDeviceOnce) {
     const Case& c = GetParam();
     ComingAndGoingLink link;
     link.devices[1] = DevicePresence{true, c.identityAtOpen, "ports/com1"};
-    PortPanel panel(link, PortPanelVariant::Compass25);
+    PortPanel panel(link, PortRowStyle{.clickClearsFailure = true});
     ASSERT_EQ(panel.click("1").text, std::string());
     const auto lost = panel.deviceLost();
     link.unplug();

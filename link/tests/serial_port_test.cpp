@@ -150,7 +150,7 @@ TEST_F(SerialPortTest, EntriesThatAreNoSerialDeviceAreNotFound) {
     }
     std::ofstream(ports() / "com7") << "a file in the folder itself\n";
     SerialPort port(resolver());
-    PortPanel panel(port, PortPanelVariant::Compass20);
+    PortPanel panel(port, PortRowStyle{.clickClearsFailure = false});
     for (int n = 1; n <= 7; ++n) {
         EXPECT_EQ(port.open(static_cast<std::int16_t>(n)).failure, PortFailure::NotFound) << n;
         EXPECT_FALSE(port.isOpen()) << n;
@@ -229,7 +229,7 @@ TEST_F(SerialPortTest, ClickAfterANewNumberMovesThePort) {
     link(2, second.slave());
     SerialPort port(resolver());
     ReadLog log(port);
-    PortPanel panel(port, PortPanelVariant::Compass25);
+    PortPanel panel(port, PortRowStyle{.clickClearsFailure = true});
 
     ASSERT_EQ(panel.click("1").text, "");
     EXPECT_EQ(port.openDevice(), fs::path(first.slave()));
@@ -256,7 +256,7 @@ TEST_F(SerialPortTest, BaudRuleAppliesWhileOpen) {
     link(1, line.slave());
     SerialPort port(resolver());
     ReadLog log(port);
-    PortPanel panel(port, PortPanelVariant::Compass20);
+    PortPanel panel(port, PortRowStyle{.clickClearsFailure = false});
     panel.baudTextChanged("1200");
     ASSERT_EQ(panel.click("1").text, std::nullopt);
     ASSERT_TRUE(port.isOpen());
@@ -291,7 +291,7 @@ TEST_F(SerialPortTest, UnpluggedDeviceClosesThePortAndLeavesTheProgramIdle) {
     link(1, line.slave());
     SerialPort port(resolver());
     ReadLog log(port);
-    PortPanel panel(port, PortPanelVariant::Compass25);
+    PortPanel panel(port, PortRowStyle{.clickClearsFailure = true});
     int lost = 0;
     std::string label;
     port.setLostHandler([&] {
@@ -321,7 +321,7 @@ TEST_F(SerialPortTest, TooltipNamesTheDeviceTheNumberNamesNow) {
     PseudoTerminal line;
     link(1, line.slave());
     SerialPort port(resolver());
-    PortPanel panel(port, PortPanelVariant::Compass25);
+    PortPanel panel(port, PortRowStyle{.clickClearsFailure = true});
     EXPECT_EQ(panel.portNumberTooltip("1"),
               "串口 1：" + (ports() / "com1").string() + " → " + line.slave());
     EXPECT_EQ(panel.portNumberTooltip("2"), "串口 2：没有对应的设备");

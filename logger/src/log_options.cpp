@@ -117,10 +117,10 @@ Problem readLine(const QCommandLineParser& parser, const Declared& d, LogOptions
     }
     if (parser.isSet(d.protocol)) {
         const QString text = parser.value(d.protocol);
-        if (text != "25" && text != "20") {
+        options.protocol = protocolNamed(text.toStdString());
+        if (options.protocol == nullptr) {
             return "--protocol takes 25 or 20, not \"" + text.toStdString() + "\"";
         }
-        options.protocol = text == "25" ? Protocol::Addressed25 : Protocol::Legacy20;
     }
     if (parser.isSet(d.baud)) {
         const auto problem = whole(parser, d.baud, 1, 4000000, options.baud);
@@ -131,7 +131,7 @@ Problem readLine(const QCommandLineParser& parser, const Declared& d, LogOptions
         }
     }
     if (parser.isSet(d.address)) {
-        if (options.protocol != Protocol::Addressed25) {
+        if (!options.protocol->hasAddress) {
             return "--address: the modules of protocol 20 have no bus address";
         }
         return whole(parser, d.address, 0, 255, options.address);

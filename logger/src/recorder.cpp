@@ -1,5 +1,7 @@
 #include "logger/recorder.h"
 
+#include "protocol/protocol_table.h"
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -37,15 +39,16 @@ bool Recorder::take(const TimedRead& read) {
         return fail(raw_->error());
     }
     ++counts_.reads;
-    LogRow row{clock_.at(read.arrival), counts_.reads, checkRead(layout_.protocol, read.bytes)};
+    LogRow row{clock_.at(read.arrival), counts_.reads, checkRead(*layout_.protocol, read.bytes),
+               layout_.protocol};
     const auto* rejected = std::get_if<RejectedRead>(&row.content);
     if (rejected != nullptr) {
         ++(rejected->kind == RejectedRead::Kind::Length ? counts_.wrongLength
                                                         : counts_.badChecksum);
-        const Protocol other =
-            layout_.protocol == Protocol::Addressed25 ? Protocol::Legacy20 : Protocol::Addressed25;
-        if (rejected->length == static_cast<std::size_t>(frameLength(other))) {
+        if (const ProtocolDescription* other =
+                otherProtocolOfLength(*layout_.protocol, rejected->length)) {
             ++counts_.otherProtocolLength;
+            counts_.otherProtocol = other;
         }
         if (!layout_.errorRows) {
             return true;

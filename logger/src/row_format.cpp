@@ -2,56 +2,41 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 namespace compass::logger {
 
 namespace {
 
-constexpr std::uint8_t kSoftIronDone = static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone);
-
-// A value of a row: a whole number, a count of hundredths, or a fixed-point
-// number with its decimals.
-struct Number {
-    enum class Kind { Whole, Hundredths, Fixed };
-    Kind kind = Kind::Whole;
-    long long count = 0;
-    double value = 0;
-    int decimals = 0;
-};
-
-Number whole(long long value) {
-    return Number{Number::Kind::Whole, value, 0, 0};
-}
-
-// The heading exactly as the module counts it, without a binary fraction.
-Number hundredths(unsigned value) {
-    return Number{Number::Kind::Hundredths, static_cast<long long>(value), 0, 0};
-}
-
-Number fixed(double value, int decimals) {
-    return Number{Number::Kind::Fixed, 0, value, decimals};
+// A whole count of units of the column's last decimal, written exactly.
+void appendCount(std::string& line, long long count, int decimals) {
+    if (decimals <= 0) {
+        line += std::to_string(count);
+        return;
+    }
+    long long scale = 1;
+    for (int i = 0; i < decimals; ++i) {
+        scale *= 10;
+    }
+    const bool negative = count < 0;
+    const unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
+    const auto unit = static_cast<unsigned long long>(scale);
+    if (negative) {
+        line += '-';
+    }
+    line += std::to_string(magnitude / unit);
+    line += '.';
+    const std::string fraction = std::to_string(magnitude % unit);
+    line.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
+    line += fraction;
 }
 
 // Locale-free, as std::to_chars always is.
-void append(std::string& line, const Number& number) {
-    switch (number.kind) {
-    case Number::Kind::Whole:
-        line += std::to_string(number.count);
-        return;
-    case Number::Kind::Hundredths: {
-        char text[24];
-        std::snprintf(text, sizeof text, "%lld.%02lld", number.count / 100, number.count % 100);
-        line += text;
-        return;
-    }
-    case Number::Kind::Fixed:
-        break;
-    }
+void appendFixed(std::string& line, double value, int decimals) {
     std::array<char, 48> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), number.value,
-                                      std::chars_format::fixed, number.decimals);
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
+                                      std::chars_format::fixed, decimals);
     std::string_view written(text.data(), static_cast<std::size_t>(result.ptr - text.data()));
     // A value that rounds to zero is written without a sign.
     if (written.starts_with('-') && written.find_first_not_of("-0.") == std::string_view::npos) {
@@ -60,64 +45,22 @@ void append(std::string& line, const Number& number) {
     line += written;
 }
 
-// The fields of each reading, in column order, for both output kinds.
-template <typename Visit> void fields25(const TelemetryReading& r, Visit&& visit) {
-    visit("status", whole(r.status), true);
-    visit("address", whole(r.address), r.carriesAddress());
-    visit("heading", hundredths(r.headingHundredths), true);
-    visit("tilt_x", fixed(r.tiltX, kTiltDecimals), true);
-    visit("tilt_y", fixed(r.tiltY, kTiltDecimals), true);
-    visit("temperature", whole(r.temperature), true);
-    visit("field_x", fixed(r.fieldX, kFieldDecimals), true);
-    visit("field_y", fixed(r.fieldY, kFieldDecimals), true);
-    visit("field_z", fixed(r.fieldZ, kFieldDecimals), true);
-    const bool softIron = r.status == kSoftIronDone;
-    visit("cal_frame_count", whole(r.calFrameCount), softIron);
-    visit("cal_score", whole(r.calScore), softIron);
-}
-
-template <typename Visit> void fields20(const LegacyReading& r, Visit&& visit) {
-    visit("heading", hundredths(r.headingHundredths), true);
-    visit("tilt_r", fixed(r.tiltR, kTiltDecimals), true);
-    visit("tilt_p", fixed(r.tiltP, kTiltDecimals), true);
-    visit("temperature", whole(r.temperature), true);
-    visit("field_x", fixed(r.fieldX, kFieldDecimals), true);
-    visit("field_y", fixed(r.fieldY, kFieldDecimals), true);
-    visit("field_z", fixed(r.fieldZ, kFieldDecimals), true);
-}
-
-// Every field of the row's layout, present or not; a rejected read has none.
-template <typename Visit>
-void fields(Protocol protocol, const CheckedRead& content, Visit&& visit) {
-    if (const auto* r25 = std::get_if<TelemetryReading>(&content)) {
-        fields25(*r25, visit);
-    } else if (const auto* r20 = std::get_if<LegacyReading>(&content)) {
-        fields20(*r20, visit);
+void append(std::string& line, const RowField& field, const FieldNumber& value) {
+    if (const auto* count = std::get_if<long long>(&value)) {
+        appendCount(line, *count, field.decimals);
     } else {
-        const auto absent = [&visit](const char* name, const Number& n, bool) {
-            visit(name, n, false);
-        };
-        if (protocol == Protocol::Addressed25) {
-            fields25(TelemetryReading{}, absent);
-        } else {
-            fields20(LegacyReading{}, absent);
-        }
+        appendFixed(line, std::get<double>(value), field.decimals);
     }
-}
-
-Protocol protocolOf(const CheckedRead& content) {
-    return std::holds_alternative<LegacyReading>(content) ? Protocol::Legacy20
-                                                          : Protocol::Addressed25;
 }
 
 } // namespace
 
 std::string csvHeader(const RowLayout& layout) {
     std::string line = "time,seq";
-    fields(layout.protocol, RejectedRead{}, [&line](const char* field, const Number&, bool) {
+    for (const RowField& field : layout.protocol->rowFields) {
         line += ',';
-        line += field;
-    });
+        line += field.name;
+    }
     if (layout.errorRows) {
         line += ",error,length";
     }
@@ -129,12 +72,17 @@ std::string csvRow(const RowLayout& layout, const LogRow& row) {
     std::string line = isoTime(row.time);
     line += ',';
     line += std::to_string(row.sequence);
-    fields(layout.protocol, row.content, [&line](const char*, const Number& n, bool present) {
+    // An error row leaves every field of the frame empty.
+    const auto* decoded = std::get_if<DecodedFrame>(&row.content);
+    for (const RowField& field : layout.protocol->rowFields) {
         line += ',';
-        if (present) {
-            append(line, n);
+        if (decoded == nullptr) {
+            continue;
         }
-    });
+        if (const std::optional<FieldNumber> value = field.value(*decoded)) {
+            append(line, field, *value);
+        }
+    }
     if (layout.errorRows) {
         line += ',';
         if (const auto* rejected = std::get_if<RejectedRead>(&row.content)) {
@@ -153,16 +101,16 @@ std::string csvRow(const RowLayout& layout, const LogRow& row) {
 std::string jsonText(const LogRow& row) {
     std::string text = "{\"time\":\"" + isoTime(row.time) + "\",\"seq\":";
     text += std::to_string(row.sequence);
-    fields(protocolOf(row.content), row.content,
-           [&text](const char* field, const Number& n, bool present) {
-               if (present) {
-                   text += ",\"";
-                   text += field;
-                   text += "\":";
-                   append(text, n);
-               }
-           });
-    if (const auto* rejected = std::get_if<RejectedRead>(&row.content)) {
+    if (const auto* decoded = std::get_if<DecodedFrame>(&row.content)) {
+        for (const RowField& field : row.protocol->rowFields) {
+            if (const std::optional<FieldNumber> value = field.value(*decoded)) {
+                text += ",\"";
+                text += field.name;
+                text += "\":";
+                append(text, field, *value);
+            }
+        }
+    } else if (const auto* rejected = std::get_if<RejectedRead>(&row.content)) {
         text += ",\"error\":\"";
         text += kindName(rejected->kind);
         text += "\",\"length\":";

@@ -61,9 +61,9 @@ std::string noFrameHint(const LogCounts& counts, const LogOptions& options) {
     if (counts.wrongLength == rejected) {
         std::string hint =
             "all " + std::to_string(rejected) + " reads were of the wrong length: " + check;
-        if (counts.otherProtocolLength == rejected) {
+        if (counts.otherProtocolLength == rejected && counts.otherProtocol != nullptr) {
             hint += " (each was as long as a frame of protocol " +
-                    std::string(options.protocol == Protocol::Addressed25 ? "20" : "25") + ")";
+                    std::string(counts.otherProtocol->name) + ")";
         }
         return hint;
     }

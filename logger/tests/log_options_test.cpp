@@ -1,5 +1,6 @@
 #include "logger/log_options.h"
 #include "logger/mqtt_publisher.h"
+#include "protocol25/description.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ TEST(LogOptions, Defaults) {
     ASSERT_TRUE(std::holds_alternative<LogOptions>(parsed));
     const auto& o = std::get<LogOptions>(parsed);
     EXPECT_EQ(o.port, 1);
-    EXPECT_EQ(o.protocol, Protocol::Addressed25);
+    EXPECT_EQ(o.protocol, &addressedProtocol());
     EXPECT_EQ(o.baud, 9600);
     EXPECT_EQ(o.address, 1);
     EXPECT_EQ(o.format, RowFormat::Csv);

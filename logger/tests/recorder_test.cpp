@@ -1,5 +1,7 @@
+#include "compass20/legacy_description.h"
 #include "console_common/bytes.h"
 #include "logger/recorder.h"
+#include "protocol25/description.h"
 #include "test_folder.h"
 
 #include <fstream>
@@ -54,7 +56,7 @@ protected:
 TEST_F(RecorderTest, FramesRejectsAndTheLimit) {
     ByteBuffer badSum = goodFrame(9);
     badSum[24] ^= 0xFF;
-    Recorder recorder = make({Protocol::Addressed25, true}, RowFormat::Csv);
+    Recorder recorder = make({&addressedProtocol(), true}, RowFormat::Csv);
     recorder.stopAfter(2);
     ASSERT_TRUE(recorder.begin());
     const std::vector<TimedRead> reads = {at(10, goodFrame(10)), at(20, ByteBuffer(7, 1)),
@@ -96,7 +98,7 @@ TEST_F(RecorderTest, FramesRejectsAndTheLimit) {
 }
 
 TEST_F(RecorderTest, WithoutErrorRowsRejectsAreOnlyCounted) {
-    Recorder recorder = make({Protocol::Legacy20, false}, RowFormat::Jsonl);
+    Recorder recorder = make({&legacyProtocol(), false}, RowFormat::Jsonl);
     ASSERT_TRUE(recorder.begin());
     ASSERT_TRUE(recorder.take(at(5, ByteBuffer(19, 0))));
     ASSERT_TRUE(recorder.take(at(6, ByteBuffer(20, 0))));

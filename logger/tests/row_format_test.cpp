@@ -1,5 +1,7 @@
+#include "compass20/legacy_description.h"
 #include "console_common/bytes.h"
 #include "logger/row_format.h"
+#include "protocol25/description.h"
 
 #include <array>
 #include <charconv>
@@ -50,9 +52,10 @@ double number(const std::string& text) {
     return value;
 }
 
-LogRow rowOf(Protocol protocol, const ByteBuffer& bytes, std::uint64_t sequence = 7) {
+LogRow rowOf(const ProtocolDescription* protocol, const ByteBuffer& bytes,
+             std::uint64_t sequence = 7) {
     return LogRow{RowTime{WallClock::time_point(seconds(1766397801)) + milliseconds(45), 0},
-                  sequence, checkRead(protocol, bytes)};
+                  sequence, checkRead(*protocol, bytes), protocol};
 }
 
 TEST(RowFormat, HeadersNameEveryColumnOfTheLayout) {
@@ -60,22 +63,22 @@ TEST(RowFormat, HeadersNameEveryColumnOfTheLayout) {
         RowLayout layout;
         const char* header;
     } cases[] = {
-        {{Protocol::Addressed25, false},
+        {{&addressedProtocol(), false},
          "time,seq,status,address,heading,tilt_x,tilt_y,temperature,field_x,field_y,field_z,"
          "cal_frame_count,cal_score\n"},
-        {{Protocol::Addressed25, true},
+        {{&addressedProtocol(), true},
          "time,seq,status,address,heading,tilt_x,tilt_y,temperature,field_x,field_y,field_z,"
          "cal_frame_count,cal_score,error,length\n"},
-        {{Protocol::Legacy20, false},
+        {{&legacyProtocol(), false},
          "time,seq,heading,tilt_r,tilt_p,temperature,field_x,field_y,field_z\n"},
-        {{Protocol::Legacy20, true},
+        {{&legacyProtocol(), true},
          "time,seq,heading,tilt_r,tilt_p,temperature,field_x,field_y,field_z,error,length\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(csvHeader(c.layout), c.header);
         // Every row has as many cells as the header.
         const ByteBuffer frame =
-            c.layout.protocol == Protocol::Addressed25 ? telemetryFrame({}) : ByteBuffer(20, 0);
+            c.layout.protocol == &addressedProtocol() ? telemetryFrame({}) : ByteBuffer(20, 0);
         const std::string row = csvRow(c.layout, rowOf(c.layout.protocol, frame));
         EXPECT_EQ(split(row).size(), split(c.header).size()) << row;
         EXPECT_EQ(row.back(), '\n');
@@ -99,8 +102,8 @@ TEST(RowFormat, Protocol25FieldsInTheirUnits) {
                                              {21, 0x8C},
                                              {22, 0x9B},
                                              {23, 0xFF}});
-    const RowLayout layout{Protocol::Addressed25, false};
-    const auto cells = split(csvRow(layout, rowOf(Protocol::Addressed25, frame)));
+    const RowLayout layout{&addressedProtocol(), false};
+    const auto cells = split(csvRow(layout, rowOf(&addressedProtocol(), frame)));
     ASSERT_EQ(cells.size(), 13u);
     EXPECT_EQ(cells[0], "2025-12-22T10:03:21.045+00:00");
     EXPECT_EQ(cells[1], "7");
@@ -119,8 +122,8 @@ TEST(RowFormat, Protocol25FieldsInTheirUnits) {
 
 TEST(RowFormat, SoftIronResultCarriesCountAndScoreInsteadOfTheAddress) {
     const ByteBuffer frame = telemetryFrame({{1, 171}, {2, 0x01}, {3, 0x2C}, {4, 0x02}, {5, 0x03}});
-    const LogRow row = rowOf(Protocol::Addressed25, frame);
-    const auto cells = split(csvRow({Protocol::Addressed25, false}, row));
+    const LogRow row = rowOf(&addressedProtocol(), frame);
+    const auto cells = split(csvRow({&addressedProtocol(), false}, row));
     EXPECT_EQ(cells[2], "171");
     EXPECT_EQ(cells[3], "") << "byte 3 is the low byte of the count here";
     EXPECT_EQ(cells[11], "300");
@@ -130,7 +133,7 @@ TEST(RowFormat, SoftIronResultCarriesCountAndScoreInsteadOfTheAddress) {
     EXPECT_FALSE(json.contains("address"));
     EXPECT_EQ(json["cal_frame_count"], 300);
     EXPECT_EQ(json["cal_score"], 515);
-    EXPECT_FALSE(nlohmann::json::parse(jsonText(rowOf(Protocol::Addressed25, telemetryFrame({}))))
+    EXPECT_FALSE(nlohmann::json::parse(jsonText(rowOf(&addressedProtocol(), telemetryFrame({}))))
                      .contains("cal_score"));
 }
 
@@ -142,7 +145,7 @@ TEST(RowFormat, Protocol20FieldsInTheirUnits) {
     frame[16] = 0x23; // heading 9005 hundredths
     frame[17] = 0x2D;
     frame[18] = 0x80; // temperature -128
-    const auto cells = split(csvRow({Protocol::Legacy20, false}, rowOf(Protocol::Legacy20, frame)));
+    const auto cells = split(csvRow({&legacyProtocol(), false}, rowOf(&legacyProtocol(), frame)));
     ASSERT_EQ(cells.size(), 9u);
     EXPECT_EQ(cells[2], "90.05");
     EXPECT_EQ(cells[3], "-1877.470");
@@ -153,7 +156,7 @@ TEST(RowFormat, Protocol20FieldsInTheirUnits) {
     // A heading in whole degrees still carries its decimals.
     frame[16] = 0x00;
     frame[17] = 0x00;
-    EXPECT_EQ(split(csvRow({Protocol::Legacy20, false}, rowOf(Protocol::Legacy20, frame)))[2],
+    EXPECT_EQ(split(csvRow({&legacyProtocol(), false}, rowOf(&legacyProtocol(), frame)))[2],
               "0.00");
 }
 
@@ -161,16 +164,16 @@ TEST(RowFormat, ErrorRowsTellKindAndLength) {
     ByteBuffer badSum = telemetryFrame({});
     badSum[24] ^= 1;
     const struct {
-        Protocol protocol;
+        const ProtocolDescription* protocol;
         ByteBuffer bytes;
         const char* kind;
         const char* length;
     } cases[] = {
-        {Protocol::Addressed25, ByteBuffer(24, 0), "length", "24"},
-        {Protocol::Addressed25, ByteBuffer(50, 0), "length", "50"},
-        {Protocol::Addressed25, badSum, "checksum", "25"},
-        {Protocol::Legacy20, ByteBuffer(25, 0), "length", "25"},
-        {Protocol::Legacy20, ByteBuffer(1, 0), "length", "1"},
+        {&addressedProtocol(), ByteBuffer(24, 0), "length", "24"},
+        {&addressedProtocol(), ByteBuffer(50, 0), "length", "50"},
+        {&addressedProtocol(), badSum, "checksum", "25"},
+        {&legacyProtocol(), ByteBuffer(25, 0), "length", "25"},
+        {&legacyProtocol(), ByteBuffer(1, 0), "length", "1"},
     };
     for (const auto& c : cases) {
         const LogRow row = rowOf(c.protocol, c.bytes, 3);
@@ -190,7 +193,7 @@ TEST(RowFormat, ErrorRowsTellKindAndLength) {
     }
     // A frame row of the error layout leaves the error columns empty.
     const auto cells = split(
-        csvRow({Protocol::Addressed25, true}, rowOf(Protocol::Addressed25, telemetryFrame({}))));
+        csvRow({&addressedProtocol(), true}, rowOf(&addressedProtocol(), telemetryFrame({}))));
     EXPECT_EQ(cells[2], "0");
     EXPECT_EQ(cells[13], "");
     EXPECT_EQ(cells[14], "");
@@ -217,8 +220,8 @@ TEST(RowFormat, EveryCountReadsBackAtItsResolution) {
         }
         frame[1] = 0;
         frame[24] = xor8(std::span(frame).first(24));
-        const LogRow row = rowOf(Protocol::Addressed25, frame);
-        const auto cells = split(csvRow({Protocol::Addressed25, false}, row));
+        const LogRow row = rowOf(&addressedProtocol(), frame);
+        const auto cells = split(csvRow({&addressedProtocol(), false}, row));
         const auto json = nlohmann::json::parse(jsonLine(row));
         const struct {
             const char* key;
@@ -244,7 +247,7 @@ TEST(RowFormat, EveryCountReadsBackAtItsResolution) {
 }
 
 TEST(RowFormat, JsonKeysComeInTheColumnOrder) {
-    const std::string line = jsonLine(rowOf(Protocol::Legacy20, ByteBuffer(20, 0x41)));
+    const std::string line = jsonLine(rowOf(&legacyProtocol(), ByteBuffer(20, 0x41)));
     EXPECT_EQ(line.find('\n'), line.size() - 1);
     const auto object = nlohmann::ordered_json::parse(line);
     EXPECT_EQ(object["time"], "2025-12-22T10:03:21.045+00:00");
@@ -253,11 +256,11 @@ TEST(RowFormat, JsonKeysComeInTheColumnOrder) {
     for (const auto& item : object.items()) {
         keys.push_back(item.key());
     }
-    auto header = split(csvHeader({Protocol::Legacy20, false}));
+    auto header = split(csvHeader({&legacyProtocol(), false}));
     EXPECT_EQ(keys, header);
     // The JSON numbers carry the same text as the CSV cells.
     const auto cells =
-        split(csvRow({Protocol::Legacy20, false}, rowOf(Protocol::Legacy20, ByteBuffer(20, 0x41))));
+        split(csvRow({&legacyProtocol(), false}, rowOf(&legacyProtocol(), ByteBuffer(20, 0x41))));
     EXPECT_NE(line.find("\"heading\":" + cells[2] + ","), std::string::npos) << line;
 }
 

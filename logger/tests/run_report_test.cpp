@@ -1,5 +1,7 @@
+#include "compass20/legacy_description.h"
 #include "logger/exit_status.h"
 #include "logger/run_report.h"
+#include "protocol25/description.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +51,14 @@ TEST(RunReport, NotASerialPortSaysWhatThePathIs) {
 TEST(RunReport, TheHintFollowsWhatTheReadsWere) {
     LogOptions options;
     options.baud = 38400;
-    options.protocol = Protocol::Legacy20;
+    options.protocol = &legacyProtocol();
     const struct {
         LogCounts counts;
         const char* says;
     } cases[] = {
         {{}, "no read came from the line"},
         {{63, 0, 63, 0, 0, 0}, "all 63 reads were of the wrong length: check --baud (38400 now)"},
-        {{118, 0, 118, 0, 118, 0}, "as long as a frame of protocol 25"},
+        {{118, 0, 118, 0, 118, 0, &addressedProtocol()}, "as long as a frame of protocol 25"},
         {{5, 0, 0, 5, 0, 0}, "all 5 reads failed the checksum"},
         {{5, 0, 2, 3, 0, 0}, "none of the 5 reads was a frame (2 of the wrong length, 3 with"},
     };

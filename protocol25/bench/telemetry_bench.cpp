@@ -1,6 +1,7 @@
 #include "console_common/bytes.h"
 #include "console_common/heading_dial.h"
 #include "console_common/number_text.h"
+#include "protocol25/description.h"
 #include "protocol25/telemetry.h"
 
 #include <array>
@@ -34,7 +35,7 @@ void DecodeAndDisplayTexts(benchmark::State& state) {
         std::string fieldY = format0_0000(reading->fieldY);
         std::string fieldZ = format0_0000(reading->fieldZ);
         std::string temperature = formatPlain(reading->temperature);
-        showHeading(dial, DialVariant::Compass25, reading->headingTenths, reading->heading);
+        showHeading(dial, addressedProtocol().dial, reading->headingTenths, reading->heading);
         benchmark::DoNotOptimize(echo);
         benchmark::DoNotOptimize(address);
         benchmark::DoNotOptimize(tiltX);

@@ -7,7 +7,7 @@ namespace compass {
 
 namespace {
 
-using Frame = std::span<const std::uint8_t, kTelemetryFrameLength>;
+using TelemetryBytes = std::span<const std::uint8_t, kTelemetryFrameLength>;
 
 // raw / 10 to the nearest integer, an exact half to the even neighbour, done on
 // integers so no tie depends on a binary fraction.
@@ -20,9 +20,32 @@ std::int16_t roundedTenths(std::uint16_t hundredths) {
     return static_cast<std::int16_t>(tenths);
 }
 
+// The raw sensor counts of the factory capture, offset to unsigned.
+std::uint16_t captureCounts(std::int16_t field) {
+    return static_cast<std::uint16_t>(field + 32768);
+}
+
 } // namespace
 
-std::optional<TelemetryReading> decode(Frame frame) {
+ByteBuffer encodeTelemetryFrame(const ModuleSample& sample) {
+    ByteBuffer frame(kTelemetryFrameLength, 0);
+    frame[1] = sample.status;
+    putUnsigned16(frame, 5, captureCounts(sample.fieldX));
+    putUnsigned16(frame, 7, captureCounts(sample.fieldY));
+    if (sample.status == static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone)) {
+        putUnsigned16(frame, 2, sample.sampleCount);
+        putUnsigned16(frame, 4, sample.score);
+    } else {
+        frame[3] = sample.address;
+    }
+    putTiltsAndFields(frame, 9, sample);
+    putUnsigned16(frame, 21, sample.headingHundredths);
+    frame[23] = static_cast<std::uint8_t>(sample.temperature);
+    frame[24] = xor8(std::span(frame).first(24));
+    return frame;
+}
+
+std::optional<TelemetryReading> decode(TelemetryBytes frame) {
     if (xor8(frame.first<kTelemetryFrameLength - 1>()) != frame[kTelemetryFrameLength - 1]) {
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "sim/module.h"
 
-#include "compass20/legacy_protocol.h"
-#include "protocol25/telemetry.h"
+#include "compass20/legacy_description.h"
+#include "protocol25/description.h"
 #include "sim/command_names.h"
 
 #include <algorithm>
@@ -307,7 +307,12 @@ std::string Module25::command(std::uint8_t code, Clock::time_point now) {
 
 ByteBuffer Module25::nextFrame() {
     frameSent();
-    return encodeTelemetryFrame(nextReading(), address_, status_);
+    ModuleSample sample = nextReading();
+    sample.address = address_;
+    sample.status = status_.code;
+    sample.sampleCount = status_.sampleCount;
+    sample.score = status_.score;
+    return addressedProtocol().encode(sample);
 }
 
 // ---- protocol 20 ------------------------------------------------------------
@@ -336,7 +341,7 @@ std::vector<std::string> Module20::receive(std::span<const std::uint8_t> bytes,
 
 ByteBuffer Module20::nextFrame() {
     frameSent();
-    return encodeLegacyFrame(nextReading());
+    return legacyProtocol().encode(nextReading());
 }
 
 } // namespace compass::sim

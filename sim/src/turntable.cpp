@@ -24,8 +24,8 @@ std::int16_t counts(double value) {
 Turntable::Turntable(double degreesPerSecond, HardIronOffset hardIron)
     : degreesPerSecond_(std::max(0.0, degreesPerSecond)), hardIron_(hardIron) {}
 
-TurntableReading Turntable::next(double fps) {
-    TurntableReading reading;
+ModuleSample Turntable::next(double fps) {
+    ModuleSample reading;
     reading.headingHundredths = static_cast<std::uint16_t>(heading_);
 
     const double turn = 2 * std::numbers::pi;

@@ -64,8 +64,8 @@ public:
     std::vector<ByteBuffer> frames() const {
         std::vector<ByteBuffer> accepted;
         for (const IntakeResult& result : results) {
-            if (result.kind == IntakeResult::Kind::Accepted) {
-                accepted.push_back(result.frame);
+            if (result.frame) {
+                accepted.emplace_back(result.frame->bytes().begin(), result.frame->bytes().end());
             }
         }
         return accepted;

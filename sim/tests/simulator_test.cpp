@@ -1,6 +1,7 @@
-#include "compass20/legacy_protocol.h"
+#include "compass20/legacy_description.h"
+#include "protocol/protocol_table.h"
 #include "protocol25/command_frames.h"
-#include "protocol25/telemetry.h"
+#include "protocol25/description.h"
 #include "simulator.h"
 #include "test_folder.h"
 
@@ -18,15 +19,22 @@ using namespace std::chrono_literals;
 using testing::Console;
 using testing::Simulator;
 
-std::optional<TelemetryReading> decode25(const ByteBuffer& frame) {
-    if (frame.size() != 25) {
-        return std::nullopt;
+// A telemetry reading of a read, accepted as a console accepts it; empty for none.
+std::optional<TelemetryReading> decode25(const ByteBuffer& read) {
+    const AcceptedRead accepted = acceptRead(addressedProtocol(), read);
+    if (const auto* decoded = std::get_if<DecodedFrame>(&accepted)) {
+        return *decoded->own.get<TelemetryReading>();
     }
-    return decode(std::span<const std::uint8_t, 25>(frame.data(), 25));
+    return std::nullopt;
+}
+
+// The frame decoded by its protocol's description, as a console decodes it.
+std::optional<DecodedFrame> decodeWith(int protocol, const std::optional<Frame>& frame) {
+    return protocolNamed(std::to_string(protocol))->decode(*frame);
 }
 
 IntakeSettings intakeFor(int protocol) {
-    return protocol == 25 ? IntakeSettings::compass25() : IntakeSettings::compass20();
+    return protocolNamed(std::to_string(protocol))->intake;
 }
 
 // What follows the hex bytes of a report line.
@@ -68,19 +76,14 @@ TEST_P(SimulatorLine, EveryFrameDecodes) {
     const auto reads = console.reads();
     std::vector<double> headings;
     for (const IntakeResult& read : reads) {
-        ASSERT_EQ(read.kind, IntakeResult::Kind::Accepted);
-        if (c.protocol == 25) {
-            const auto reading = decode25(read.frame);
-            ASSERT_TRUE(reading) << "checksum";
+        ASSERT_TRUE(read.frame.has_value());
+        const std::optional<DecodedFrame> decoded = decodeWith(c.protocol, read.frame);
+        ASSERT_TRUE(decoded) << "checksum";
+        if (const auto* reading = decoded->own.get<TelemetryReading>()) {
             EXPECT_EQ(reading->address, 1);
             EXPECT_EQ(reading->status, 0);
-            headings.push_back(reading->heading);
-        } else {
-            ASSERT_EQ(read.frame.size(), 20u);
-            headings.push_back(
-                decodeLegacyFrame(std::span<const std::uint8_t, 20>(read.frame.data(), 20))
-                    .heading);
         }
+        headings.push_back(decoded->common.heading);
     }
     EXPECT_TRUE(std::adjacent_find(headings.begin(), headings.end()) == headings.end())
         << "the turntable turns from frame to frame";
@@ -98,7 +101,7 @@ protected:
 TEST_F(SimulatorTest, ReportsCommandsAndActsOnThem) {
     Simulator simulator(folder_.path(), {"--fps", "5", "--baud", "2400", "--pace", "frame"});
     ASSERT_TRUE(simulator.ready());
-    Console console(folder_.path(), IntakeSettings::compass25(), 2400);
+    Console console(folder_.path(), addressedProtocol().intake, 2400);
     ASSERT_TRUE(console.open());
     SerialPort& port = console.port();
     ASSERT_TRUE(console.waitForReads(2));
@@ -157,7 +160,7 @@ TEST_F(SimulatorTest, ReportsCommandsAndActsOnThem) {
 TEST_F(SimulatorTest, OlderModuleTakesSingleBytes) {
     Simulator simulator(folder_.path(), {"--protocol", "20"});
     ASSERT_TRUE(simulator.ready());
-    Console console(folder_.path(), IntakeSettings::compass20());
+    Console console(folder_.path(), legacyProtocol().intake);
     ASSERT_TRUE(console.open());
     for (std::uint8_t byte : ByteBuffer{0x03, 0xA4, 0x77}) {
         ASSERT_TRUE(console.port().write({byte}));
@@ -194,17 +197,17 @@ struct ReadShapes {
 // The reads must line up as whole faults: a split frame is two pieces that
 // make one frame, and a noise burst directly follows its frame.
 void countShapes(const Console& console, int protocol, ReadShapes& shapes) {
-    const std::size_t length = protocol == 25 ? 25 : 20;
+    const std::size_t length = protocolNamed(std::to_string(protocol))->intake.frameLength;
     const std::vector<IntakeResult> reads = console.reads();
     bool afterFrame = false;
     std::size_t firstPiece = 0; // length of a split frame's first piece; 0: none pending
     for (std::size_t i = 0; i < reads.size(); ++i) {
         const IntakeResult& read = reads[i];
         const std::size_t size = console.takes()[i];
-        if (read.kind == IntakeResult::Kind::Accepted) {
+        if (read.frame) {
             ASSERT_EQ(size, length);
             EXPECT_EQ(firstPiece, 0u) << "read " << i << ": a piece without its other half";
-            if (protocol == 20 || decode25(read.frame)) {
+            if (decodeWith(protocol, read.frame)) {
                 ++shapes.good;
             } else {
                 ++shapes.badChecksum;
@@ -212,7 +215,7 @@ void countShapes(const Console& console, int protocol, ReadShapes& shapes) {
             afterFrame = true;
             continue;
         }
-        ASSERT_EQ(read.kind, IntakeResult::Kind::WrongLength);
+        ASSERT_FALSE(read.frame.has_value());
         EXPECT_EQ(read.errorText, protocol == 25 ? "数据接收错误" : "");
         if (firstPiece != 0) {
             EXPECT_EQ(firstPiece + size, length) << "read " << i << ": the second piece";
@@ -311,7 +314,7 @@ TEST_F(SimulatorTest, SummaryAtTheEndCountsTheFramesThatWentOut) {
     Simulator simulator(folder_.path(), {"--baud", "2400", "--fps", "5", "--bad-checksum", "0.3",
                                          "--pace", "frame"});
     ASSERT_TRUE(simulator.ready());
-    Console console(folder_.path(), IntakeSettings::compass25(), 2400);
+    Console console(folder_.path(), addressedProtocol().intake, 2400);
     ASSERT_TRUE(console.open());
     ASSERT_TRUE(console.waitForReads(6));
     ASSERT_TRUE(SendCommand(console.port(), 1, CommandCode::SingleOutput));
@@ -327,8 +330,8 @@ TEST_F(SimulatorTest, SummaryAtTheEndCountsTheFramesThatWentOut) {
     int good = 0;
     int bad = 0;
     for (const IntakeResult& read : console.reads()) {
-        ASSERT_EQ(read.kind, IntakeResult::Kind::Accepted);
-        ++(decode25(read.frame) ? good : bad);
+        ASSERT_TRUE(read.frame.has_value());
+        ++(decodeWith(25, read.frame) ? good : bad);
     }
     EXPECT_GT(bad, 0);
     const std::string summary = "compass-sim: " + std::to_string(good) + " frames sent, " +
@@ -354,7 +357,7 @@ TEST_F(SimulatorTest, TakesOverTheLinkOfOneThatWasKilled) {
     Simulator simulator(folder_.path(), {"--baud", "4800"});
     testing::pumpEventsFor(200ms);
     ASSERT_TRUE(simulator.ready());
-    Console console(folder_.path(), IntakeSettings::compass25(), 4800);
+    Console console(folder_.path(), addressedProtocol().intake, 4800);
     ASSERT_TRUE(console.open());
     EXPECT_TRUE(console.waitForReads(2));
 }

@@ -2,6 +2,7 @@
 
 #include "compass20/command_buttons.h"
 #include "compass20/console20_texts.h"
+#include "compass20/legacy_description.h"
 #include "compass20/legacy_protocol.h"
 #include "console_core/console_core.h"
 
@@ -22,9 +23,9 @@ struct Console20Folders {
     std::optional<std::filesystem::path> programFiles;
 };
 
-// The log line of one frame: pieces 1 to 16, without the line end.
-std::string legacyLogLine(std::int16_t frameCounter, const DialState& dial, std::string_view tiltR,
-                          std::string_view tiltP, std::string_view temperature);
+// The log line of one frame: pieces 1 to 16, without the line end, made from
+// the reading's numbers with the window's number texts.
+std::string legacyLogLine(std::int16_t frameCounter, const CommonReading& reading);
 
 // The state and handlers of the compass20 window, without a display. The Qt
 // window draws this state and forwards its ticks, clicks and text changes
@@ -37,7 +38,6 @@ public:
     struct Readouts {
         std::string tiltR, tiltP, temperature;
         std::string fieldX, fieldY, fieldZ;
-        std::string echo; // the frame in hex
     };
 
     Console20(SerialLink& link, Console20Folders folders, LocalTimeSource clock);
@@ -48,10 +48,8 @@ public:
     void start();
 
     // The handler of every accepted 20-byte read, after the echo; arrived at
-    // the line clock's now unless told.
+    // the line clock's now.
     void handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame);
-    void handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame,
-                     LineClock::time_point arrival);
 
     // The command buttons. A disabled button sends nothing.
     void press(const LegacyButton& button);
@@ -71,12 +69,13 @@ public:
     std::int16_t frameCounter() const { return frameCounter_; }
 
 private:
-    void takeFrame(IntakeResult& accepted, LineClock::time_point arrival) override;
+    void takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
+                     LineClock::time_point arrival) override;
     void loadCaption();
     // The readouts sink's part.
-    void showLegacyReading(const LegacyReading& reading);
+    void showLegacyReading(const CommonReading& reading);
     // The log sink's part.
-    void writeLogLine();
+    void writeLogLine(const CommonReading& reading);
 
     std::optional<std::filesystem::path> programFiles_;
     std::string caption_{console20_text::kDesignCaption};

@@ -8,7 +8,7 @@ namespace compass {
 
 namespace {
 
-using Frame = std::span<const std::uint8_t, kLegacyFrameLength>;
+using LegacyBytes = std::span<const std::uint8_t, kLegacyFrameLength>;
 
 // Every byte the module takes as a command.
 constexpr std::array kCommands{
@@ -40,7 +40,7 @@ constexpr std::array kCommands{
 
 } // namespace
 
-LegacyReading decodeLegacyFrame(Frame frame) {
+LegacyReading decodeLegacyFrame(LegacyBytes frame) {
     LegacyReading reading;
     reading.tiltR = tiltDegrees(signed16(frame, 6));
     reading.tiltP = tiltDegrees(signed16(frame, 8));
@@ -53,6 +53,14 @@ LegacyReading decodeLegacyFrame(Frame frame) {
     reading.heading = reading.headingHundredths / 100.0;
     reading.temperature = static_cast<std::int16_t>(signed8(frame[18]));
     return reading;
+}
+
+ByteBuffer encodeLegacyFrame(const ModuleSample& sample) {
+    ByteBuffer frame(kLegacyFrameLength, 0);
+    putTiltsAndFields(frame, 6, sample);
+    putUnsigned16(frame, 16, sample.headingHundredths);
+    frame[18] = static_cast<std::uint8_t>(sample.temperature);
+    return frame;
 }
 
 bool isLegacyCommand(std::uint8_t byte) {

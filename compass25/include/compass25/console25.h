@@ -3,6 +3,7 @@
 #include "compass25/command_buttons.h"
 #include "compass25/compensation_upload.h"
 #include "console_core/console_core.h"
+#include "protocol25/description.h"
 #include "protocol25/telemetry.h"
 
 #include <cstdint>
@@ -22,6 +23,10 @@ struct CompensationRange {
     std::string step = "5";
 };
 
+// The frame record's line of a reading, made from its numbers with the
+// window's number texts, without the line end.
+std::string frameRecordLine(const CommonReading& reading, std::string_view timeStamp);
+
 // The state and handlers of the compass25 window, without a display. The Qt
 // window draws this state and forwards its ticks, clicks and text changes
 // here, one at a time; the link hands it every finished read of the line on
@@ -33,7 +38,6 @@ public:
     struct Readouts {
         std::string tiltX, tiltY, temperature;
         std::string fieldX, fieldY, fieldZ;
-        std::string echo; // the frame in hex
     };
     // The soft-iron result: sample count and score.
     struct SoftIronFigures {
@@ -64,10 +68,8 @@ public:
     void start();
 
     // The per-frame sequence for one accepted 25-byte read, arrived at the
-    // line clock's now unless told.
+    // line clock's now.
     void handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame);
-    void handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame,
-                     LineClock::time_point arrival);
 
     // A button of the command table; a disabled one does nothing.
     void press(const CommandButton& button);
@@ -106,13 +108,15 @@ public:
     bool recordFrames() const { return recordFrames_; }
 
 private:
-    void takeFrame(IntakeResult& accepted, LineClock::time_point arrival) override;
+    void takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
+                     LineClock::time_point arrival) override;
+    std::string_view checksumErrorText() const override;
     StatusLine& recordNoticeLine() override { return calibrationLine_; }
     // The readouts sink's part: the readouts and the address line.
-    void showTelemetry(const TelemetryReading& r, std::span<const std::uint8_t> frame);
+    void showTelemetry(const CommonReading& r);
     void showFrameError(std::string_view text);
     // The frame record sink's part.
-    void recordFrame();
+    void recordFrame(const CommonReading& reading);
     void applyAfterSend(AfterSend after);
     void resetA();
     void resetB();

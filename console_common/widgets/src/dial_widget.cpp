@@ -67,7 +67,7 @@ QPen unitPen(const QColor& colour, int widthPixels) {
 
 } // namespace
 
-DialWidget::DialWidget(DialVariant variant, QWidget* parent)
+DialWidget::DialWidget(const DialStyle& style, QWidget* parent)
     : QWidget(parent), headingBox_(new QLineEdit(this)) {
     setObjectName("Picture1");
     setGeometry(layoutRect(kDialLeft, kDialTop, kDialWidth, kDialHeight));
@@ -79,7 +79,7 @@ DialWidget::DialWidget(DialVariant variant, QWidget* parent)
 
     headingBox_->setObjectName("Text1");
     headingBox_->setGeometry(layoutRect(840, 1680, 975, 375));
-    headingBox_->setFont(designFont(dialFace(variant), 14.25));
+    headingBox_->setFont(designFont(dialFace(style.face), 14.25));
     // Nothing reads the box back; it only shows the heading.
     headingBox_->setReadOnly(true);
     headingBox_->setFocusPolicy(Qt::NoFocus);
@@ -153,7 +153,7 @@ void DialWidget::paintEvent(QPaintEvent*) {
     drawCircle(painter, 1282, 1282, 105, 105, 4 * kUnitsPerPixel);
 }
 
-void addDirectionLetters(QWidget* window, DialVariant variant) {
+void addDirectionLetters(QWidget* window, const DialStyle& style) {
     struct Letter {
         const char* name;
         const char* text;
@@ -169,7 +169,7 @@ void addDirectionLetters(QWidget* window, DialVariant variant) {
     for (const Letter& letter : kLetters) {
         auto* label = new QLabel(QString::fromUtf8(letter.text), window);
         label->setObjectName(letter.name);
-        label->setFont(designFont(dialFace(variant), 14.25, true));
+        label->setFont(designFont(dialFace(style.face), 14.25, true));
         label->setAutoFillBackground(true);
         QPalette palette = label->palette();
         palette.setColor(QPalette::Window, systemColour(SystemColour::InactiveBorder));

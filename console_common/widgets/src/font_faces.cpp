@@ -17,8 +17,8 @@ QFont designFont(const char* face, double points, bool bold) {
     return font;
 }
 
-const char* dialFace(DialVariant variant) {
-    return variant == DialVariant::Compass25 ? kSongTi : kLiShu;
+const char* dialFace(DialFace face) {
+    return face == DialFace::SongTi ? kSongTi : kLiShu;
 }
 
 } // namespace compass

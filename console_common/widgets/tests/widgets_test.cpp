@@ -60,7 +60,7 @@ bool redAt(QWidget& widget, int x, int y) {
 
 TEST(DialWidget, DrawsTheNeedleWhereTheStatePutsIt) {
     QWidget window;
-    DialWidget dial(DialVariant::Compass25, &window);
+    DialWidget dial(DialStyle{}, &window);
     EXPECT_EQ(dial.objectName(), "Picture1");
     EXPECT_EQ(dial.geometry(), QRect(16, 64, 181, 179));
 
@@ -69,17 +69,17 @@ TEST(DialWidget, DrawsTheNeedleWhereTheStatePutsIt) {
     EXPECT_FALSE(redAt(dial, 1900, 1320));
 
     DialState state;
-    showHeading(state, DialVariant::Compass25, 899, 89.9);
+    showHeading(state, DialStyle{}, 899, 89.9);
     dial.apply(state);
     EXPECT_EQ(dial.headingBox()->text(), "89.9");
     EXPECT_TRUE(redAt(dial, 1900, 1320));
     EXPECT_FALSE(redAt(dial, 1320, 700));
 }
 
-TEST(DialWidget, HeadingBoxFaceFollowsTheVariant) {
+TEST(DialWidget, HeadingBoxFaceFollowsTheStyle) {
     QWidget window;
-    DialWidget song(DialVariant::Compass25, &window);
-    DialWidget li(DialVariant::Compass20, &window);
+    DialWidget song(DialStyle{.face = DialFace::SongTi}, &window);
+    DialWidget li(DialStyle{.face = DialFace::LiShu}, &window);
     EXPECT_EQ(QFontInfo(song.headingBox()->font()).family().toStdString(), kSongTiStandIn);
     EXPECT_EQ(QFontInfo(li.headingBox()->font()).family().toStdString(), kKaiTiStandIn);
     EXPECT_EQ(song.headingBox()->geometry(), QRect(56, 112, 65, 25));
@@ -87,7 +87,7 @@ TEST(DialWidget, HeadingBoxFaceFollowsTheVariant) {
 
 TEST(DirectionLetters, FourLettersAroundTheDial) {
     QWidget window;
-    addDirectionLetters(&window, DialVariant::Compass25);
+    addDirectionLetters(&window, DialStyle{});
     struct Case {
         const char* name;
         const char* text;
@@ -128,7 +128,7 @@ TEST(BannerLabel, FollowsTheBannerState) {
     EXPECT_EQ(label.text(), QString::fromUtf8("欢迎使用"));
     EXPECT_EQ(label.toolTip(), "QM7140");
 
-    Banner banner = Banner::forVariant(DialVariant::Compass25);
+    Banner banner = Banner::forStyle(DialStyle{.bannerStart = -240});
     label.apply(banner);
     EXPECT_EQ(label.textLeft(), -16);
     EXPECT_EQ(label.textColour(), systemColour(SystemColour::WindowFrame));

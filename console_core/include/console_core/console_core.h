@@ -12,11 +12,13 @@
 #include "link/frame_intake.h"
 #include "link/port_panel.h"
 #include "link/serial_link.h"
+#include "protocol/protocol_description.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -100,6 +102,7 @@ public:
 
     // What the window shows.
     const DialState& dial() const { return dial_; }
+    const std::string& echo() const { return echo_; } // the last frame in hex
     const Banner& banner() const { return banner_; }
     ActivityLamp lamp() const { return lamp_; }
     // Port failures, with the explanation.
@@ -112,6 +115,8 @@ public:
     std::string portNumberTooltip() const { return panel_.portNumberTooltip(portNumberText_); }
 
     const ConsoleCounts& counts() const { return counts_; }
+    // The protocol the console speaks.
+    const ProtocolDescription& protocol() const { return protocol_; }
     const HealthStrip& health() const { return health_; }
     // While a lost port waits for its device to come back.
     bool waitingForPort() const { return panel_.waitingForDevice(); }
@@ -126,21 +131,21 @@ public:
     std::uint64_t revision() const { return revision_ + health_.revision(); }
 
 protected:
-    struct Variant {
-        IntakeSettings intake;
-        PortPanelVariant port;
-        DialVariant dial;
-    };
     // `driveC` is the folder that stands in for C:\ (empty when there is
     // none: every record write then fails). The console hears of the line's
     // reads and of a lost device through the link's handlers.
-    ConsoleCore(SerialLink& link, Variant variant, std::optional<std::filesystem::path> driveC,
-                LocalTimeSource clock);
+    ConsoleCore(SerialLink& link, const ProtocolDescription& protocol,
+                std::optional<std::filesystem::path> driveC, LocalTimeSource clock);
 
-    // An accepted read, exactly one frame of the intake's settings long, that
-    // arrived at `arrival`; the console sends it out as a good frame or as a
-    // checksum error.
-    virtual void takeFrame(IntakeResult& accepted, LineClock::time_point arrival) = 0;
+    // A frame, decoded or not (its checksum failed): the echo, and the
+    // console's handler of a good frame or the rejection of a bad one.
+    void takeDecoded(const std::optional<DecodedFrame>& decoded,
+                     std::span<const std::uint8_t> frame, LineClock::time_point arrival);
+    // A good frame that arrived at `arrival`; the console sends it out.
+    virtual void takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
+                             LineClock::time_point arrival) = 0;
+    // What the console shows for a frame whose checksum fails.
+    virtual std::string_view checksumErrorText() const { return {}; }
     // The status line on which a record that cannot be written is said.
     virtual StatusLine& recordNoticeLine() { return portLine_; }
 
@@ -159,13 +164,13 @@ protected:
     void changed() { ++revision_; }
     // The temperature and field readouts of a decoded frame, and its heading
     // on the dial; the tilts are the console's own.
-    template <typename Readouts, typename Reading>
-    void showReading(Readouts& readouts, const Reading& reading) {
+    template <typename Readouts>
+    void showReading(Readouts& readouts, const CommonReading& reading) {
         readouts.temperature = formatPlain(reading.temperature);
         readouts.fieldX = format0_0000(reading.fieldX);
         readouts.fieldY = format0_0000(reading.fieldY);
         readouts.fieldZ = format0_0000(reading.fieldZ);
-        showHeading(dial_, dialVariant_, reading.headingTenths, reading.heading);
+        showHeading(dial_, protocol_.dial, reading.headingTenths, reading.heading);
     }
 
     SerialLink& link() { return link_; }
@@ -205,10 +210,11 @@ private:
     };
 
     void applyPortUpdate(const FailureLabelUpdate& update);
+    void showEcho(std::span<const std::uint8_t> frame);
     void tellPort(PortEvent event);
 
     SerialLink& link_;
-    std::size_t frameLength_;
+    const ProtocolDescription& protocol_;
     std::optional<std::filesystem::path> driveC_;
     LocalTimeSource clock_;
     FrameIntake intake_;
@@ -216,8 +222,8 @@ private:
     std::optional<DataRecordFile> record_;
 
     std::string portNumberText_ = "1";
-    DialVariant dialVariant_;
     DialState dial_;
+    std::string echo_;
     Banner banner_;
     StatusLine portLine_;
     ActivityLamp lamp_ = ActivityLamp::Red;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/line_read.h"
+#include "protocol/reading.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,18 +12,6 @@
 #include <vector>
 
 namespace compass {
-
-// What the readings of both protocols say alike, in their units.
-struct CommonReading {
-    double heading = 0; // degrees
-    // compass25's X and Y axes; compass20's R and P axes, in that order.
-    double tiltX = 0;
-    double tiltY = 0;
-    int temperature = 0;
-    double fieldX = 0;
-    double fieldY = 0;
-    double fieldZ = 0;
-};
 
 // One good frame as it leaves the console: when its last byte arrived, what
 // both protocols say alike, its bytes, and the protocol's own reading for a

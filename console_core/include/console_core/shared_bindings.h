@@ -45,7 +45,7 @@ constexpr std::array<ControlBinding<C>, 11> sharedBindings(const SharedControlNa
          .text = [](const C& c) { return c.readouts().fieldZ; },
          .enabled = live<C>},
         {.control = n.echo,
-         .text = [](const C& c) { return c.readouts().echo; },
+         .text = [](const C& c) { return c.echo(); },
          .enabled = live<C>},
         {.control = n.portLine,
          .text = [](const C& c) { return c.portLine(); },

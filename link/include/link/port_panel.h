@@ -21,9 +21,11 @@ inline constexpr std::string_view kAccessDenied = "串口无访问权限";
 // The port lamp Shape3 of compass25.
 enum class PortLamp { Black, Red, Off };
 
-enum class PortPanelVariant {
-    Compass25, // has the lamp; a successful click clears the failure label
-    Compass20, // no lamp; the failure label keeps its text until another failure
+// How one console's port row differs from the other's.
+struct PortRowStyle {
+    // A click that opens or closes the port clears the failure label; otherwise
+    // the label keeps its text until another failure.
+    bool clickClearsFailure = true;
 };
 
 // What a port event asks of the port status line; an empty optional leaves
@@ -42,7 +44,7 @@ struct FailureLabelUpdate {
 // ends the wait.
 class PortPanel {
 public:
-    PortPanel(SerialLink& link, PortPanelVariant variant);
+    PortPanel(SerialLink& link, PortRowStyle style);
 
     FailureLabelUpdate click(std::string_view portNumber); // togglePort
     void portNumberChanged();
@@ -75,7 +77,7 @@ private:
     std::optional<OpenDevice> open_;
     std::optional<OpenDevice> waitingFor_;
     std::optional<LineClock::time_point> lastLook_;
-    PortPanelVariant variant_;
+    PortRowStyle style_;
     std::string caption_;
     PortLamp lamp_ = PortLamp::Black;
 };

@@ -2,6 +2,7 @@
 
 #include "logger/frame_check.h"
 #include "logger/row_format.h"
+#include "protocol/protocol_table.h"
 
 #include <QStringList>
 #include <cstddef>
@@ -21,7 +22,7 @@ struct LogOptions {
     // The line: a port number as the consoles count them, or a device path.
     std::int16_t port = 1;
     std::string device; // empty: the port number
-    Protocol protocol = Protocol::Addressed25;
+    const ProtocolDescription* protocol = protocolNamed("25");
     int baud = 9600;
     std::uint8_t address = 1;
 

@@ -46,6 +46,7 @@ struct LogRow {
     RowTime time;
     std::uint64_t sequence = 0;
     CheckedRead content;
+    const ProtocolDescription* protocol = nullptr; // whose columns a decoded frame fills
 };
 
 } // namespace compass::logger

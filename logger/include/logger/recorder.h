@@ -18,9 +18,10 @@ struct LogCounts {
     std::uint64_t accepted = 0;
     std::uint64_t wrongLength = 0;
     std::uint64_t badChecksum = 0;
-    // Reads of the wrong length that are as long as the other protocol's frame.
+    // Reads of the wrong length that are as long as another protocol's frame.
     std::uint64_t otherProtocolLength = 0;
     std::uint64_t rows = 0;
+    const ProtocolDescription* otherProtocol = nullptr; // the one those reads were as long as
 };
 
 // Takes the reads of one run: keeps each in the raw file, checks and decodes

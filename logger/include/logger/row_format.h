@@ -12,15 +12,12 @@ enum class RowFormat { Csv, Jsonl };
 // What the rows hold: the protocol's fields, and with `errorRows` the
 // columns that tell a rejected read (its kind and length), after the fields.
 struct RowLayout {
-    Protocol protocol = Protocol::Addressed25;
+    const ProtocolDescription* protocol = nullptr;
     bool errorRows = false;
 };
 
-// Decimals of the columns that are not whole numbers: the module's own
-// resolution, so that every count of a raw field gives its own text.
-inline constexpr int kHeadingDecimals = 2; // the raw field counts hundredths of a degree
-inline constexpr int kTiltDecimals = 3;    // a count is 0.0573 degrees
-inline constexpr int kFieldDecimals = 5;   // a count is 0.0000763
+// The columns' decimals are the protocol description's (kHeadingDecimals,
+// kTiltDecimals, kFieldDecimals): the module's own resolution.
 
 // The header row of a CSV output, with its line end.
 std::string csvHeader(const RowLayout& layout);

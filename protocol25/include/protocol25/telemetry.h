@@ -1,5 +1,8 @@
 #pragma once
 
+#include "console_common/bytes.h"
+#include "protocol/protocol_description.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,6 +44,10 @@ struct TelemetryReading {
         return status != static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone);
     }
 };
+
+// The module's frame of a sample, checksum included. A soft-iron result
+// carries the sample count and score in bytes 2 to 5, in place of the address.
+ByteBuffer encodeTelemetryFrame(const ModuleSample& sample);
 
 // Empty on a checksum failure; every 25 bytes with a good checksum decode.
 std::optional<TelemetryReading> decode(std::span<const std::uint8_t, kTelemetryFrameLength> frame);

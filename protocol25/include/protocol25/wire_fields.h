@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/protocol_description.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,6 +18,26 @@ inline std::uint16_t unsigned16(std::span<const std::uint8_t> bytes, std::size_t
 inline int signed16(std::span<const std::uint8_t> bytes, std::size_t at) {
     const int value = unsigned16(bytes, at);
     return value >= 32768 ? value - 65536 : value;
+}
+
+inline void putUnsigned16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(value & 0xFF);
+}
+
+inline void putSigned16(std::span<std::uint8_t> bytes, std::size_t at, std::int16_t value) {
+    putUnsigned16(bytes, at, static_cast<std::uint16_t>(value));
+}
+
+// The two tilts and the three field axes, five words from `at` on, as both
+// frames carry them.
+inline void putTiltsAndFields(std::span<std::uint8_t> bytes, std::size_t at,
+                              const ModuleSample& sample) {
+    for (const std::int16_t word :
+         {sample.tiltX, sample.tiltY, sample.fieldX, sample.fieldY, sample.fieldZ}) {
+        putSigned16(bytes, at, word);
+        at += 2;
+    }
 }
 
 inline int signed8(std::uint8_t byte) {

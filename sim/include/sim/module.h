@@ -3,7 +3,6 @@
 #include "console_common/bytes.h"
 #include "protocol25/command_code.h"
 #include "protocol25/command_frames.h"
-#include "sim/module_frames.h"
 #include "sim/turntable.h"
 
 #include <array>
@@ -17,6 +16,13 @@
 namespace compass::sim {
 
 using Clock = std::chrono::steady_clock;
+
+// The status byte of a telemetry frame and what a soft-iron result carries.
+struct FrameStatus {
+    std::uint8_t code = 0;
+    std::uint16_t sampleCount = 0; // bytes 2-3 with code 171, in place of the address
+    std::uint16_t score = 0;       // bytes 4-5 with code 171
+};
 
 // A compass module as the consoles see it from outside: commands in, frames out.
 class Module {
@@ -46,7 +52,7 @@ public:
 protected:
     // The rate and output commands both protocols share; empty for any other code.
     std::optional<std::string> outputCommand(CommandCode code);
-    TurntableReading nextReading() { return turntable_.next(fps_); }
+    ModuleSample nextReading() { return turntable_.next(fps_); }
 
 private:
     std::string rateText(double asked) const;

@@ -1,19 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "protocol/protocol_description.h"
 
 namespace compass::sim {
-
-// What the module's sensors read, in the raw units of the wire.
-struct TurntableReading {
-    std::uint16_t headingHundredths = 0; // 0 to 35999
-    std::int16_t tiltX = 0;              // thousandths of a radian
-    std::int16_t tiltY = 0;
-    std::int16_t fieldX = 0; // 65536 counts to 5 units
-    std::int16_t fieldY = 0;
-    std::int16_t fieldZ = 0;
-    std::int8_t temperature = 25;
-};
 
 // A constant field of the module's own (magnetised parts near the sensor),
 // in field units: the centre the horizontal field's circle turns around.
@@ -32,7 +21,8 @@ public:
 
     // The reading of the next frame at an output rate of `fps`; the turntable then
     // moves on by one frame's time.
-    TurntableReading next(double fps);
+    // Only the sensor fields are set.
+    ModuleSample next(double fps);
 
 private:
     double degreesPerSecond_;

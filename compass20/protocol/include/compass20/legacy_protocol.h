@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console_common/bytes.h"
+#include "protocol/protocol_description.h"
 #include "protocol25/command_code.h"
 
 #include <cstdint>
@@ -25,6 +27,9 @@ struct LegacyReading {
 
 // Every 20 bytes decode; there is no checksum.
 LegacyReading decodeLegacyFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame);
+
+// The module's frame of a sample; the legacy frame has no address or status.
+ByteBuffer encodeLegacyFrame(const ModuleSample& sample);
 
 // Whether the module takes the byte as a command; it ignores any other.
 bool isLegacyCommand(std::uint8_t byte);

@@ -15,7 +15,7 @@ namespace compass {
 class DialWidget : public QWidget {
     Q_OBJECT
 public:
-    DialWidget(DialVariant variant, QWidget* parent);
+    DialWidget(const DialStyle& style, QWidget* parent);
 
     // Shows the needle and the heading text of `state`.
     void apply(const DialState& state);
@@ -39,6 +39,6 @@ private:
 
 // The four direction letters around the dial, Label17 "北", Label20 "东",
 // Label19 "南" and Label18 "西", placed on the window.
-void addDirectionLetters(QWidget* window, DialVariant variant);
+void addDirectionLetters(QWidget* window, const DialStyle& style);
 
 } // namespace compass

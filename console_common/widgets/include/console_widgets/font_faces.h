@@ -26,6 +26,6 @@ void installFontFaces();
 QFont designFont(const char* face, double points, bool bold = false);
 
 // The face of the dial's heading text and of the direction letters.
-const char* dialFace(DialVariant variant);
+const char* dialFace(DialFace face);
 
 } // namespace compass

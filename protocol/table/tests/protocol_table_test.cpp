@@ -1,0 +1,111 @@
+#include "compass20/legacy_description.h"
+#include "protocol/protocol_table.h"
+#include "protocol25/command_frames.h"
+#include "protocol25/description.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <variant>
+
+namespace compass {
+namespace {
+
+TEST(ProtocolTable, NamesEachProtocolOnce) {
+    EXPECT_EQ(protocolNamed("25"), &addressedProtocol());
+    EXPECT_EQ(protocolNamed("20"), &legacyProtocol());
+    for (const char* none : {"", "21", "2", "250", " 25"}) {
+        EXPECT_EQ(protocolNamed(none), nullptr) << '"' << none << '"';
+    }
+    EXPECT_EQ(protocols().size(), 2u);
+}
+
+// A sample on every field, away from zero, so that a swapped or dropped field shows.
+ModuleSample sample() {
+    ModuleSample s;
+    s.headingHundredths = 4525;
+    s.tiltX = 1000;
+    s.tiltY = -1;
+    s.fieldX = 0x0800;
+    s.fieldY = -32768;
+    s.fieldZ = -1;
+    s.temperature = -7;
+    s.address = 9;
+    return s;
+}
+
+// Each protocol's encoder and accept-and-decode agree, and a read is
+// rejected for its length before its checksum is looked at.
+TEST(ProtocolTable, AcceptsWhatItsEncoderSendsAndRejectsTheRest) {
+    for (const ProtocolDescription* protocol : protocols()) {
+        SCOPED_TRACE(std::string(protocol->name));
+        const ByteBuffer frame = protocol->encode(sample());
+        ASSERT_EQ(frame.size(), static_cast<std::size_t>(protocol->intake.frameLength));
+
+        const AcceptedRead good = acceptRead(*protocol, frame);
+        ASSERT_TRUE(std::holds_alternative<DecodedFrame>(good));
+        const CommonReading& r = std::get<DecodedFrame>(good).common;
+        EXPECT_DOUBLE_EQ(r.tiltX, 1000 / 3141.59 * 180.0);
+        EXPECT_DOUBLE_EQ(r.tiltY, -1 / 3141.59 * 180.0);
+        EXPECT_DOUBLE_EQ(r.fieldX, 0.15625);
+        EXPECT_DOUBLE_EQ(r.fieldY, -2.5);
+        EXPECT_EQ(r.temperature, -7);
+
+        ByteBuffer longer = frame;
+        longer.push_back(0);
+        const ByteBuffer shorter(frame.begin(), frame.begin() + (frame.size() - 1));
+        ByteBuffer twice = frame;
+        twice.insert(twice.end(), frame.begin(), frame.end());
+        for (const ByteBuffer& read : {longer, shorter, twice, ByteBuffer{}}) {
+            EXPECT_EQ(std::get<Rejection>(acceptRead(*protocol, read)),
+                      (Rejection{Rejection::Kind::Length, read.size()}));
+        }
+
+        ByteBuffer damaged = frame;
+        damaged[10] ^= 0x40;
+        const AcceptedRead read = acceptRead(*protocol, damaged);
+        if (protocol->hasChecksum) {
+            EXPECT_EQ(std::get<Rejection>(read),
+                      (Rejection{Rejection::Kind::Checksum, frame.size()}));
+        } else {
+            EXPECT_TRUE(std::holds_alternative<DecodedFrame>(read));
+        }
+    }
+}
+
+// The addressed protocol rounds its heading to whole tenths; the legacy one
+// keeps the fraction, which the dial's sector rule sees.
+TEST(ProtocolTable, HeadingTenthsAsEachProtocolGivesThem) {
+    const struct {
+        const ProtocolDescription* protocol;
+        double tenths;
+        double degrees;
+    } cases[] = {{&addressedProtocol(), 452, 45.2}, {&legacyProtocol(), 452.5, 45.25}};
+    for (const auto& c : cases) {
+        const auto decoded =
+            std::get<DecodedFrame>(acceptRead(*c.protocol, c.protocol->encode(sample())));
+        EXPECT_DOUBLE_EQ(decoded.common.headingTenths, c.tenths) << c.protocol->name;
+        EXPECT_DOUBLE_EQ(decoded.common.heading, c.degrees) << c.protocol->name;
+    }
+}
+
+TEST(ProtocolTable, OwnReadingsGoBackOnlyToTheirProtocol) {
+    const auto addressed = std::get<DecodedFrame>(
+        acceptRead(addressedProtocol(), addressedProtocol().encode(sample())));
+    ASSERT_NE(addressed.own.get<TelemetryReading>(), nullptr);
+    EXPECT_EQ(addressed.own.get<TelemetryReading>()->address, 9);
+    EXPECT_EQ(addressed.own.get<LegacyReading>(), nullptr);
+
+    const auto legacy =
+        std::get<DecodedFrame>(acceptRead(legacyProtocol(), legacyProtocol().encode(sample())));
+    EXPECT_EQ(legacy.own.get<TelemetryReading>(), nullptr);
+    ASSERT_NE(legacy.own.get<LegacyReading>(), nullptr);
+    EXPECT_EQ(legacy.own.get<LegacyReading>()->headingHundredths, 4525);
+}
+
+TEST(ProtocolTable, CommandBytes) {
+    EXPECT_EQ(addressedProtocol().command(9, 164), encodeCommandFrame(9, 164));
+    EXPECT_EQ(legacyProtocol().command(9, 164), ByteBuffer{164});
+}
+
+} // namespace
+} // namespace compass
