@@ -1,6 +1,8 @@
 #pragma once
 
 #include "child_process.h"
+#include "compass20/window/form1_layout.h"
+#include "compass25/window/form1_layout.h"
 #include "console_common/bytes.h"
 #include "simulator_process.h"
 #include "test_folder.h"
@@ -50,13 +52,36 @@ inline int frameLength(Program p) {
     return p == Program::Compass25 ? 25 : 20;
 }
 
+// A control of a console's window by the window's own handle: a control
+// that both windows have carries both handles, one that only one window has
+// carries the one.
+struct WindowControl {
+    std::optional<compass25::Control> in25;
+    std::optional<compass20::Control> in20;
+};
+
+// The controls both windows have, and compass25's address line.
+inline constexpr WindowControl kPortButton{compass25::Control::PortButton,
+                                           compass20::Control::PortButton};
+inline constexpr WindowControl kPortNumber{compass25::Control::PortNumber,
+                                           compass20::Control::PortNumber};
+inline constexpr WindowControl kBaudList{compass25::Control::BaudList,
+                                         compass20::Control::BaudList};
+inline constexpr WindowControl kEchoLine{compass25::Control::EchoLine,
+                                         compass20::Control::EchoLine};
+inline constexpr WindowControl kKeepRecord{compass25::Control::KeepRecord,
+                                           compass20::Control::KeepRecord};
+inline constexpr WindowControl kExitButton{compass25::Control::ExitButton,
+                                           compass20::Control::ExitButton};
+inline constexpr WindowControl kPortLine{compass25::Control::PortLine,
+                                         compass20::Control::PortLine};
+inline constexpr WindowControl kAddressLine{compass25::Control::AddressLine, std::nullopt};
+
 // What the console's failure texts and record files are called.
 struct ProgramFacts {
-    std::string recordFile;   // the file every shown frame goes to
-    std::string failureLabel; // where a failed record write is shown
-    std::string portLabel;    // where "串口不存在" is shown
-    std::string exitButton;   // "结  束" / "结束"
-    std::string recordButton; // the button that switches the record on; empty when always on
+    std::string recordFile;                    // the file every shown frame goes to
+    WindowControl failureLabel;                // where a failed record write is shown
+    std::optional<WindowControl> recordButton; // switches the record on; none when always on
 };
 ProgramFacts facts(Program p);
 
@@ -80,12 +105,14 @@ public:
     Program program() const { return program_; }
     ChildProcess& process() { return *process_; }
 
-    void click(const std::string& name);
-    void type(const std::string& name, const std::string& text);
-    void chooseBaud(const std::string& rate); // typed into Combo1
-    std::string label(const std::string& name);
-    std::string caption(const std::string& name); // of a push button
-    std::string tooltip(const std::string& name);
+    void click(WindowControl control);
+    void type(WindowControl control, const std::string& text);
+    void chooseBaud(const std::string& rate); // typed into the baud list
+    std::string label(WindowControl control);
+    std::string caption(WindowControl control); // of a push button
+    std::string tooltip(WindowControl control);
+    // The control's name in the shown labels of a read.
+    const std::string& shownName(WindowControl control) const;
     std::string title(); // the window's caption
     // Sticks the window thread in a read that never returns.
     void block();
@@ -111,10 +138,14 @@ public:
 private:
     std::string answer(const std::string& command, const std::string& prefix);
     void take(const std::string& line);
+    // The control's handle in this console's window, as the driver's line
+    // names it; a control the window does not have is a fault of the test.
+    std::size_t handle(WindowControl control) const;
 
     Program program_;
     std::unique_ptr<ChildProcess> process_;
     std::vector<Read> reads_;
+    std::vector<std::string> names_; // by handle, as the driver reported them at start
 };
 
 // compass-sim on the test folder's ports.
