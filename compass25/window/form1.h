@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 namespace compass::compass25 {
@@ -43,12 +42,7 @@ public:
     }
     // The control of a row of form1Controls(); null for a row of no table.
     template <typename Widget = QWidget> Widget* control(const FormControl& row) const {
-        const auto rows = form1Controls();
-        const std::less<const FormControl*> before;
-        if (before(&row, rows.data()) || !before(&row, rows.data() + rows.size())) {
-            return nullptr;
-        }
-        return qobject_cast<Widget*>(handles_.row(static_cast<std::size_t>(&row - rows.data())));
+        return qobject_cast<Widget*>(handles_.row(form1Controls(), row));
     }
 
 signals:

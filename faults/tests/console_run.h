@@ -61,21 +61,16 @@ struct WindowControl {
 };
 
 // The controls both windows have, and compass25's address line.
-inline constexpr WindowControl kPortButton{compass25::Control::PortButton,
-                                           compass20::Control::PortButton};
-inline constexpr WindowControl kPortNumber{compass25::Control::PortNumber,
-                                           compass20::Control::PortNumber};
-inline constexpr WindowControl kBaudList{compass25::Control::BaudList,
-                                         compass20::Control::BaudList};
-inline constexpr WindowControl kEchoLine{compass25::Control::EchoLine,
-                                         compass20::Control::EchoLine};
-inline constexpr WindowControl kKeepRecord{compass25::Control::KeepRecord,
-                                           compass20::Control::KeepRecord};
-inline constexpr WindowControl kExitButton{compass25::Control::ExitButton,
-                                           compass20::Control::ExitButton};
-inline constexpr WindowControl kPortLine{compass25::Control::PortLine,
-                                         compass20::Control::PortLine};
-inline constexpr WindowControl kAddressLine{compass25::Control::AddressLine, std::nullopt};
+using Control25 = compass25::Control;
+using Control20 = compass20::Control;
+inline constexpr WindowControl kPortButton{Control25::PortButton, Control20::PortButton};
+inline constexpr WindowControl kPortNumber{Control25::PortNumber, Control20::PortNumber};
+inline constexpr WindowControl kBaudList{Control25::BaudList, Control20::BaudList};
+inline constexpr WindowControl kPortLine{Control25::PortLine, Control20::PortLine};
+inline constexpr WindowControl kEchoLine{Control25::EchoLine, Control20::EchoLine};
+inline constexpr WindowControl kKeepRecord{Control25::KeepRecord, Control20::KeepRecord};
+inline constexpr WindowControl kExitButton{Control25::ExitButton, Control20::ExitButton};
+inline constexpr WindowControl kAddressLine{Control25::AddressLine, std::nullopt};
 
 // What the console's failure texts and record files are called.
 struct ProgramFacts {

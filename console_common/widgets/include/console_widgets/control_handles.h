@@ -3,7 +3,9 @@
 #include <QWidget>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace compass {
@@ -26,8 +28,16 @@ public:
     template <typename Widget = QWidget> Widget* get(Handle handle) const {
         return static_cast<Widget*>(widgets_[index(handle)]);
     }
-    // The widget of row i; null past the table's end.
-    QWidget* row(std::size_t i) const { return i < rows_.size() ? rows_[i] : nullptr; }
+    // The widget of `row`, a row of `rows`, the table the window was built
+    // from; null for a row of no table.
+    template <typename Row> QWidget* row(std::span<const Row> rows, const Row& row) const {
+        const std::less<const Row*> before;
+        if (before(&row, rows.data()) || !before(&row, rows.data() + rows.size())) {
+            return nullptr;
+        }
+        const auto i = static_cast<std::size_t>(&row - rows.data());
+        return i < rows_.size() ? rows_[i] : nullptr;
+    }
 
 private:
     static constexpr std::size_t index(Handle handle) { return static_cast<std::size_t>(handle); }
