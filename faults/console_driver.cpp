@@ -4,24 +4,32 @@
 // the real Form1 of either console (--console 25 or 20), the real SerialPort
 // and the real files under COMPASS_ROOT; ports resolve through COMPASS_PORTS.
 //
+// A control is named on the line by its handle: the number of its `Control`
+// in the window's layout header. Handles are joined to the window's widgets
+// once, at start; a handle without its widget stops the start, naming it.
+//
 // Commands, one per line on stdin:
-//   click <name>         click the push button of that object name
-//   text <name> <text>   type a text into the line edit of that name
-//   combo <name> <text>  type a text into the editable list of that name
-//   label <name>         answer "label <name>\t<text>" as the widget shows it
-//   caption <name>       answer "caption <name>\t<text>" of a push button
+//   click <handle>       click the push button
+//   text <handle> <text> type a text into the line edit
+//   combo <handle> <text> type a text into the editable list
+//   label <handle>       answer "label <handle>\t<text>" as the label shows it
+//   caption <handle>     answer "caption <handle>\t<text>" of a push button
+//   tooltip <handle>     answer "tooltip <handle>\t<text>" of the control
 //   events               answer "events <n>": socket notifications and queued
 //                        calls so far
 //   counts               answer "counts <frames> <wrong length> <bad checksum> <bytes>
 //                        <short> <long>": the reads the intake took, by kind, all
 //                        the bytes they held, and the wrong lengths shorter and
 //                        longer than a frame
-//   tooltip <name>       answer "tooltip <name>\t<text>" of any widget
 //   title                answer "title\t<text>": the window's caption
 //   block                answer "blocking", then stick the window thread in a
 //                        read that never returns
 //   close                close the window as its close box does
+// A handle the window has not, or of another kind of control, is answered
+// "no <handle>".
 // Reports on stdout:
+//   control <handle> <name>  at start, for every handle: its control's name,
+//                        as the shown report names it
 //   ready                the window is up
 //   take <n> <hex>       the line handed over a read of n bytes
 //   shown <fields>       after the console took that read: the texts of the
@@ -53,11 +61,13 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QToolTip>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -162,33 +172,78 @@ public:
 
 using ShownTexts = std::vector<std::pair<std::string, std::string>>;
 
+// The controls the line reaches, by handle number: each handle's widget and
+// the name of its row in the layout table.
+struct ReachedControls {
+    std::vector<QWidget*> widgets;
+    std::vector<std::string> names;
+
+    // The widget of that handle as a `Widget`; null when there is none.
+    template <typename Widget> Widget* get(const std::string& handle) const {
+        std::size_t at = 0;
+        const auto n = std::from_chars(handle.data(), handle.data() + handle.size(), at);
+        if (n.ec != std::errc() || n.ptr != handle.data() + handle.size() || at >= widgets.size()) {
+            return nullptr;
+        }
+        return qobject_cast<Widget*>(widgets[at]);
+    }
+};
+
+// Every handle of the layout table joined to the window's widget, once; a
+// handle the window did not make stops the start with its name.
+template <typename Handle, typename Window, typename Row>
+ReachedControls reachedControls(const Window& window, std::span<const Row> rows) {
+    const auto count = static_cast<std::size_t>(Handle::Count);
+    ReachedControls reached{std::vector<QWidget*>(count, nullptr), std::vector<std::string>(count)};
+    for (const Row& row : rows) {
+        if (row.handle) {
+            const auto at = static_cast<std::size_t>(*row.handle);
+            reached.widgets[at] = window.control(*row.handle);
+            reached.names[at] = std::string(row.name);
+        }
+    }
+    for (std::size_t at = 0; at < count; ++at) {
+        if (!reached.widgets[at]) {
+            std::fprintf(stderr, "the window made no control for handle %zu (%s)\n", at,
+                         reached.names[at].c_str());
+            std::exit(1);
+        }
+    }
+    return reached;
+}
+
 // A console and its window, started; the window goes first.
 struct RunningConsole {
     std::unique_ptr<compass::ConsoleCore> console;
     std::unique_ptr<QWidget> window;
     std::function<ShownTexts()> shown; // as the window state holds them
+    ReachedControls controls;
 };
 
 // The window started on its console; what it shows, through its binding table.
-template <typename Console, typename Window>
+template <typename Handle, typename Console, typename Window, typename Row>
 RunningConsole started(std::unique_ptr<Console> console, std::unique_ptr<Window> window,
-                       std::span<const compass::ControlBinding<Console>> bindings) {
+                       std::span<const compass::ControlBinding<Console>> bindings,
+                       std::span<const Row> rows) {
     window->start();
     RunningConsole running;
     running.shown = [&console = *console, bindings] {
         return compass::shownTexts(bindings, console);
     };
+    running.controls = reachedControls<Handle>(*window, rows);
     running.console = std::move(console);
     running.window = std::move(window);
     return running;
 }
 
 RunningConsole startCompass25(compass::SerialLink& link, const compass::LocalTimeSource& clock) {
+    using compass::compass25::Form1;
     auto console = std::make_unique<compass::Console25>(link, compass::driveCFolder(), clock);
-    auto window = std::make_unique<compass::compass25::Form1>(*console);
-    QObject::connect(window.get(), &compass::compass25::Form1::exitFinished, qApp,
-                     &QCoreApplication::quit);
-    return started(std::move(console), std::move(window), compass::compass25::form1Bindings());
+    auto window = std::make_unique<Form1>(*console);
+    QObject::connect(window.get(), &Form1::exitFinished, qApp, &QCoreApplication::quit);
+    return started<compass::compass25::Control>(std::move(console), std::move(window),
+                                                compass::compass25::form1Bindings(),
+                                                compass::compass25::form1Controls());
 }
 
 RunningConsole startCompass20(compass::SerialLink& link, const compass::LocalTimeSource& clock) {
@@ -196,7 +251,9 @@ RunningConsole startCompass20(compass::SerialLink& link, const compass::LocalTim
         link, compass::Console20Folders{compass::driveCFolder(), compass::programFilesFolder()},
         clock);
     auto window = std::make_unique<compass::compass20::Form1>(*console);
-    return started(std::move(console), std::move(window), compass::compass20::form1Bindings());
+    return started<compass::compass20::Control>(std::move(console), std::move(window),
+                                                compass::compass20::form1Bindings(),
+                                                compass::compass20::form1Controls());
 }
 
 std::optional<compass::LocalDateTime> parseDate(const char* text) {
@@ -207,25 +264,27 @@ std::optional<compass::LocalDateTime> parseDate(const char* text) {
     return t;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+struct DriverOptions {
     std::optional<compass::LocalDateTime> fixedDate;
     bool quiet = false;
     int program = 25;
+};
+
+DriverOptions parseDriverOptions(int argc, char** argv) {
+    DriverOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--quiet") {
-            quiet = true;
+            options.quiet = true;
             continue;
         }
         if (i + 1 >= argc) {
             break;
         }
         if (option == "--console") {
-            program = std::atoi(argv[i + 1]);
+            options.program = std::atoi(argv[i + 1]);
         } else if (option == "--date") {
-            fixedDate = parseDate(argv[i + 1]);
+            options.fixedDate = parseDate(argv[i + 1]);
         } else if (option == "--file-size-limit") {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlim_t limit = std::strtoull(argv[i + 1], nullptr, 10);
@@ -234,10 +293,150 @@ int main(int argc, char** argv) {
         }
         ++i;
     }
+    return options;
+}
+
+// What the window state shows; the window draws it at most every few tens
+// of milliseconds, so a frame between two repaints is shown only here.
+void reportShown(const ShownTexts& shown) {
+    std::string line = "shown";
+    for (const auto& [name, text] : shown) {
+        line += std::string("\t") + name + "=" + text;
+    }
+    report(line);
+}
+
+// The handle and the text after it.
+std::pair<std::string, std::string> handleAndText(const std::string& rest) {
+    const auto gap = rest.find(' ');
+    return {rest.substr(0, gap), gap == std::string::npos ? "" : rest.substr(gap + 1)};
+}
+
+// The commands of the line, each answered on stdout.
+class CommandLine {
+public:
+    CommandLine(QWidget& window, const ReachedControls& controls, const WatchedLink& link,
+                const EventCounter& events)
+        : window_(window), controls_(controls), link_(link), events_(events) {}
+
+    void run(const std::string& command) {
+        const auto space = command.find(' ');
+        const std::string verb = command.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
+        if (verb == "click") {
+            click(rest);
+        } else if (verb == "text") {
+            type<QLineEdit>(rest, &QLineEdit::setText);
+        } else if (verb == "combo") {
+            type<QComboBox>(rest, &QComboBox::setEditText);
+        } else if (verb == "label") {
+            answer<QLabel>("label ", rest, &QLabel::text);
+        } else if (verb == "caption") {
+            answer<QPushButton>("caption ", rest, &QPushButton::text);
+        } else if (verb == "tooltip") {
+            tooltip(rest);
+        } else if (verb == "title") {
+            report("title\t" + window_.windowTitle().toStdString());
+        } else if (verb == "block") {
+            block();
+        } else if (verb == "events") {
+            report("events " + std::to_string(events_.count));
+        } else if (verb == "counts") {
+            counts();
+        } else if (verb == "close") {
+            window_.close();
+        } else {
+            report("unknown " + command);
+        }
+    }
+
+private:
+    void click(const std::string& handle) {
+        auto* button = controls_.get<QPushButton>(handle);
+        report(button ? "clicked " + handle : "no " + handle);
+        if (button) {
+            button->click();
+        }
+    }
+    template <typename Widget>
+    void type(const std::string& rest, void (Widget::*set)(const QString&)) {
+        const auto [handle, text] = handleAndText(rest);
+        auto* widget = controls_.get<Widget>(handle);
+        if (widget) {
+            (widget->*set)(QString::fromStdString(text));
+        }
+        report(widget ? "typed " + handle : "no " + handle);
+    }
+    template <typename Widget>
+    void answer(const std::string& verb, const std::string& handle,
+                QString (Widget::*get)() const) {
+        auto* widget = controls_.get<Widget>(handle);
+        report(widget ? verb + handle + "\t" + (widget->*get)().toStdString() : "no " + handle);
+    }
+    void tooltip(const std::string& handle) {
+        auto* widget = controls_.get<QWidget>(handle);
+        if (!widget) {
+            report("no " + handle);
+            return;
+        }
+        // As a pointer resting on it would: some tooltips are made only when
+        // they are about to show.
+        const QPoint inside(1, 1);
+        QHelpEvent hover(QEvent::ToolTip, inside, widget->mapToGlobal(inside));
+        QCoreApplication::sendEvent(widget, &hover);
+        QToolTip::hideText();
+        report("tooltip " + handle + "\t" + widget->toolTip().toStdString());
+    }
+    // The window thread stuck in a read that never returns, as in a file or
+    // device that gives nothing.
+    static void block() {
+        report("blocking");
+        int never[2];
+        if (::pipe(never) == 0) {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(never[0], &byte, 1);
+        }
+    }
+    void counts() const {
+        const auto& c = link_.counts();
+        report("counts " + std::to_string(c.frames) + " " + std::to_string(c.wrongLength) + " " +
+               std::to_string(c.badChecksum) + " " + std::to_string(c.bytes) + " " +
+               std::to_string(c.shortReads) + " " + std::to_string(c.longReads));
+    }
+
+    QWidget& window_;
+    const ReachedControls& controls_;
+    const WatchedLink& link_;
+    const EventCounter& events_;
+};
+
+// Runs every whole line of stdin as a command; its end closes the window.
+void readCommands(QSocketNotifier& input, std::string& pending, QWidget& window,
+                  CommandLine& commands) {
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+        input.setEnabled(false);
+        window.close();
+        return;
+    }
+    pending.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        const std::string command = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        commands.run(command);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const DriverOptions options = parseDriverOptions(argc, argv);
     compass::preferSocketRepaints();
     QApplication app(argc, argv);
     compass::useConsoleStyle(app);
     // The folder as the program holds it, so that a second copy meets it.
+    const int program = options.program;
     if (program != 25 && program != 20) {
         std::fprintf(stderr, "--console takes 25 or 20\n");
         return 2;
@@ -251,20 +450,11 @@ int main(int argc, char** argv) {
     EventCounter events;
     app.installEventFilter(&events);
 
-    // What the window state shows; the window draws it at most every few
-    // tens of milliseconds, so a frame between two repaints is shown only here.
     std::function<ShownTexts()> shown;
-    const std::function<void()> reportShown = [&shown] {
-        std::string line = "shown";
-        for (const auto& [name, text] : shown()) {
-            line += std::string("\t") + name + "=" + text;
-        }
-        report(line);
-    };
     WatchedLink link(program == 25 ? compass::addressedProtocol() : compass::legacyProtocol(),
-                     quiet, reportShown);
+                     options.quiet, [&shown] { reportShown(shown()); });
 
-    const compass::LocalTimeSource clock = [fixedDate] {
+    const compass::LocalTimeSource clock = [fixedDate = options.fixedDate] {
         return fixedDate ? *fixedDate : compass::localNow();
     };
     RunningConsole running =
@@ -277,90 +467,15 @@ int main(int argc, char** argv) {
     const compass::EndSignalNotifier onEndSignal(endSignals, [&window](int) { window.close(); });
     window.show();
 
+    CommandLine commands(window, running.controls, link, events);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            window.close();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string command = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            const auto space = command.find(' ');
-            const std::string verb = command.substr(0, space);
-            const std::string rest = space == std::string::npos ? "" : command.substr(space + 1);
-            if (verb == "click") {
-                auto* button = window.findChild<QPushButton*>(QString::fromStdString(rest));
-                report(button ? "clicked " + rest : "no " + rest);
-                if (button) {
-                    button->click();
-                }
-            } else if (verb == "text") {
-                const auto gap = rest.find(' ');
-                const std::string name = rest.substr(0, gap);
-                auto* edit = window.findChild<QLineEdit*>(QString::fromStdString(name));
-                if (edit) {
-                    edit->setText(QString::fromStdString(
-                        gap == std::string::npos ? "" : rest.substr(gap + 1)));
-                }
-                report(edit ? "typed " + name : "no " + name);
-            } else if (verb == "combo") {
-                const auto gap = rest.find(' ');
-                const std::string name = rest.substr(0, gap);
-                auto* combo = window.findChild<QComboBox*>(QString::fromStdString(name));
-                if (combo) {
-                    combo->setEditText(QString::fromStdString(
-                        gap == std::string::npos ? "" : rest.substr(gap + 1)));
-                }
-                report(combo ? "typed " + name : "no " + name);
-            } else if (verb == "label") {
-                auto* label = window.findChild<QLabel*>(QString::fromStdString(rest));
-                report("label " + rest + "\t" + (label ? label->text().toStdString() : "?"));
-            } else if (verb == "tooltip") {
-                auto* widget = window.findChild<QWidget*>(QString::fromStdString(rest));
-                if (widget) {
-                    // As a pointer resting on it would: some tooltips are made
-                    // only when they are about to show.
-                    const QPoint inside(1, 1);
-                    QHelpEvent hover(QEvent::ToolTip, inside, widget->mapToGlobal(inside));
-                    QCoreApplication::sendEvent(widget, &hover);
-                    QToolTip::hideText();
-                }
-                report("tooltip " + rest + "\t" + (widget ? widget->toolTip().toStdString() : "?"));
-            } else if (verb == "title") {
-                report("title\t" + window.windowTitle().toStdString());
-            } else if (verb == "block") {
-                // The window thread stuck in a read that never returns, as
-                // in a file or device that gives nothing.
-                report("blocking");
-                int never[2];
-                if (::pipe(never) == 0) {
-                    char byte = 0;
-                    [[maybe_unused]] const ssize_t got = ::read(never[0], &byte, 1);
-                }
-            } else if (verb == "caption") {
-                auto* button = window.findChild<QPushButton*>(QString::fromStdString(rest));
-                report("caption " + rest + "\t" + (button ? button->text().toStdString() : "?"));
-            } else if (verb == "events") {
-                report("events " + std::to_string(events.count));
-            } else if (verb == "counts") {
-                const auto& c = link.counts();
-                report("counts " + std::to_string(c.frames) + " " + std::to_string(c.wrongLength) +
-                       " " + std::to_string(c.badChecksum) + " " + std::to_string(c.bytes) + " " +
-                       std::to_string(c.shortReads) + " " + std::to_string(c.longReads));
-            } else if (verb == "close") {
-                window.close();
-            } else {
-                report("unknown " + command);
-            }
-        }
-    });
+    QObject::connect(&input, &QSocketNotifier::activated, &app,
+                     [&] { readCommands(input, pending, window, commands); });
     QObject::connect(&app, &QApplication::lastWindowClosed, &app, [&app] { app.quit(); });
+    for (std::size_t at = 0; at < running.controls.names.size(); ++at) {
+        report("control " + std::to_string(at) + " " + running.controls.names[at]);
+    }
     report("ready");
     return app.exec();
 }

@@ -34,6 +34,10 @@ public:
     template <typename Widget = QWidget> Widget* control(Control handle) const {
         return handles_.template get<Widget>(handle);
     }
+    // The control of a row of form1Controls(); null for a row of no table.
+    template <typename Widget = QWidget> Widget* control(const FormControl& row) const {
+        return qobject_cast<Widget*>(handles_.row(form1Controls(), row));
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

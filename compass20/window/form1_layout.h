@@ -22,9 +22,46 @@ enum class ControlKind {
     ComboBox,
 };
 
-// The controls that code outside the window reaches (the soak, the tests),
-// each carried by one row of the layout table.
-enum class Control { PortButton, PortNumber, BaudList, SingleOutput, Count };
+// The controls that code outside the window reaches (the soak, the tests,
+// the fault driver), each carried by one row of the layout table. Those both
+// windows have are named alike in both.
+enum class Control {
+    PortButton,
+    PortNumber,
+    BaudList,
+    PortLine, // Label22, the one status line, which also tells of a failed record write
+    EchoLine,
+    SingleOutput,
+    KeepRecord,         // Command26
+    ExitButton,         // Command22
+    HeadingLine,        // Label1
+    TiltPCaption,       // Label10
+    ActivityLamp,       // Label16
+    Rate1,              // Command1
+    Rate5,              // Command5
+    ContinuousOutput,   // Command111
+    NormalOutput,       // Command21
+    RecordAxisLimits,   // Command10
+    CalibrationStart,   // Command24
+    CalibrationEnd,     // Command23
+    StopRotation,       // Command14
+    XAxisMax,           // Command6
+    HeadingCaption,     // Label9
+    TiltRCaption,       // Label11
+    TemperatureCaption, // Label12
+    FieldXCaption,      // Label13
+    FieldYCaption,      // Label14
+    FieldZCaption,      // Label15
+    BaudCaption,        // Label23
+    PortCaption,        // Label21
+    TiltP,              // Label2
+    TiltR,              // Label3
+    Temperature,        // Label4
+    FieldX,             // Label5
+    FieldY,             // Label6
+    FieldZ,             // Label7
+    Count
+};
 
 // One control of Form1 at its design place, in layout units of 1/1440 inch.
 struct FormControl {

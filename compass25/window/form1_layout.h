@@ -22,9 +22,34 @@ enum class ControlKind {
     PortLamp,     // Shape3, a filled circle
 };
 
-// The controls that code outside the window reaches (the soak, the tests),
-// each carried by one row of the layout table.
-enum class Control { PortButton, PortNumber, BaudList, SingleOutput, StartRecording, Count };
+// The controls that code outside the window reaches (the soak, the tests,
+// the fault driver), each carried by one row of the layout table. Those both
+// windows have are named alike in both.
+enum class Control {
+    PortButton,
+    PortNumber,
+    BaudList,
+    PortLine, // the port row's status line
+    EchoLine,
+    SingleOutput,
+    KeepRecord,         // Command26
+    ExitButton,         // Command22
+    StartRecording,     // JL_SJ
+    AddressLine,        // Label25, which also tells of bad reads
+    CalibrationLine,    // Label21, which also tells of a failed record write
+    AddressBox,         // Text3
+    HeadingCaption,     // Label9
+    HeadingLine,        // Label1
+    TiltX,              // Label3
+    Temperature,        // Label4
+    ActivityLamp,       // Label16
+    PortLamp,           // Shape3
+    DisableFactoryCal,  // Command9
+    SoftIronStart,      // KSZD
+    SoftIronFigures,    // Label24
+    UploadCompensation, // Command8
+    Count
+};
 
 // One control of Form1 at its design place, in layout units of 1/1440 inch.
 struct FormControl {

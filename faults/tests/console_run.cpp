@@ -105,9 +105,11 @@ private:
 
 ProgramFacts facts(Program p) {
     if (p == Program::Compass25) {
-        return {"QM7160记录数据.txt", "Label21", "Label23", "Command22", "JL_SJ"};
+        return {"QM7160记录数据.txt",
+                {compass25::Control::CalibrationLine, std::nullopt},
+                WindowControl{compass25::Control::StartRecording, std::nullopt}};
     }
-    return {"罗盘数据记录.txt", "Label22", "Label22", "Command22", ""};
+    return {"罗盘数据记录.txt", kPortLine, std::nullopt};
 }
 
 Console::Console(Program program, const TestFolder& folder, Setup setup) : program_(program) {
@@ -140,6 +142,10 @@ Console::Console(Program program, const TestFolder& folder, Setup setup) : progr
             break;
         }
         ready = *line == "ready";
+        if (line->starts_with("control ")) {
+            // "control <handle> <name>", the handles in order
+            names_.push_back(line->substr(line->find(' ', 8) + 1));
+        }
     }
     if (!ready) {
         throw std::runtime_error("the console did not come up: " + process_->errorOutput());
@@ -187,35 +193,57 @@ std::string Console::answer(const std::string& command, const std::string& prefi
             return line->substr(prefix.size());
         }
         if (line->starts_with("no ")) {
-            throw std::runtime_error("the window has no control " + line->substr(3));
+            throw std::runtime_error("the window has no such control: handle " + line->substr(3));
         }
         take(*line);
     }
     throw std::runtime_error("no answer to \"" + command + "\": " + process_->errorOutput());
 }
 
-void Console::click(const std::string& name) {
-    answer("click " + name, "clicked " + name);
+std::size_t Console::handle(WindowControl control) const {
+    const std::optional<std::size_t> handle =
+        program_ == Program::Compass25
+            ? (control.in25 ? std::optional(static_cast<std::size_t>(*control.in25)) : std::nullopt)
+            : (control.in20 ? std::optional(static_cast<std::size_t>(*control.in20))
+                            : std::nullopt);
+    if (!handle || *handle >= names_.size()) {
+        throw std::logic_error("this console's window has no such control");
+    }
+    return *handle;
 }
 
-void Console::type(const std::string& name, const std::string& text) {
-    answer("text " + name + " " + text, "typed " + name);
+const std::string& Console::shownName(WindowControl control) const {
+    return names_[handle(control)];
+}
+
+void Console::click(WindowControl control) {
+    const std::string h = std::to_string(handle(control));
+    answer("click " + h, "clicked " + h);
+}
+
+void Console::type(WindowControl control, const std::string& text) {
+    const std::string h = std::to_string(handle(control));
+    answer("text " + h + " " + text, "typed " + h);
 }
 
 void Console::chooseBaud(const std::string& rate) {
-    answer("combo Combo1 " + rate, "typed Combo1");
+    const std::string h = std::to_string(handle(kBaudList));
+    answer("combo " + h + " " + rate, "typed " + h);
 }
 
-std::string Console::label(const std::string& name) {
-    return answer("label " + name, "label " + name + "\t");
+std::string Console::label(WindowControl control) {
+    const std::string h = std::to_string(handle(control));
+    return answer("label " + h, "label " + h + "\t");
 }
 
-std::string Console::caption(const std::string& name) {
-    return answer("caption " + name, "caption " + name + "\t");
+std::string Console::caption(WindowControl control) {
+    const std::string h = std::to_string(handle(control));
+    return answer("caption " + h, "caption " + h + "\t");
 }
 
-std::string Console::tooltip(const std::string& name) {
-    return answer("tooltip " + name, "tooltip " + name + "\t");
+std::string Console::tooltip(WindowControl control) {
+    const std::string h = std::to_string(handle(control));
+    return answer("tooltip " + h, "tooltip " + h + "\t");
 }
 
 std::string Console::title() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "child_process.h"
+#include "compass20/window/form1_layout.h"
+#include "compass25/window/form1_layout.h"
 #include "console_common/bytes.h"
 #include "protocol/protocol_description.h"
 #include "simulator_process.h"
@@ -51,13 +53,31 @@ inline int frameLength(Program p) {
     return p == Program::Compass25 ? 25 : 20;
 }
 
+// A control of a console's window by the window's own handle: a control
+// that both windows have carries both handles, one that only one window has
+// carries the one.
+struct WindowControl {
+    std::optional<compass25::Control> in25;
+    std::optional<compass20::Control> in20;
+};
+
+// The controls both windows have, and compass25's address line.
+using Control25 = compass25::Control;
+using Control20 = compass20::Control;
+inline constexpr WindowControl kPortButton{Control25::PortButton, Control20::PortButton};
+inline constexpr WindowControl kPortNumber{Control25::PortNumber, Control20::PortNumber};
+inline constexpr WindowControl kBaudList{Control25::BaudList, Control20::BaudList};
+inline constexpr WindowControl kPortLine{Control25::PortLine, Control20::PortLine};
+inline constexpr WindowControl kEchoLine{Control25::EchoLine, Control20::EchoLine};
+inline constexpr WindowControl kKeepRecord{Control25::KeepRecord, Control20::KeepRecord};
+inline constexpr WindowControl kExitButton{Control25::ExitButton, Control20::ExitButton};
+inline constexpr WindowControl kAddressLine{Control25::AddressLine, std::nullopt};
+
 // What the console's failure texts and record files are called.
 struct ProgramFacts {
-    std::string recordFile;   // the file every shown frame goes to
-    std::string failureLabel; // where a failed record write is shown
-    std::string portLabel;    // where "串口不存在" is shown
-    std::string exitButton;   // "结  束" / "结束"
-    std::string recordButton; // the button that switches the record on; empty when always on
+    std::string recordFile;                    // the file every shown frame goes to
+    WindowControl failureLabel;                // where a failed record write is shown
+    std::optional<WindowControl> recordButton; // switches the record on; none when always on
 };
 ProgramFacts facts(Program p);
 
@@ -81,12 +101,14 @@ public:
     Program program() const { return program_; }
     ChildProcess& process() { return *process_; }
 
-    void click(const std::string& name);
-    void type(const std::string& name, const std::string& text);
-    void chooseBaud(const std::string& rate); // typed into Combo1
-    std::string label(const std::string& name);
-    std::string caption(const std::string& name); // of a push button
-    std::string tooltip(const std::string& name);
+    void click(WindowControl control);
+    void type(WindowControl control, const std::string& text);
+    void chooseBaud(const std::string& rate); // typed into the baud list
+    std::string label(WindowControl control);
+    std::string caption(WindowControl control); // of a push button
+    std::string tooltip(WindowControl control);
+    // The control's name in the shown labels of a read.
+    const std::string& shownName(WindowControl control) const;
     std::string title(); // the window's caption
     // Sticks the window thread in a read that never returns.
     void block();
@@ -112,10 +134,14 @@ public:
 private:
     std::string answer(const std::string& command, const std::string& prefix);
     void take(const std::string& line);
+    // The control's handle in this console's window, as the driver's line
+    // names it; a control the window does not have is a fault of the test.
+    std::size_t handle(WindowControl control) const;
 
     Program program_;
     std::unique_ptr<ChildProcess> process_;
     std::vector<Read> reads_;
+    std::vector<std::string> names_; // by handle, as the driver reported them at start
 };
 
 // compass-sim on the test folder's ports.

@@ -24,11 +24,11 @@ inline std::vector<std::string> fullRate(Program) {
 // then the port.
 inline void startStreaming(Console& console) {
     console.chooseBaud("38400");
-    if (const std::string record = facts(console.program()).recordButton; !record.empty()) {
-        console.click(record);
+    if (const auto record = facts(console.program()).recordButton) {
+        console.click(*record);
     }
-    console.click("Command25");
-    ASSERT_EQ(console.caption("Command25"), kClosePort);
+    console.click(kPortButton);
+    ASSERT_EQ(console.caption(kPortButton), kClosePort);
 }
 
 // The reads that held a good frame and were shown, in order.
@@ -44,14 +44,14 @@ inline std::vector<const Read*> goodFramesRead(const Console& c) {
 
 // How often the label turned to `text` over the reads: a failure reported once
 // turns it once and leaves it there.
-inline int timesTurnedTo(const Console& c, const std::string& label, const std::string& text) {
+inline int timesTurnedTo(const Console& c, WindowControl label, const std::string& text) {
     int turns = 0;
     bool showing = false;
     for (const Read& read : c.reads()) {
         if (!read.shown) {
             continue;
         }
-        const auto it = read.shown->find(label);
+        const auto it = read.shown->find(c.shownName(label));
         const bool now = it != read.shown->end() && it->second == text;
         turns += now && !showing ? 1 : 0;
         showing = now;
@@ -60,13 +60,13 @@ inline int timesTurnedTo(const Console& c, const std::string& label, const std::
 }
 
 // Frames shown after the first one that showed the label with `text`.
-inline int framesShownAfter(const Console& c, const std::string& label, const std::string& text) {
+inline int framesShownAfter(const Console& c, WindowControl label, const std::string& text) {
     int after = -1;
     for (const Read& read : c.reads()) {
         if (!read.shown) {
             continue;
         }
-        const auto it = read.shown->find(label);
+        const auto it = read.shown->find(c.shownName(label));
         if (after < 0 && it != read.shown->end() && it->second == text) {
             after = 0;
         } else if (after >= 0 && goodFrame(c.program(), read.bytes)) {

@@ -96,13 +96,13 @@ TEST_P(EachConsole, FloodedLine) {
         // The counts come with each read; the window draws up to a frame
         // interval later.
         EXPECT_TRUE(
-            console.pumpUntil([&] { return console.label("Label25") == "数据接收错误"; }, 5s))
-            << console.label("Label25");
+            console.pumpUntil([&] { return console.label(kAddressLine) == "数据接收错误"; }, 5s))
+            << console.label(kAddressLine);
     } else {
-        EXPECT_EQ(console.label("Label8"), ""); // compass20 drops them without a word
+        EXPECT_EQ(console.label(kEchoLine), ""); // compass20 drops them without a word
     }
-    console.click("Command25");
-    EXPECT_EQ(console.caption("Command25"), kOpenPort);
+    console.click(kPortButton);
+    EXPECT_EQ(console.caption(kPortButton), kOpenPort);
     flood->stop();
     EXPECT_GT(flood->written(), kFloodBytes);
     flood.reset();
@@ -110,8 +110,8 @@ TEST_P(EachConsole, FloodedLine) {
     // The line behaves again: frames with pauses between them. Whatever of the
     // flood still waited on the line comes first, as a read of a wrong length;
     // while it fills the line a frame may not fit, and a cut one is no frame.
-    console.click("Command25");
-    ASSERT_EQ(console.caption("Command25"), kClosePort);
+    console.click(kPortButton);
+    ASSERT_EQ(console.caption(kPortButton), kClosePort);
     const long long framesBefore = console.counts()[kFrames];
     const bool taken = console.pumpUntil(
         [&] {
@@ -122,8 +122,8 @@ TEST_P(EachConsole, FloodedLine) {
         30s);
     EXPECT_TRUE(taken) << console.process().errorOutput();
     EXPECT_TRUE(
-        console.pumpUntil([&] { return console.label("Label8").substr(0, 6) == "30 31 "; }, 5s))
-        << console.label("Label8");
+        console.pumpUntil([&] { return console.label(kEchoLine).substr(0, 6) == "30 31 "; }, 5s))
+        << console.label(kEchoLine);
     EXPECT_EQ(console.close(), std::optional<int>(0));
 }
 

@@ -71,14 +71,14 @@ TEST_P(HostileFile, NothingIsWrittenThroughIt) {
 
     const bool dataRecord = std::string_view(c.file) == "罗盘数据记录.txt";
     const bool frameRecord = std::string_view(c.file) == "QM7160记录数据.txt";
-    const std::string label = facts(c.program).failureLabel;
+    const WindowControl label = facts(c.program).failureLabel;
     if (frameRecord) {
         EXPECT_EQ(console.label(label), kRecordWriteFailed);
     } else {
         EXPECT_EQ(timesTurnedTo(console, label, kRecordWriteFailed), 0);
     }
 
-    console.click(facts(c.program).exitButton);
+    console.click(kExitButton);
     const auto status = console.process().waitExit(20s);
     ASSERT_TRUE(status) << console.process().errorOutput();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;

@@ -15,15 +15,15 @@ TEST_P(EachConsole, TwoKeptRunsInOneMinute) {
         Console console(program, folder, {sameMinute, {}});
         startStreaming(console);
         ASSERT_TRUE(console.waitForFrames(10)) << console.process().errorOutput();
-        console.click("Command26");
-        console.click(facts(program).exitButton);
+        console.click(kKeepRecord);
+        console.click(kExitButton);
         ASSERT_TRUE(console.process().waitExit(20s)) << console.process().errorOutput();
         firstRunLines = goodFramesRead(console).size();
     }
     {
         Console console(program, folder, {sameMinute, {}});
-        console.click("Command26");
-        console.click(facts(program).exitButton);
+        console.click(kKeepRecord);
+        console.click(kExitButton);
         ASSERT_TRUE(console.process().waitExit(20s)) << console.process().errorOutput();
     }
 

@@ -28,9 +28,10 @@ std::string echoOf(const ByteBuffer& bytes) {
 }
 
 // Everything the window shows of a frame, apart from the status line.
-std::map<std::string, std::string> readouts(const std::map<std::string, std::string>& shown) {
+std::map<std::string, std::string> readouts(const std::map<std::string, std::string>& shown,
+                                            const std::string& statusLine) {
     auto kept = shown;
-    kept.erase("Label25");
+    kept.erase(statusLine);
     return kept;
 }
 
@@ -48,9 +49,13 @@ TEST_P(EachConsole, NoisyLine) {
     Console console(program, folder);
     startStreaming(console);
     console.pump(noisyFor());
-    console.click("Command25"); // the port closes before the line goes
+    console.click(kPortButton); // the port closes before the line goes
     console.pump(200ms);
 
+    const std::string echoLine = console.shownName(kEchoLine);
+    // compass20 tells nothing of a bad read.
+    const std::string statusLine =
+        program == Program::Compass25 ? console.shownName(kAddressLine) : std::string();
     int good = 0, wrongLength = 0, badChecksum = 0;
     std::optional<std::map<std::string, std::string>> last;
     for (const Read& read : console.reads()) {
@@ -61,17 +66,18 @@ TEST_P(EachConsole, NoisyLine) {
         const bool whole = static_cast<int>(read.bytes.size()) == frameLength(program);
         if (goodFrame(program, read.bytes)) {
             ++good;
-            EXPECT_EQ(shown.at("Label8"), echoOf(read.bytes));
+            EXPECT_EQ(shown.at(echoLine), echoOf(read.bytes));
             if (program == Program::Compass25) {
-                EXPECT_EQ(shown.at("Label25"), "当前地址: " + std::to_string(read.bytes[3]));
+                EXPECT_EQ(shown.at(statusLine), "当前地址: " + std::to_string(read.bytes[3]));
             }
         } else {
             whole ? ++badChecksum : ++wrongLength;
             if (program == Program::Compass25) {
-                EXPECT_EQ(shown.at("Label25"), whole ? "数据校验错误" : "数据接收错误");
+                EXPECT_EQ(shown.at(statusLine), whole ? "数据校验错误" : "数据接收错误");
             }
             if (last) {
-                EXPECT_EQ(readouts(shown), readouts(*last)) << read.bytes.size() << " bytes";
+                EXPECT_EQ(readouts(shown, statusLine), readouts(*last, statusLine))
+                    << read.bytes.size() << " bytes";
             }
         }
         last = shown;

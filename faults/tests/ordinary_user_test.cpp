@@ -76,12 +76,12 @@ TEST_P(EachConsole, LeftoverThatCannotBeMovedAside) {
             GTEST_SKIP() << "this file system cannot hold a folder unchanged for the superuser";
         }
         Console console(program, folder);
-        const std::string label = facts(program).failureLabel;
+        const WindowControl label = facts(program).failureLabel;
         EXPECT_EQ(console.label(label), kRecordWriteFailed);
         startStreaming(console);
         ASSERT_TRUE(console.waitForFrames(30)) << console.process().errorOutput();
-        console.click("Command26"); // keep: the rename at exit must leave it too
-        console.click(facts(program).exitButton);
+        console.click(kKeepRecord); // keep: the rename at exit must leave it too
+        console.click(kExitButton);
         const auto status = console.process().waitExit(20s);
         ASSERT_TRUE(status) << console.process().errorOutput();
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
@@ -102,10 +102,10 @@ TEST_P(EachConsole, UnreadablePortsFolder) {
     // No rights at all, so that the owner may not read it either.
     ASSERT_EQ(::chmod(folder.ports().c_str(), 0), 0);
     Console console(program, folder, {{}, {}, true});
-    console.type("Text2", "1");
-    console.click("Command25");
-    EXPECT_EQ(console.label(facts(program).portLabel), "串口无访问权限");
-    EXPECT_NE(console.caption("Command25"), kClosePort);
+    console.type(kPortNumber, "1");
+    console.click(kPortButton);
+    EXPECT_EQ(console.label(kPortLine), "串口无访问权限");
+    EXPECT_NE(console.caption(kPortButton), kClosePort);
     EXPECT_EQ(console.close(), std::optional<int>(0));
     expectModestMemory(console);
     ::chmod(folder.ports().c_str(), 0755);

@@ -63,14 +63,14 @@ TEST_P(NoSerialDevice, ClickSaysThePortIsNotThere) {
     fs::create_symlink(target, folder.ports() / "com1");
 
     Console console(c.program, folder);
-    console.type("Text2", "1");
-    console.click("Command25");
-    const std::string label = facts(c.program).portLabel;
+    console.type(kPortNumber, "1");
+    console.click(kPortButton);
+    const WindowControl label = kPortLine;
     EXPECT_EQ(console.label(label), kPortNotFound);
-    EXPECT_NE(console.tooltip("Text2").find(target.string()), std::string::npos)
-        << console.tooltip("Text2");
-    console.click("Command25");
-    EXPECT_EQ(console.caption("Command25"), kOpenPort);
+    EXPECT_NE(console.tooltip(kPortNumber).find(target.string()), std::string::npos)
+        << console.tooltip(kPortNumber);
+    console.click(kPortButton);
+    EXPECT_EQ(console.caption(kPortButton), kOpenPort);
     EXPECT_EQ(console.close(), std::optional<int>(0));
     expectModestMemory(console);
     if (listener >= 0) {

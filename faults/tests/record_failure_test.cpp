@@ -21,7 +21,7 @@ TEST(RecordFailure, FrameRecordIsALinkToAFullDevice) {
     startStreaming(console);
 
     ASSERT_TRUE(console.waitForFrames(60)) << console.process().errorOutput();
-    const std::string label = facts(program).failureLabel;
+    const WindowControl label = facts(program).failureLabel;
     EXPECT_EQ(console.label(label), kRecordWriteFailed);
     EXPECT_EQ(timesTurnedTo(console, label, kRecordWriteFailed), 1);
     EXPECT_GE(framesShownAfter(console, label, kRecordWriteFailed), 40);
@@ -39,7 +39,7 @@ TEST_P(EachConsole, DiskFullInMidRun) {
     Console console(program, folder, {{"--file-size-limit", std::to_string(kLimit)}, {}});
     startStreaming(console);
 
-    const std::string label = facts(program).failureLabel;
+    const WindowControl label = facts(program).failureLabel;
     ASSERT_TRUE(console.pumpUntil(
         [&] { return framesShownAfter(console, label, kRecordWriteFailed) >= 30; }, 60s))
         << console.process().errorOutput();
@@ -68,7 +68,7 @@ TEST_P(EachConsole, DriveCFolderReplacedByAFile) {
     fs::rename(folder.driveC(), moved);
     std::ofstream(folder.driveC()) << "not a folder\n";
 
-    const std::string label = facts(program).failureLabel;
+    const WindowControl label = facts(program).failureLabel;
     ASSERT_TRUE(console.pumpUntil(
         [&] { return framesShownAfter(console, label, kRecordWriteFailed) >= 30; }, 60s))
         << console.process().errorOutput();
@@ -83,7 +83,7 @@ TEST_P(EachConsole, DriveCFolderReplacedByAFile) {
     ASSERT_TRUE(console.waitForFrames(20));
     // No frame after the port closes: every line in the file is one whose
     // report came before the click's answer.
-    console.click("Command25");
+    console.click(kPortButton);
     const RecordFile resumed = readRecordFile(folder.driveC() / facts(program).recordFile);
     EXPECT_GE(resumed.lines.size(), written.lines.size() + 10);
     expectRecordOfSomeShownFrames(console, resumed);
@@ -100,7 +100,7 @@ TEST_P(EachConsole, DriveCFolderIsAFile) {
     startStreaming(console);
 
     ASSERT_TRUE(console.waitForFrames(40)) << console.process().errorOutput();
-    const std::string label = facts(program).failureLabel;
+    const WindowControl label = facts(program).failureLabel;
     EXPECT_EQ(console.label(label), kRecordWriteFailed);
     EXPECT_EQ(timesTurnedTo(console, label, kRecordWriteFailed), 1);
     EXPECT_GE(framesShownAfter(console, label, kRecordWriteFailed), 20);

@@ -24,15 +24,15 @@ TEST_P(UnplugTest, PortClosesAndOpensAgainWhenTheDeviceIsBack) {
     TestFolder folder;
     auto sim = std::make_unique<Simulator>(program, folder, fullRate(program), kPort);
     Console console(program, folder);
-    console.type("Text2", std::to_string(kPort));
+    console.type(kPortNumber, std::to_string(kPort));
     startStreaming(console);
     ASSERT_TRUE(console.waitForFrames(20)) << console.process().errorOutput();
 
     unplug.cleanly ? sim->stop() : sim->kill();
-    const std::string label = facts(program).portLabel;
+    const WindowControl label = kPortLine;
     ASSERT_TRUE(console.pumpUntil([&] { return console.label(label) == kPortNotFound; }, 10s))
         << console.process().errorOutput();
-    EXPECT_EQ(console.caption("Command25"), kOpenPort);
+    EXPECT_EQ(console.caption(kPortButton), kOpenPort);
 
     // A port left open on a vanished device is reported by the event loop
     // again and again; a closed one is quiet.
@@ -45,20 +45,20 @@ TEST_P(UnplugTest, PortClosesAndOpensAgainWhenTheDeviceIsBack) {
     // behind may lead to a line another program has opened since, which then
     // opens, as any named device would.)
     if (unplug.cleanly) {
-        console.click("Command25");
+        console.click(kPortButton);
         EXPECT_EQ(console.label(label), kPortNotFound);
-        ASSERT_EQ(console.caption("Command25"), kOpenPort);
+        ASSERT_EQ(console.caption(kPortButton), kOpenPort);
     }
 
     sim = std::make_unique<Simulator>(program, folder, fullRate(program), kPort);
     if (unplug.cleanly) {
         // The click above ended the wait for the device: a click opens it.
-        console.click("Command25");
-        EXPECT_EQ(console.caption("Command25"), kClosePort);
+        console.click(kPortButton);
+        EXPECT_EQ(console.caption(kPortButton), kClosePort);
     } else {
         // Still waiting: the same link comes back, and the port opens by itself.
         EXPECT_TRUE(
-            console.pumpUntil([&] { return console.caption("Command25") == kClosePort; }, 20s))
+            console.pumpUntil([&] { return console.caption(kPortButton) == kClosePort; }, 20s))
             << console.label(label);
     }
     EXPECT_TRUE(console.waitForFrames(20))

@@ -13,11 +13,11 @@ TEST_P(EachConsole, WrongBaudRateShowsOnlyErrorsUntilTheRateIsPicked) {
     // Frames far apart: a read never holds the bytes of two.
     Simulator sim(program, folder, {"--baud", "38400", "--fps", "10"});
     Console console(program, folder);
-    if (const std::string record = facts(program).recordButton; !record.empty()) {
-        console.click(record);
+    if (const auto record = facts(program).recordButton) {
+        console.click(*record);
     }
-    console.click("Command25"); // at the window's 9600
-    ASSERT_EQ(console.caption("Command25"), kClosePort);
+    console.click(kPortButton); // at the window's 9600
+    ASSERT_EQ(console.caption(kPortButton), kClosePort);
 
     ASSERT_TRUE(console.pumpUntil([&] { return console.reads().size() >= 20; }, 20s))
         << sim.process().errorOutput();
@@ -26,7 +26,7 @@ TEST_P(EachConsole, WrongBaudRateShowsOnlyErrorsUntilTheRateIsPicked) {
     }
     EXPECT_EQ(console.shownFrames(), 0);
     if (program == Program::Compass25) {
-        EXPECT_EQ(console.label("Label25"), "数据接收错误");
+        EXPECT_EQ(console.label(kAddressLine), "数据接收错误");
     }
     const fs::path record = folder.driveC() / fs::u8path(facts(program).recordFile);
     EXPECT_TRUE(!fs::exists(record) || fs::file_size(record) == 0);

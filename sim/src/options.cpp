@@ -71,134 +71,141 @@ std::string usageText() {
            "SIGTERM) a line on standard error counts the frames sent whole and the damaged ones.\n";
 }
 
-std::variant<Options, HelpRequested, std::string>
-parseOptions(const std::vector<std::string>& args) {
-    Options options;
-    using Setter = std::function<std::optional<std::string>(const std::string&)>;
-    const auto share = [](double& target) -> Setter {
-        return [&target](const std::string& text) -> std::optional<std::string> {
-            const auto value = realNumber(text);
-            if (!value || *value < 0 || *value > 1) {
-                return "a share from 0 to 1";
-            }
-            target = *value;
-            return std::nullopt;
-        };
+namespace {
+
+// Takes the text of an option's value into the options, or says what the
+// option takes.
+using Setter = std::function<std::optional<std::string>(const std::string&)>;
+
+// A real number within [lowest, highest] (above lowest, when `aboveLowest`).
+template <typename Target>
+Setter real(Target& target, double lowest, double highest, std::string takes,
+            bool aboveLowest = false) {
+    return [&target, lowest, highest, takes = std::move(takes),
+            aboveLowest](const std::string& text) -> std::optional<std::string> {
+        const auto value = realNumber(text);
+        if (!value || *value < lowest || (aboveLowest && *value == lowest) || *value > highest) {
+            return takes;
+        }
+        target = *value;
+        return std::nullopt;
     };
-    const auto whole = [](auto& target, long long lowest, long long highest) -> Setter {
-        return [&target, lowest, highest](const std::string& text) -> std::optional<std::string> {
-            const auto value = wholeNumber(text);
-            if (!value || *value < lowest || *value > highest) {
-                return "a whole number from " + std::to_string(lowest) + " to " +
-                       std::to_string(highest);
-            }
-            target = static_cast<std::remove_reference_t<decltype(target)>>(*value);
-            return std::nullopt;
-        };
+}
+
+Setter share(double& target) {
+    return real(target, 0, 1, "a share from 0 to 1");
+}
+
+template <typename Target> Setter whole(Target& target, long long lowest, long long highest) {
+    return [&target, lowest, highest](const std::string& text) -> std::optional<std::string> {
+        const auto value = wholeNumber(text);
+        if (!value || *value < lowest || *value > highest) {
+            return "a whole number from " + std::to_string(lowest) + " to " +
+                   std::to_string(highest);
+        }
+        target = static_cast<Target>(*value);
+        return std::nullopt;
     };
-    const auto file = [](std::filesystem::path& target) -> Setter {
-        return [&target](const std::string& text) -> std::optional<std::string> {
+}
+
+// Any text but an empty one, which `takes` names.
+template <typename Target> Setter nonEmpty(Target& target, std::string takes) {
+    return
+        [&target, takes = std::move(takes)](const std::string& text) -> std::optional<std::string> {
             if (text.empty()) {
-                return "a file";
+                return takes;
             }
             target = text;
             return std::nullopt;
         };
+}
+
+// One of two words, each with its value.
+template <typename Target>
+Setter either(Target& target, std::string first, Target firstValue, std::string second,
+              Target secondValue) {
+    return [&target, first = std::move(first), firstValue, second = std::move(second),
+            secondValue](const std::string& text) -> std::optional<std::string> {
+        if (text != first && text != second) {
+            return first + " or " + second;
+        }
+        target = text == first ? firstValue : secondValue;
+        return std::nullopt;
     };
-    std::uint32_t address = options.address;
-    const std::map<std::string, Setter> setters = {
-        {"--protocol",
-         [&options](const std::string& text) -> std::optional<std::string> {
-             if (text != "25" && text != "20") {
-                 return "25 or 20";
-             }
-             options.protocol = text == "25" ? 25 : 20;
-             return std::nullopt;
-         }},
+}
+
+// Each part must stay within what the frame's 16 bits carry.
+Setter hardIron(HardIronOffset& target) {
+    return [&target](const std::string& text) -> std::optional<std::string> {
+        std::array<double, 3> parts{};
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const std::size_t comma = text.find(',', from);
+            if ((i + 1 < parts.size()) == (comma == std::string::npos)) {
+                return "three numbers X,Y,Z";
+            }
+            const auto value = realNumber(text.substr(from, comma - from));
+            if (!value || std::abs(*value) > 2) {
+                return "three numbers X,Y,Z from -2 to 2";
+            }
+            parts[i] = *value;
+            from = comma + 1;
+        }
+        target = {parts[0], parts[1], parts[2]};
+        return std::nullopt;
+    };
+}
+
+// Every option with a value, by its name; the address goes to `address`
+// first, a wider number, so that its range can be checked.
+std::map<std::string, Setter> optionSetters(Options& options, std::uint32_t& address) {
+    return {
+        {"--protocol", either(options.protocol, "25", 25, "20", 20)},
         {"--port", whole(options.port, 1, 32767)},
         {"--baud", whole(options.baud, 50, 4000000)},
-        {"--fps",
-         [&options](const std::string& text) -> std::optional<std::string> {
-             const auto value = realNumber(text);
-             if (!value || *value <= 0 || *value > 1000) {
-                 return "frames a second, above 0";
-             }
-             options.fps = *value;
-             return std::nullopt;
-         }},
-        {"--pause",
-         [&options](const std::string& text) -> std::optional<std::string> {
-             const auto value = realNumber(text);
-             if (!value || *value < 0 || *value > 60000) {
-                 return "milliseconds from 0 to 60000";
-             }
-             options.pauseMs = *value;
-             return std::nullopt;
-         }},
-        {"--pace",
-         [&options](const std::string& text) -> std::optional<std::string> {
-             if (text != "byte" && text != "frame") {
-                 return "byte or frame";
-             }
-             options.pacing = text == "byte" ? Pacing::Byte : Pacing::Frame;
-             return std::nullopt;
-         }},
+        {"--fps", real(options.fps, 0, 1000, "frames a second, above 0", true)},
+        {"--pause", real(options.pauseMs, 0, 60000, "milliseconds from 0 to 60000")},
+        {"--pace", either(options.pacing, "byte", Pacing::Byte, "frame", Pacing::Frame)},
         {"--address", whole(address, 0, 255)},
-        {"--ports-folder",
-         [&options](const std::string& text) -> std::optional<std::string> {
-             if (text.empty()) {
-                 return "a folder";
-             }
-             options.portsFolder = text;
-             return std::nullopt;
-         }},
-        {"--turn",
-         [&options](const std::string& text) -> std::optional<std::string> {
-             const auto value = realNumber(text);
-             if (!value || *value < 0 || *value > 3600) {
-                 return "degrees a second from 0 to 3600";
-             }
-             options.turn = *value;
-             return std::nullopt;
-         }},
-        {"--hard-iron",
-         [&options](const std::string& text) -> std::optional<std::string> {
-             // Each part must stay within what the frame's 16 bits carry.
-             std::array<double, 3> parts{};
-             std::size_t from = 0;
-             for (std::size_t i = 0; i < parts.size(); ++i) {
-                 const std::size_t comma = text.find(',', from);
-                 if ((i + 1 < parts.size()) == (comma == std::string::npos)) {
-                     return "three numbers X,Y,Z";
-                 }
-                 const auto value = realNumber(text.substr(from, comma - from));
-                 if (!value || std::abs(*value) > 2) {
-                     return "three numbers X,Y,Z from -2 to 2";
-                 }
-                 parts[i] = *value;
-                 from = comma + 1;
-             }
-             options.hardIron = {parts[0], parts[1], parts[2]};
-             return std::nullopt;
-         }},
+        {"--ports-folder", nonEmpty(options.portsFolder, "a folder")},
+        {"--turn", real(options.turn, 0, 3600, "degrees a second from 0 to 3600")},
+        {"--hard-iron", hardIron(options.hardIron)},
         {"--bad-checksum", share(options.faults.badChecksum)},
         {"--split", share(options.faults.split)},
         {"--merge", share(options.faults.merge)},
         {"--noise", share(options.faults.noise)},
         {"--seed", whole(options.seed, 0, 4294967295LL)},
-        {"--sent", file(options.sentLog)},
-        {"--replay", file(options.replay)},
-        {"--speed",
-         [&options](const std::string& text) -> std::optional<std::string> {
-             const auto value = realNumber(text);
-             if (!value || *value < 0.001 || *value > 1000) {
-                 return "a speed from 0.001 to 1000";
-             }
-             options.speed = *value;
-             return std::nullopt;
-         }},
+        {"--sent", nonEmpty(options.sentLog, "a file")},
+        {"--replay", nonEmpty(options.replay, "a file")},
+        {"--speed", real(options.speed, 0.001, 1000, "a speed from 0.001 to 1000")},
     };
+}
 
+// The options that do not go together.
+std::optional<std::string> clash(const Options& options, const std::vector<std::string>& args) {
+    const Faults& f = options.faults;
+    if (f.badChecksum + f.split + f.merge + f.noise > 1 + 1e-9) {
+        return "the fault shares add up to more than 1";
+    }
+    if (options.protocol == 20 && f.badChecksum > 0) {
+        return "--bad-checksum: frames of protocol 20 carry no checksum";
+    }
+    if (options.replay.empty() && std::find(args.begin(), args.end(), "--speed") != args.end()) {
+        return "--speed belongs to --replay";
+    }
+    if (!options.replay.empty() && (f.any() || !options.sentLog.empty())) {
+        return "--replay plays the file as it was recorded: no faults, no --sent";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<Options, HelpRequested, std::string>
+parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    std::uint32_t address = options.address;
+    const std::map<std::string, Setter> setters = optionSetters(options, address);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") {
@@ -220,18 +227,8 @@ parseOptions(const std::vector<std::string>& args) {
         }
     }
     options.address = static_cast<std::uint8_t>(address);
-    const Faults& f = options.faults;
-    if (f.badChecksum + f.split + f.merge + f.noise > 1 + 1e-9) {
-        return std::string("the fault shares add up to more than 1");
-    }
-    if (options.protocol == 20 && f.badChecksum > 0) {
-        return std::string("--bad-checksum: frames of protocol 20 carry no checksum");
-    }
-    if (options.replay.empty() && std::find(args.begin(), args.end(), "--speed") != args.end()) {
-        return std::string("--speed belongs to --replay");
-    }
-    if (!options.replay.empty() && (f.any() || !options.sentLog.empty())) {
-        return std::string("--replay plays the file as it was recorded: no faults, no --sent");
+    if (auto problem = clash(options, args)) {
+        return std::move(*problem);
     }
     return options;
 }

@@ -1,4 +1,5 @@
 #include "../drive_c_folder.h"
+#include "compass20/command_buttons.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
@@ -40,12 +41,14 @@ protected:
         form.show();
     }
 
+    // The dial's parts, the direction letters and the banner, which the
+    // shared drawing layer makes under their design names.
     template <typename T> T* find(const char* name) {
         T* widget = form.findChild<T*>(QString::fromUtf8(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    QString text(const char* label) { return find<QLabel>(label)->text(); }
+    QString text(Control label) { return form.control<QLabel>(label)->text(); }
 
     testing::DriveCFolder root;
     FakeLink link;
@@ -68,9 +71,16 @@ TEST_F(Form1Test, FixedSizeWindowWithItsDesignCaption) {
 }
 
 TEST_F(Form1Test, EveryButtonWithItsCaptionTooltipStateAndPlace) {
-    for (const LegacyButton& b : legacyButtons()) {
-        SCOPED_TRACE(std::string(b.name));
-        auto* button = find<QPushButton>(std::string(b.name).c_str());
+    int commandButtons = 0;
+    for (const FormControl& row : form1Controls()) {
+        if (row.kind != ControlKind::CommandButton) {
+            continue;
+        }
+        ++commandButtons;
+        SCOPED_TRACE(std::string(row.name));
+        // The start joined the two tables by the name.
+        const LegacyButton& b = *findLegacyButton(row.name);
+        auto* button = form.control<QPushButton>(row);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text().toStdString(), b.caption);
         EXPECT_EQ(button->toolTip().toStdString(), b.tooltip);
@@ -78,81 +88,90 @@ TEST_F(Form1Test, EveryButtonWithItsCaptionTooltipStateAndPlace) {
         EXPECT_TRUE(button->isVisible());
         EXPECT_EQ(button->size(), QSize(81, 33)); // 1215 x 495
     }
-    EXPECT_EQ(find<QPushButton>("Command26")->text(), "保存文件");
-    EXPECT_EQ(find<QPushButton>("Command22")->text(), "结束");
+    EXPECT_EQ(commandButtons, static_cast<int>(legacyButtons().size()));
+    EXPECT_EQ(form.control<QPushButton>(Control::KeepRecord)->text(), "保存文件");
+    EXPECT_EQ(form.control<QPushButton>(Control::ExitButton)->text(), "结束");
     EXPECT_EQ(form.control<QPushButton>(Control::PortButton)->text(), "打开串口");
 
+    using enum Control;
     struct Place {
-        const char* name;
+        Control control;
         int left, top;
     };
-    for (const Place& p : {Place{"Command1", 720, 4680}, Place{"Command21", 8640, 6840},
-                           Place{"Command5", 720, 7560}, Place{"Command10", 2280, 7560},
-                           Place{"Command25", 6960, 7800}, Place{"Command22", 8640, 7680},
-                           Place{"Command24", 5400, 6840}, Place{"Command14", 3840, 6120}}) {
-        EXPECT_EQ(find<QWidget>(p.name)->pos(), QPoint(unitsToPixels(p.left), unitsToPixels(p.top)))
-            << p.name;
+    for (const Place& p : {Place{Rate1, 720, 4680}, Place{NormalOutput, 8640, 6840},
+                           Place{Rate5, 720, 7560}, Place{RecordAxisLimits, 2280, 7560},
+                           Place{PortButton, 6960, 7800}, Place{ExitButton, 8640, 7680},
+                           Place{CalibrationStart, 5400, 6840}, Place{StopRotation, 3840, 6120}}) {
+        const QWidget* widget = form.control(p.control);
+        EXPECT_EQ(widget->pos(), QPoint(unitsToPixels(p.left), unitsToPixels(p.top)))
+            << widget->objectName().toStdString();
     }
 
     struct Face {
-        const char* name;
+        Control control;
         QColor colour;
         bool lastColumn = true; // 宋体 10.5 pt
     };
     for (const Face& f :
-         {Face{"Command26", QColor(128, 255, 128)}, Face{"Command110", QColor(128, 255, 128)},
-          Face{"Command111", QColor(128, 255, 128)}, Face{"Command21", QColor(0, 192, 0)},
-          Face{"Command22", QColor(255, 0, 0)}, Face{"Command24", QColor(255, 255, 128), false},
-          Face{"Command23", QColor(255, 255, 128), false}}) {
-        auto* button = find<QPushButton>(f.name);
-        EXPECT_EQ(button->palette().color(QPalette::Button), f.colour) << f.name;
-        EXPECT_EQ(button->font().pixelSize(), f.lastColumn ? 14 : 12) << f.name;
+         {Face{KeepRecord, QColor(128, 255, 128)}, Face{SingleOutput, QColor(128, 255, 128)},
+          Face{ContinuousOutput, QColor(128, 255, 128)}, Face{NormalOutput, QColor(0, 192, 0)},
+          Face{ExitButton, QColor(255, 0, 0)}, Face{CalibrationStart, QColor(255, 255, 128), false},
+          Face{CalibrationEnd, QColor(255, 255, 128), false}}) {
+        auto* button = form.control<QPushButton>(f.control);
+        const std::string name = button->objectName().toStdString();
+        EXPECT_EQ(button->palette().color(QPalette::Button), f.colour) << name;
+        EXPECT_EQ(button->font().pixelSize(), f.lastColumn ? 14 : 12) << name;
     }
 }
 
 TEST_F(Form1Test, ReadoutsAndPortRowInPlaceWithTheirFaces) {
+    using enum Control;
+    const auto label = [this](Control handle) { return form.control<QLabel>(handle); };
     struct Caption {
-        const char* name;
+        QLabel* label;
         const char* text;
         const char* family;
     };
-    for (const Caption& c :
-         {Caption{"Label9", "罗盘与磁北的夹角", kSongTiStandIn},
-          Caption{"Label10", "P 轴角度", kSongTiStandIn},
-          Caption{"Label11", "R 轴角度", kSongTiStandIn},
-          Caption{"Label12", "测量温度", kSongTiStandIn},
-          Caption{"Label13", "X 轴磁场强度", kSongTiStandIn},
-          Caption{"Label14", "Y 轴磁场强度", kSongTiStandIn},
-          Caption{"Label15", "Z 轴磁场强度", kSongTiStandIn},
-          Caption{"Label23", "波特率：", kKaiTiStandIn},
-          Caption{"Label21", "串口选择：", kKaiTiStandIn}, Caption{"Label17", "北", kKaiTiStandIn},
-          Caption{"Label20", "东", kKaiTiStandIn}, Caption{"Label19", "南", kKaiTiStandIn},
-          Caption{"Label18", "西", kKaiTiStandIn}}) {
-        auto* label = find<QLabel>(c.name);
-        EXPECT_EQ(label->text(), QString::fromUtf8(c.text)) << c.name;
-        EXPECT_EQ(QFontInfo(label->font()).family().toStdString(), c.family) << c.name;
+    for (const Caption& c : {Caption{label(HeadingCaption), "罗盘与磁北的夹角", kSongTiStandIn},
+                             Caption{label(TiltPCaption), "P 轴角度", kSongTiStandIn},
+                             Caption{label(TiltRCaption), "R 轴角度", kSongTiStandIn},
+                             Caption{label(TemperatureCaption), "测量温度", kSongTiStandIn},
+                             Caption{label(FieldXCaption), "X 轴磁场强度", kSongTiStandIn},
+                             Caption{label(FieldYCaption), "Y 轴磁场强度", kSongTiStandIn},
+                             Caption{label(FieldZCaption), "Z 轴磁场强度", kSongTiStandIn},
+                             Caption{label(BaudCaption), "波特率：", kKaiTiStandIn},
+                             Caption{label(PortCaption), "串口选择：", kKaiTiStandIn},
+                             Caption{find<QLabel>("Label17"), "北", kKaiTiStandIn},
+                             Caption{find<QLabel>("Label20"), "东", kKaiTiStandIn},
+                             Caption{find<QLabel>("Label19"), "南", kKaiTiStandIn},
+                             Caption{find<QLabel>("Label18"), "西", kKaiTiStandIn}}) {
+        const std::string name = c.label->objectName().toStdString();
+        EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text)) << name;
+        EXPECT_EQ(QFontInfo(c.label->font()).family().toStdString(), c.family) << name;
     }
-    for (const char* name : {"Label2", "Label3", "Label4", "Label5", "Label6", "Label7"}) {
-        auto* label = find<QLabel>(name);
-        EXPECT_TRUE(label->text().isEmpty()) << name;
+    for (const Control value : {TiltP, TiltR, Temperature, FieldX, FieldY, FieldZ}) {
+        const QLabel* shown = label(value);
+        const std::string name = shown->objectName().toStdString();
+        EXPECT_TRUE(shown->text().isEmpty()) << name;
         // The stand-in has no bold: the values take the captions' face and
         // weight, so their digits look like the captions' letters.
-        const QFont caption = find<QLabel>("Label10")->font();
-        EXPECT_EQ(QFontInfo(label->font()).family(), QFontInfo(caption).family()) << name;
-        EXPECT_EQ(QFontInfo(label->font()).weight(), QFontInfo(caption).weight()) << name;
-        EXPECT_EQ(label->size(), QSize(113, 25)) << name; // 1695 x 375
+        const QFont caption = label(TiltPCaption)->font();
+        EXPECT_EQ(QFontInfo(shown->font()).family(), QFontInfo(caption).family()) << name;
+        EXPECT_EQ(QFontInfo(shown->font()).weight(), QFontInfo(caption).weight()) << name;
+        EXPECT_EQ(shown->size(), QSize(113, 25)) << name; // 1695 x 375
     }
     // Each value label stands right of its caption on the same row.
-    for (auto [caption, value] : {std::pair{"Label9", "Label1"}, std::pair{"Label10", "Label2"},
-                                  std::pair{"Label11", "Label3"}, std::pair{"Label12", "Label4"},
-                                  std::pair{"Label13", "Label5"}, std::pair{"Label14", "Label6"},
-                                  std::pair{"Label15", "Label7"}}) {
-        QWidget* c = find<QWidget>(caption);
-        QWidget* v = find<QWidget>(value);
-        EXPECT_EQ(c->y(), v->y()) << value;
-        EXPECT_LE(c->geometry().right(), v->x()) << value;
+    for (auto [caption, value] :
+         {std::pair{HeadingCaption, HeadingLine}, std::pair{TiltPCaption, TiltP},
+          std::pair{TiltRCaption, TiltR}, std::pair{TemperatureCaption, Temperature},
+          std::pair{FieldXCaption, FieldX}, std::pair{FieldYCaption, FieldY},
+          std::pair{FieldZCaption, FieldZ}}) {
+        const QWidget* c = form.control(caption);
+        const QWidget* v = form.control(value);
+        EXPECT_EQ(c->y(), v->y()) << v->objectName().toStdString();
+        EXPECT_LE(c->geometry().right(), v->x()) << v->objectName().toStdString();
     }
-    EXPECT_EQ(find<QLabel>("Label16")->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(label(ActivityLamp)->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(find<BannerLabel>("Label120")->textLeft(), unitsToPixels(-480));
     EXPECT_EQ(form.control<QLineEdit>(Control::PortNumber)->text(), "1");
     auto* combo = form.control<QComboBox>(Control::BaudList);
@@ -204,18 +223,18 @@ TEST_F(Form1Test, AFrameFillsTheReadoutsAndAButtonSendsItsByte) {
     frame[17] = 0xAD;
     frame[18] = 0xFF; // -1
     link.feed(frame);
-    ASSERT_TRUE(pumpEvents([&] { return !text("Label8").isEmpty(); }, 5000ms));
+    ASSERT_TRUE(pumpEvents([&] { return !text(Control::EchoLine).isEmpty(); }, 5000ms));
 
-    EXPECT_EQ(text("Label1"), "东北:  45.3");
-    EXPECT_EQ(text("Label2"), "-0.057");
-    EXPECT_EQ(text("Label3"), "57.296");
-    EXPECT_EQ(text("Label4"), "-1");
-    EXPECT_EQ(text("Label5"), "0.1563");
-    EXPECT_EQ(text("Label8"), "0 0 0 0 0 0 3 E8 FF FF 8 0 0 0 0 0 11 AD FF 0 ");
+    EXPECT_EQ(text(Control::HeadingLine), "东北:  45.3");
+    EXPECT_EQ(text(Control::TiltP), "-0.057");
+    EXPECT_EQ(text(Control::TiltR), "57.296");
+    EXPECT_EQ(text(Control::Temperature), "-1");
+    EXPECT_EQ(text(Control::FieldX), "0.1563");
+    EXPECT_EQ(text(Control::EchoLine), "0 0 0 0 0 0 3 E8 FF FF 8 0 0 0 0 0 11 AD FF 0 ");
     EXPECT_EQ(find<QLineEdit>("Text1")->text(), "45.3");
 
     form.control<QPushButton>(Control::SingleOutput)->click();
-    find<QPushButton>("Command6")->click(); // disabled: no click reaches it
+    form.control<QPushButton>(Control::XAxisMax)->click(); // disabled: no click reaches it
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(link.written[0], ByteBuffer{0xA2});
 }
@@ -226,7 +245,7 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
         << "the list opens on 9600";
 
     // Row by row, left to right; the disabled buttons are passed over.
-    EXPECT_EQ(testing::tabStops(*find<QWidget>("Command1"), 7),
+    EXPECT_EQ(testing::tabStops(*form.control(Control::Rate1), 7),
               (std::vector<std::string>{"Command1", "Command15", "Command18", "Command26",
                                         "Command2", "Command16", "Command19"}));
     form.control<QPushButton>(Control::PortButton)->click();
@@ -239,12 +258,12 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
 TEST_F(Form1Test, PortFailureShowsInLabel22) {
     link.nextOpen = OpenResult{PortFailure::NotFound, ""};
     form.control<QPushButton>(Control::PortButton)->click();
-    EXPECT_EQ(text("Label22"), "串口不存在");
+    EXPECT_EQ(text(Control::PortLine), "串口不存在");
     EXPECT_EQ(form.control<QPushButton>(Control::PortButton)->text(), "打开串口");
 }
 
 TEST_F(Form1Test, TheCloseBoxRunsTheExitOnce) {
-    find<QPushButton>("Command26")->click();
+    form.control<QPushButton>(Control::KeepRecord)->click();
     ASSERT_TRUE(fs::exists(root.record()));
     form.close();
     const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2009-5-12 14.05.txt");
@@ -254,12 +273,12 @@ TEST_F(Form1Test, TheCloseBoxRunsTheExitOnce) {
 
     // "结束" after that does nothing more.
     fs::remove(archive);
-    find<QPushButton>("Command22")->click();
+    form.control<QPushButton>(Control::ExitButton)->click();
     EXPECT_FALSE(fs::exists(archive));
 }
 
 TEST_F(Form1Test, TheEndButtonDeletesAnUnkeptRecordAndClosesTheWindow) {
-    find<QPushButton>("Command22")->click();
+    form.control<QPushButton>(Control::ExitButton)->click();
     EXPECT_FALSE(fs::exists(root.record()));
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(console.exited());

@@ -45,8 +45,9 @@ TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
 
     for (const FormControl& c : form1Controls()) {
-        auto* widget = w.findChild<QWidget*>(QString::fromUtf8(c.name.data(), c.name.size()));
+        auto* widget = w.control(c);
         ASSERT_NE(widget, nullptr) << c.name;
+        EXPECT_EQ(widget->objectName().toStdString(), c.name);
         EXPECT_EQ(widget->geometry(), QRect(px(c.left), px(c.top), px(c.width), px(c.height)))
             << c.name;
         const CommandButton* command = findCommandButton(c.name);
@@ -79,14 +80,15 @@ TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
     EXPECT_EQ(buttonByText(w, "连续输出")->palette().color(QPalette::Button),
               QColor(128, 255, 128));
     EXPECT_EQ(buttonByText(w, "速度3")->toolTip(), QString::fromUtf8("设置罗盘的数据输出速率"));
-    EXPECT_FALSE(w.findChild<QWidget*>("Command9")->isEnabled());
-    EXPECT_FALSE(w.findChild<QWidget*>("KSZD")->isVisible());
-    EXPECT_FALSE(w.findChild<QWidget*>("Label24")->isVisible()); // hidden by the start-up step
-    EXPECT_FALSE(w.findChild<QWidget*>("Command8")->isVisible());
-    EXPECT_EQ(labelText(w, "Label25"), "当前地址");
+    EXPECT_FALSE(w.control(Control::DisableFactoryCal)->isEnabled());
+    EXPECT_FALSE(w.control(Control::SoftIronStart)->isVisible());
+    // hidden by the start-up step
+    EXPECT_FALSE(w.control(Control::SoftIronFigures)->isVisible());
+    EXPECT_FALSE(w.control(Control::UploadCompensation)->isVisible());
+    EXPECT_EQ(w.control<QLabel>(Control::AddressLine)->text(), "当前地址");
     EXPECT_EQ(w.findChild<QLabel*>("Label120")->toolTip(), "QM7140");
     EXPECT_EQ(w.control<QLineEdit>(Control::PortNumber)->text(), "1");
-    EXPECT_EQ(w.findChild<QLineEdit*>("Text3")->text(), "1");
+    EXPECT_EQ(w.control<QLineEdit>(Control::AddressBox)->text(), "1");
     auto* combo = w.control<QComboBox>(Control::BaudList);
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->currentText(), "9600");
@@ -101,7 +103,7 @@ TEST_F(Form1Test, ChineseTextsUseTheStandInFaces) {
         EXPECT_EQ(QFontInfo(widget->font()).family(), "AR PL UMing CN") << name;
     }
     EXPECT_EQ(QFontInfo(buttonByText(w, "速度1")->font()).family(), "AR PL UMing CN");
-    EXPECT_EQ(QFontInfo(w.findChild<QWidget*>("Label9")->font()).pixelSize(), 19);
+    EXPECT_EQ(QFontInfo(w.control(Control::HeadingCaption)->font()).pixelSize(), 19);
 }
 
 // Its tick moves the banner by itself: nothing else changes, so the rest of
@@ -120,12 +122,13 @@ TEST_F(Form1Test, ReadsOfTheLineReachTheLabels) {
     Form1& w = open();
     link.forceOpen(true);
     link.feed(Frame().address(5).tilts(1000, -1).heading(4530).temperature(25).bytes());
-    ASSERT_TRUE(pumpEvents([&] { return labelText(w, "Label4") == "25"; }, 2000ms));
-    EXPECT_EQ(labelText(w, "Label3"), "57.296");
-    EXPECT_EQ(labelText(w, "Label1"), "东北: 45.3");
+    const auto text = [&w](Control label) { return w.control<QLabel>(label)->text(); };
+    ASSERT_TRUE(pumpEvents([&] { return text(Control::Temperature) == "25"; }, 2000ms));
+    EXPECT_EQ(text(Control::TiltX), "57.296");
+    EXPECT_EQ(text(Control::HeadingLine), "东北: 45.3");
     EXPECT_EQ(w.findChild<QLineEdit*>("Text1")->text(), "45.3");
-    EXPECT_EQ(labelText(w, "Label25"), "当前地址: 5");
-    EXPECT_NE(w.findChild<QLabel*>("Label16")->palette().color(QPalette::Window),
+    EXPECT_EQ(text(Control::AddressLine), "当前地址: 5");
+    EXPECT_NE(w.control(Control::ActivityLamp)->palette().color(QPalette::Window),
               QColor(255, 0, 0));
 }
 
@@ -135,9 +138,9 @@ TEST_F(Form1Test, ClicksGoToTheConsole) {
     buttonByText(w, "开始硬磁标定")->click();
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0xD0, 0xD5}));
-    EXPECT_EQ(labelText(w, "Label21"), "硬磁数据采集.....");
+    EXPECT_EQ(w.control<QLabel>(Control::CalibrationLine)->text(), "硬磁数据采集.....");
 
-    w.findChild<QLineEdit*>("Text3")->setText("2");
+    w.control<QLineEdit>(Control::AddressBox)->setText("2");
     buttonByText(w, "写地址")->click();
     EXPECT_EQ(link.written.back(), (ByteBuffer{0xAA, 0xAA, 0x05, 0x01, 0xFF, 0x02, 0xF9}));
 
@@ -155,7 +158,7 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
         << "the list opens on 9600";
 
     // Row by row, left to right.
-    EXPECT_EQ(tabStops(*control("Text3"), 8),
+    EXPECT_EQ(tabStops(*w.control(Control::AddressBox), 8),
               (std::vector<std::string>{"Text3", "Command21", "Command1", "Command15", "Command18",
                                         "Command110", "Command2", "Command16"}));
     link.forceOpen(true);
@@ -171,14 +174,15 @@ TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {
     buttonByText(w, "打开串口")->click();
     ASSERT_FALSE(link.openedNumbers.empty());
     EXPECT_EQ(link.openedNumbers.back(), 7);
-    EXPECT_EQ(labelText(w, "Label23"), "串口不存在");
-    EXPECT_EQ(w.findChild<QWidget*>("Shape3")->accessibleDescription(), "off");
+    const auto portLine = [&w] { return w.control<QLabel>(Control::PortLine)->text(); };
+    EXPECT_EQ(portLine(), "串口不存在");
+    EXPECT_EQ(w.control(Control::PortLamp)->accessibleDescription(), "off");
 
     link.nextOpen = OpenResult{};
     buttonByText(w, "打开串口")->click();
     EXPECT_EQ(w.control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口");
-    EXPECT_EQ(labelText(w, "Label23"), "");
-    EXPECT_EQ(w.findChild<QWidget*>("Shape3")->accessibleDescription(), "red");
+    EXPECT_EQ(portLine(), "");
+    EXPECT_EQ(w.control(Control::PortLamp)->accessibleDescription(), "red");
 }
 
 TEST_F(Form1Test, ExitButtonRunsTheExitSequence) {
