@@ -42,3 +42,20 @@ function(compass_add_console_program name core)
                          ${COMPASS_DESKTOP_FILE_VALIDATE} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.desktop)
     endif()
 endfunction()
+
+# A folder's Qt Widgets library: its headers listed, so that moc sees their
+# Q_OBJECT classes, and its tests drawing widgets in the application the
+# window tests run in (headless).
+function(compass_add_widgets_library name)
+    cmake_parse_arguments(ARG "" "HEADERS" "LIBS" ${ARGN})
+    compass_add_library(${name} LIBS ${ARG_LIBS})
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/${ARG_HEADERS}/*.h)
+    target_sources(${name} PRIVATE ${headers})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    if(tests AND COMPASS_BUILD_TESTS)
+        compass_add_test(${name}_tests OWN_MAIN
+                         SOURCES ${tests}
+                         LIBS ${name} window_test_support
+                         PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    endif()
+endfunction()

@@ -37,7 +37,8 @@ public:
 
 class HealthStripWindow : public WithSimulator {
 protected:
-    Form1& openAt9600() {
+    // The window on its real port, shown, with the port number typed.
+    void showWindow(const char* portNumber) {
         port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
         counted = std::make_unique<CountedPort>(*port);
         console = std::make_unique<Console25>(*counted, driveC(),
@@ -45,6 +46,10 @@ protected:
         form = std::make_unique<Form1>(*console);
         form->start();
         form->show();
+        form->findChild<QLineEdit*>("Text2")->setText(portNumber);
+    }
+    Form1& openAt9600() {
+        showWindow("1");
         buttonByText(*form, "打开串口")->click();
         EXPECT_EQ(caption(), "关闭串口") << labelText(*form, "Label23");
         return *form;
@@ -185,14 +190,7 @@ TEST_F(HealthStripWindow, AClickWhileWaitingStopsTheWait) {
         ASSERT_TRUE(sim->ready());
     };
     ASSERT_NO_FATAL_FAILURE(simulatorOn200());
-    port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
-    counted = std::make_unique<CountedPort>(*port);
-    console = std::make_unique<Console25>(*counted, driveC(),
-                                          [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
-    form = std::make_unique<Form1>(*console);
-    form->start();
-    form->show();
-    form->findChild<QLineEdit*>("Text2")->setText("200");
+    showWindow("200");
     buttonByText(*form, "打开串口")->click();
     ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= 3; }, kPatience));
     sim->end(SIGTERM);
