@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QObject>
 #include <QPushButton>
 #include <QRegion>
 #include <QSignalBlocker>
@@ -103,20 +105,48 @@ std::optional<TextPlaces> textPlaces(const QLabel& label, const QString& text) {
     for (qsizetype i = 0; i <= text.size(); ++i) {
         places.edges.push_back(origin + line.cursorToX(static_cast<int>(i)));
     }
-    // The line box, centred as QLabel centres it, and whatever ink lies outside it.
+    // All of the label's rows: the glyphs of a fallback font may reach past
+    // the line box, and finding out would cost more than the rows it saves.
+    places.top = inside.top();
+    places.bottom = inside.bottom();
     const QFontMetrics metrics = label.fontMetrics();
-    const qreal height = std::max<qreal>(line.height(), metrics.height());
-    const qreal lineTop = inside.top() + (inside.height() - height) / 2;
-    const QRect ink = metrics.boundingRect(text);
-    const qreal baseline = lineTop + metrics.ascent();
-    places.top = static_cast<int>(std::floor(std::min(lineTop, baseline + ink.top()))) - kEdge;
-    places.bottom =
-        static_cast<int>(std::ceil(std::max(lineTop + height, baseline + ink.bottom() + 1))) +
-        kEdge;
-    places.inkLeft = std::min(origin, origin + ink.left());
-    places.inkRight = std::max(origin + width, origin + ink.right() + 1);
+    const QRect first = metrics.boundingRect(text.front());
+    const QRect last = metrics.boundingRect(text.back());
+    places.inkLeft = std::min(origin, origin + first.left());
+    places.inkRight =
+        std::max(origin + width, places.edges[places.edges.size() - 2] + last.right() + 1);
     return places;
 }
+
+// The places of the text a label shows, kept with the label so that a new
+// text lays out only itself; found again only while the label still draws
+// that text the same way.
+class ShownPlaces : public QObject {
+public:
+    explicit ShownPlaces(QLabel& label) : QObject(&label) {}
+
+    const std::optional<TextPlaces>* find(const QLabel& label) const {
+        if (text_ != label.text() || contents_ != label.contentsRect() ||
+            alignment_ != label.alignment() || font_ != label.font()) {
+            return nullptr;
+        }
+        return &places_;
+    }
+    void keep(const QLabel& label, std::optional<TextPlaces> places) {
+        text_ = label.text();
+        contents_ = label.contentsRect();
+        alignment_ = label.alignment();
+        font_ = label.font();
+        places_ = std::move(places);
+    }
+
+private:
+    QString text_;
+    QRect contents_;
+    Qt::Alignment alignment_;
+    QFont font_;
+    std::optional<TextPlaces> places_;
+};
 
 // The parts of the label where `was` and `is` differ: each character that
 // changed or moved, where it was and where it is, with the ink past either
@@ -189,10 +219,16 @@ void showText(QLabel& label, const std::string& text) {
         return;
     }
     const QString old = label.text();
-    const std::optional<TextPlaces> was = textPlaces(label, old);
-    const std::optional<TextPlaces> is = textPlaces(label, shown);
+    auto* kept = label.findChild<ShownPlaces*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!kept) {
+        kept = new ShownPlaces(label);
+    }
+    const std::optional<TextPlaces>* known = kept->find(label);
+    const std::optional<TextPlaces> was = known ? *known : textPlaces(label, old);
+    std::optional<TextPlaces> is = textPlaces(label, shown);
     if (!was || !is || !label.updatesEnabled()) {
         label.setText(shown);
+        kept->keep(label, std::move(is));
         return;
     }
     // A readout's text fills a part of its label, and a new reading changes
@@ -203,6 +239,7 @@ void showText(QLabel& label, const std::string& text) {
     label.setText(shown);
     label.setAttribute(Qt::WA_UpdatesDisabled, false);
     label.update(changedArea(label, *was, old, *is, shown));
+    kept->keep(label, std::move(is));
 }
 
 void showText(QAbstractButton& button, const std::string& text) {
