@@ -46,13 +46,13 @@ Form1::Form1(Console20& console, QWidget* parent)
     build();
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
 
+    // The health strip's clock and the watch for a lost port ride on the
+    // banner's tick: a timer of their own would wake the program 4 more
+    // times a second, idle or not.
     bannerTimer_.setInterval(100);
     connect(&bannerTimer_, &QTimer::timeout, this, [this] {
         console_.bannerTick();
         banner_->apply(console_.banner());
-    });
-    clockTimer_.setInterval(kHealthTickMs);
-    connect(&clockTimer_, &QTimer::timeout, this, [this] {
         console_.clockTick();
         repaint_.drawNow();
     });
@@ -174,7 +174,6 @@ void Form1::start() {
     console_.start();
     repaint_.drawNow();
     bannerTimer_.start();
-    clockTimer_.start();
 }
 
 void Form1::draw() {
@@ -202,7 +201,6 @@ void Form1::runExit() {
     }
     exitDone_ = true;
     bannerTimer_.stop();
-    clockTimer_.stop();
     repaint_.stop();
     const IoStatus status = console_.exit().archive;
     if (!status) {

@@ -56,8 +56,7 @@ private:
     Console20& console_;
     BoundControls<Console20> controls_;
     ControlHandles<Control> handles_;
-    QTimer bannerTimer_;
-    QTimer clockTimer_; // the health strip's clock and the watch for a lost port
+    QTimer bannerTimer_; // also the health strip's clock and the watch for a lost port
     RepaintThrottle repaint_;
     // F2 opens and closes it; a calibration start opens it.
     std::unique_ptr<CalibrationWindow> calibrationWindow_;

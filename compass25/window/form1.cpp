@@ -90,14 +90,13 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     build(factoryControls);
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
 
+    // The health strip's clock and the watch for a lost port ride on the
+    // banner's tick: a timer of their own would wake the program 4 more
+    // times a second, idle or not.
     bannerTimer_.setInterval(100);
     connect(&bannerTimer_, &QTimer::timeout, this, [this] {
         console_.bannerTick();
         banner_->apply(console_.banner());
-        repaint_.drawNow();
-    });
-    clockTimer_.setInterval(kHealthTickMs);
-    connect(&clockTimer_, &QTimer::timeout, this, [this] {
         console_.clockTick();
         repaint_.drawNow();
     });
@@ -236,7 +235,6 @@ QLabel* Form1::makeLabel(const FormControl& c) {
 void Form1::afterClick() {
     if (console_.exited()) {
         bannerTimer_.stop();
-        clockTimer_.stop();
         emit exitFinished(*console_.exitReport());
         return;
     }
@@ -247,7 +245,6 @@ void Form1::afterClick() {
 void Form1::start() {
     console_.start();
     bannerTimer_.start();
-    clockTimer_.start();
     repaint_.drawNow();
 }
 

@@ -38,6 +38,10 @@ std::string refusal(const struct stat& info, SafeFile::Mode mode) {
 
 SafeFile SafeFile::open(const std::filesystem::path& file, Mode mode) {
     int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // The status flags the descriptor keeps once it passed the checks; set
+    // from what this open asked for rather than asked of the kernel, one
+    // system call less for every record line.
+    const int kept = mode == Mode::Append ? O_APPEND : 0;
     switch (mode) {
     case Mode::Read:
         flags |= O_RDONLY;
@@ -59,7 +63,7 @@ SafeFile SafeFile::open(const std::filesystem::path& file, Mode mode) {
         return result;
     }
     result.fd_ = fd;
-    struct stat info {};
+    struct stat& info = result.opened_;
     if (::fstat(fd, &info) != 0) {
         result.error_ = "文件无法读取状态：" + name + "（" + std::strerror(errno) + "）";
         result.close();
@@ -71,8 +75,7 @@ SafeFile SafeFile::open(const std::filesystem::path& file, Mode mode) {
         return result;
     }
     // Reads and writes of a regular file wait for the disk as usual.
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    if (::fcntl(fd, F_SETFL, kept) != 0) {
         result.error_ = "文件无法打开：" + name + "（" + std::strerror(errno) + "）";
         result.close();
         return result;
@@ -86,7 +89,7 @@ SafeFile SafeFile::open(const std::filesystem::path& file, Mode mode) {
 }
 
 SafeFile::SafeFile(SafeFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(std::move(other.error_)) {}
+    : fd_(std::exchange(other.fd_, -1)), opened_(other.opened_), error_(std::move(other.error_)) {}
 
 SafeFile& SafeFile::operator=(SafeFile&& other) noexcept {
     if (this != &other) {
@@ -94,6 +97,7 @@ SafeFile& SafeFile::operator=(SafeFile&& other) noexcept {
             ::close(fd_);
         }
         fd_ = std::exchange(other.fd_, -1);
+        opened_ = other.opened_;
         error_ = std::move(other.error_);
     }
     return *this;

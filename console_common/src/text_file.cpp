@@ -98,11 +98,8 @@ IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line
     if (!fd.valid()) {
         return IoStatus::failure(fd.error());
     }
-    struct stat before {};
-    if (::fstat(fd.fd(), &before) != 0) {
-        return IoStatus::failure("文件无法读取状态：" + describe(file) + "（" + reason(errno) +
-                                 "）");
-    }
+    // Its size when the open checked it: where a line that went wrong is cut back to.
+    const struct stat before = fd.opened();
 
     ssize_t written = 0;
     do {

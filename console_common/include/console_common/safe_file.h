@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace compass {
 
@@ -35,6 +36,9 @@ public:
     bool valid() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     const std::string& error() const { return error_; }
+    // The file as it was when it passed the checks (its size before any
+    // write through this descriptor, say); only of a valid() file.
+    const struct stat& opened() const { return opened_; }
 
     // Closes now and reports whether the kernel accepted the close.
     bool close();
@@ -42,6 +46,7 @@ public:
 private:
     SafeFile() = default;
     int fd_ = -1;
+    struct stat opened_ {};
     std::string error_;
 };
 

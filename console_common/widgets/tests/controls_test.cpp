@@ -113,6 +113,67 @@ TEST(ShowText, ANewReadoutRepaintsItsTextAlone) {
     EXPECT_EQ(painted.region.boundingRect(), label->rect());
 }
 
+// A new reading changes a few characters of a readout: those are drawn again,
+// as they were and as they are, and the screen shows the new text as a label
+// drawn afresh would, whichever way it is aligned and whatever moved.
+TEST(ShowText, ANewTextRepaintsTheCharactersThatChangedOrMoved) {
+    struct Case {
+        const char* what;
+        Qt::Alignment alignment;
+        const char* was;
+        const char* is;
+        bool part; // less than the text's width is painted
+    };
+    const Case cases[] = {
+        {"one digit in the middle", Qt::AlignLeft | Qt::AlignVCenter, "AA 55 0C 17 3E 00 1F ",
+         "AA 55 0C 18 3E 00 1F ", true},
+        {"digits at both ends", Qt::AlignLeft | Qt::AlignVCenter, "17 3E 00 1F", "18 3E 00 20",
+         true},
+        {"a longer text", Qt::AlignLeft | Qt::AlignVCenter, "正确: 99  错误: 4",
+         "正确: 100  错误: 4", true},
+        {"a shorter text", Qt::AlignLeft | Qt::AlignVCenter, "正确: 100  错误: 4", "正确: 9", true},
+        {"right-aligned, one digit", Qt::AlignRight | Qt::AlignVCenter,
+         "记录: QM7160记录数据.txt  112 行", "记录: QM7160记录数据.txt  113 行", true},
+        {"right-aligned, a longer text", Qt::AlignRight | Qt::AlignVCenter, "记录: 数据.txt  99 行",
+         "记录: 数据.txt  100 行", false},
+        {"to nothing", Qt::AlignLeft | Qt::AlignVCenter, "帧率: 86.9 帧/秒", "", false},
+        {"from nothing", Qt::AlignRight | Qt::AlignVCenter, "", "帧率: 86.9 帧/秒", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(460, 60);
+        auto* label = new QLabel(&window);
+        label->setGeometry(10, 10, 440, 33);
+        label->setAlignment(c.alignment);
+        setBackground(*label, QColor(255, 255, 255));
+        window.show();
+        ASSERT_TRUE(testing::pumpEvents([&] { return window.windowHandle()->isExposed(); }));
+        PaintedAreas painted(*label);
+        showText(*label, c.was);
+        ASSERT_TRUE(testing::pumpEvents([&] { return shownAsDrawn(window, *label); }));
+
+        painted.region = QRegion();
+        showText(*label, c.is);
+        ASSERT_TRUE(testing::pumpEvents([&] { return !painted.region.isEmpty(); }));
+        // Before the label is grabbed, which paints it whole.
+        const QRegion area = painted.region;
+        EXPECT_TRUE(testing::pumpEvents([&] { return shownAsDrawn(window, *label); }))
+            << "nothing of the old text is left on the screen";
+        const QFontMetrics metrics = label->fontMetrics();
+        const int widest = std::max(metrics.horizontalAdvance(QString::fromUtf8(c.was)),
+                                    metrics.horizontalAdvance(QString::fromUtf8(c.is)));
+        int paintedWidth = 0;
+        for (const QRect& r : area) {
+            paintedWidth += r.width();
+        }
+        if (c.part) {
+            EXPECT_LT(paintedWidth, widest) << "only what changed";
+        }
+        EXPECT_LT(paintedWidth, label->width()) << "not the whole label";
+    }
+}
+
 TEST(BoundControls, ALookedUpTooltipIsMadeWhenItIsAboutToShow) {
     LookingConsole console;
     BoundControls<LookingConsole> controls(kLookingBindings, console);

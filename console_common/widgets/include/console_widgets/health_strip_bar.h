@@ -9,10 +9,6 @@ class QLabel;
 
 namespace compass {
 
-// How often a window tells its console the time: the strip's 2 s warnings
-// come at most this late, and a lost port is looked for about once a second.
-inline constexpr int kHealthTickMs = 250;
-
 // The health strip under a window's designed controls: the frame rate, the
 // counts, a red warning, the notice and, on the right, the record being
 // written. Each piece is a label a screen reader reads; the strip as a whole
