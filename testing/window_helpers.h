@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace compass::testing {
@@ -25,6 +26,14 @@ inline QPushButton* buttonByText(QWidget& window, const char* caption) {
 inline std::string labelText(QWidget& window, const char* name) {
     auto* label = window.findChild<QLabel*>(name);
     return label ? label->text().toStdString() : "<no " + std::string(name) + ">";
+}
+
+// The text of the label that a window reaches by `handle`.
+template <typename Window, typename Handle>
+requires std::is_enum_v<Handle> std::string labelText(const Window& window, Handle handle) {
+    auto* label = qobject_cast<QLabel*>(window.control(handle));
+    return label ? label->text().toStdString()
+                 : "<no label for handle " + std::to_string(static_cast<int>(handle)) + ">";
 }
 
 // The names of `count` controls the Tab key reaches in turn, from `first`:

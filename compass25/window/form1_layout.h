@@ -48,6 +48,18 @@ enum class Control {
     SoftIronStart,      // KSZD
     SoftIronFigures,    // Label24
     UploadCompensation, // Command8
+    TiltY,              // Label2
+    FieldX,             // Label5
+    FieldY,             // Label6
+    FieldZ,             // Label7
+    CreateCaptureFile,  // Command6
+    RecordCapture,      // Command7
+    RangeStartCaption,  // Label26(0)
+    RangeEndCaption,    // Label26(1)
+    RangeStepCaption,   // Label26(2)
+    RangeStart,         // Text6
+    RangeEnd,           // Text4
+    RangeStep,          // Text5
     Count
 };
 

@@ -27,7 +27,7 @@ protected:
         form->show();
         buttonByText(*form, "打开串口")->click();
         EXPECT_EQ(form->control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口")
-            << labelText(*form, "Label23");
+            << labelText(*form, Control::PortLine);
         return *form;
     }
 
@@ -45,10 +45,10 @@ TEST_F(BaudMismatch, FramesAtAnotherRateShowOnlyAsErrorsUntilTheRateIsRight) {
     };
     ASSERT_TRUE(pumpEvents([&] { return errors() >= 10; }, 10000ms)) << simOutput();
     EXPECT_EQ(console->counts().accepted, 0u);
-    const std::string shown = labelText(w, "Label25");
+    const std::string shown = labelText(w, Control::AddressLine);
     EXPECT_TRUE(shown == "数据接收错误" || shown == "数据校验错误") << shown;
-    EXPECT_EQ(labelText(w, "Label8"), "") << "no frame was good";
-    EXPECT_EQ(labelText(w, "Label3"), "");
+    EXPECT_EQ(labelText(w, Control::EchoLine), "") << "no frame was good";
+    EXPECT_EQ(labelText(w, Control::TiltX), "");
     EXPECT_NE(sim->errors().find("set to 9600 baud; this module sends at 38400"), std::string::npos)
         << sim->errors();
 
@@ -56,9 +56,9 @@ TEST_F(BaudMismatch, FramesAtAnotherRateShowOnlyAsErrorsUntilTheRateIsRight) {
     w.control<QComboBox>(Control::BaudList)->setEditText("38400");
     ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= 5; }, 10000ms))
         << simOutput();
-    EXPECT_TRUE(
-        pumpEvents([&] { return labelText(w, "Label25").starts_with("当前地址: 1"); }, 5000ms))
-        << labelText(w, "Label25");
+    EXPECT_TRUE(pumpEvents(
+        [&] { return labelText(w, Control::AddressLine).starts_with("当前地址: 1"); }, 5000ms))
+        << labelText(w, Control::AddressLine);
 }
 
 // --no-mismatch: the pseudo-terminal's own behaviour, every rate reads alike.
@@ -67,7 +67,7 @@ TEST_F(BaudMismatch, WithoutTheMismatchTheRateDoesNotMatter) {
     Form1& w = openAt9600();
     ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= 5; }, 10000ms))
         << simOutput();
-    EXPECT_FALSE(labelText(w, "Label8").empty());
+    EXPECT_FALSE(labelText(w, Control::EchoLine).empty());
 }
 
 } // namespace

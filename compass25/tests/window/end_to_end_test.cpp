@@ -40,35 +40,36 @@ TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
     // Open the port through its button.
     buttonByText(w, "打开串口")->click();
     ASSERT_EQ(w.control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口")
-        << labelText(w, "Label23");
+        << labelText(w, Control::PortLine);
 
     // The readouts follow the turning module.
     std::set<std::string> headings;
     ASSERT_TRUE(pumpEvents(
         [&] {
-            headings.insert(labelText(w, "Label1"));
+            headings.insert(labelText(w, Control::HeadingLine));
             return headings.size() >= 4;
         },
         5000ms))
         << "headings seen: " << headings.size();
     // A frame cut apart on a busy machine shows "数据接收错误" until the next
     // good one puts the address back.
-    EXPECT_TRUE(
-        pumpEvents([&] { return labelText(w, "Label25").starts_with("当前地址: 1"); }, 3000ms))
-        << labelText(w, "Label25");
-    EXPECT_FALSE(labelText(w, "Label3").empty());
-    EXPECT_FALSE(labelText(w, "Label5").empty());
-    EXPECT_FALSE(labelText(w, "Label8").empty());
+    EXPECT_TRUE(pumpEvents(
+        [&] { return labelText(w, Control::AddressLine).starts_with("当前地址: 1"); }, 3000ms))
+        << labelText(w, Control::AddressLine);
+    EXPECT_FALSE(labelText(w, Control::TiltX).empty());
+    EXPECT_FALSE(labelText(w, Control::FieldX).empty());
+    EXPECT_FALSE(labelText(w, Control::EchoLine).empty());
 
     // The hard-iron calibration from start to result.
     buttonByText(w, "开始硬磁标定")->click();
-    EXPECT_EQ(labelText(w, "Label21"), "硬磁数据采集.....");
+    EXPECT_EQ(labelText(w, Control::CalibrationLine), "硬磁数据采集.....");
     ASSERT_TRUE(pumpEvents(
         [&] { return simOutput().find("ok HardIronCalStart") != std::string::npos; }, 3000ms))
         << simOutput();
     buttonByText(w, "结束硬磁标定")->click();
-    ASSERT_TRUE(pumpEvents([&] { return labelText(w, "Label21") == "硬磁标定完成!"; }, 3000ms))
-        << labelText(w, "Label21");
+    ASSERT_TRUE(pumpEvents(
+        [&] { return labelText(w, Control::CalibrationLine) == "硬磁标定完成!"; }, 3000ms))
+        << labelText(w, Control::CalibrationLine);
     EXPECT_NE(simOutput().find("AA AA 04 01 D1 D4 | ok HardIronCalEnd"), std::string::npos)
         << simOutput();
 

@@ -67,13 +67,13 @@ protected:
 TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     click("打开串口");
     ASSERT_EQ(form->control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口")
-        << labelText(*form, "Label23");
+        << labelText(*form, Control::PortLine);
     ASSERT_TRUE(pumpEvents([&] { return console->deviceAddress() == 3; }, 3000ms));
 
     // The range boxes show the default range.
-    EXPECT_EQ(form->findChild<QLineEdit*>("Text6")->text(), "-90");
-    EXPECT_EQ(form->findChild<QLineEdit*>("Text4")->text(), "90");
-    EXPECT_EQ(form->findChild<QLineEdit*>("Text5")->text(), "5");
+    EXPECT_EQ(form->control<QLineEdit>(Control::RangeStart)->text(), "-90");
+    EXPECT_EQ(form->control<QLineEdit>(Control::RangeEnd)->text(), "90");
+    EXPECT_EQ(form->control<QLineEdit>(Control::RangeStep)->text(), "5");
 
     const fs::path file = driveC() / "QM7160角度标定.txt";
     DialogAnswer save;
@@ -113,7 +113,7 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
         EXPECT_EQ(value, static_cast<float>(expected.at(1, i + 1).value())) << "coefficient " << i;
     }
     EXPECT_NE(out.find("AA AA 04 03 D3 D4 | ok AngleCompStart"), std::string::npos) << out;
-    EXPECT_EQ(labelText(*form, "Label23"), "精度控件版本号:" + version);
+    EXPECT_EQ(labelText(*form, Control::PortLine), "精度控件版本号:" + version);
     EXPECT_EQ(console->counts().checksumError, 0u);
 }
 
@@ -179,8 +179,8 @@ TEST_P(HostileCaptureFile, CaptureWritesNothingThroughIt) {
     click("创建文件");
     ASSERT_TRUE(save.seen);
     click("记录数据");
-    ASSERT_TRUE(
-        pumpEvents([&] { return labelText(*form, "Label21") == "记录文件写入失败"; }, 5000ms));
+    ASSERT_TRUE(pumpEvents(
+        [&] { return labelText(*form, Control::CalibrationLine) == "记录文件写入失败"; }, 5000ms));
     EXPECT_TRUE(framesGoOn());
     EXPECT_EQ(outsideBytes(), "1     X 5 Y 6 \r\n");
     EXPECT_FALSE(fs::exists(missing));
@@ -195,7 +195,7 @@ TEST_P(HostileCalibrationFile, UploadEndsQuietlyWithTheReasonInTheTooltip) {
     open.answerWith(QString::fromStdString(file.string()));
     click("角度补偿");
     ASSERT_TRUE(open.seen);
-    auto* label23 = form->findChild<QLabel*>("Label23");
+    auto* label23 = form->control<QLabel>(Control::PortLine);
     ASSERT_NE(label23, nullptr);
     if (GetParam().kind == Hostile::HardLink) {
         // A second name is refused for writing only; the one line is too few.
@@ -249,7 +249,7 @@ TEST_F(FactoryEndToEnd, TwoMillionLinesFailTheSolve) {
     open.answerWith(QString::fromStdString(file.string()));
     click("角度补偿");
     ASSERT_TRUE(open.seen);
-    auto* label23 = form->findChild<QLabel*>("Label23");
+    auto* label23 = form->control<QLabel>(Control::PortLine);
     ASSERT_TRUE(pumpEvents([&] { return label23->toolTip() == "标定文件超过 1000000 行"; }, 5000ms))
         << label23->toolTip().toStdString();
     EXPECT_EQ(label23->text(), "");

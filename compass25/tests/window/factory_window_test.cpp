@@ -35,7 +35,7 @@ TEST_F(FactoryWindowTest, FactoryModeShowsEveryHiddenControl) {
     open(true);
     int shownByFactoryMode = 0;
     for (const FormControl& c : form1Controls()) {
-        QWidget* widget = control(c.name);
+        QWidget* widget = form->control(c);
         ASSERT_NE(widget, nullptr) << c.name;
         if (c.name == "Label24") {
             EXPECT_FALSE(widget->isVisible()) << "only the soft-iron result shows Label24";
@@ -60,7 +60,7 @@ TEST_F(FactoryWindowTest, FactoryModeShowsEveryHiddenControl) {
 TEST_F(FactoryWindowTest, DesignedControlsStayAndFactoryCaptionsShowWhole) {
     open(true);
     for (const FormControl& c : form1Controls()) {
-        QWidget* widget = control(c.name);
+        QWidget* widget = form->control(c);
         if (!isFactoryControl(c) && c.name != "Label24") {
             EXPECT_EQ(widget->geometry(), layoutRect(c.left, c.top, c.width, c.height)) << c.name;
             continue;
@@ -88,23 +88,26 @@ TEST_F(FactoryWindowTest, DesignedControlsStayAndFactoryCaptionsShowWhole) {
 // them, and the capture progress right below them.
 TEST_F(FactoryWindowTest, TheRangeBoxesAndTheProgressStandBesideTheCaptureButtons) {
     open(true);
-    const char* const buttons[] = {"Command6", "Command7", "Command8"};
-    const char* const boxes[][2] = {
-        {"Label26(0)", "Text6"}, {"Label26(1)", "Text4"}, {"Label26(2)", "Text5"}};
+    const Control buttons[] = {Control::CreateCaptureFile, Control::RecordCapture,
+                               Control::UploadCompensation};
+    const Control boxes[][2] = {{Control::RangeStartCaption, Control::RangeStart},
+                                {Control::RangeEndCaption, Control::RangeEnd},
+                                {Control::RangeStepCaption, Control::RangeStep}};
     for (int row = 0; row < 3; ++row) {
-        const QRect button = control(buttons[row])->geometry();
-        for (const char* name : boxes[row]) {
-            const QRect box = control(name)->geometry();
-            EXPECT_GE(box.left(), button.right()) << name;
-            EXPECT_LT(box.left() - button.right(), button.width()) << name;
-            EXPECT_GE(box.top(), button.top()) << name;
-            EXPECT_LE(box.bottom(), button.bottom()) << name;
+        const QRect button = form->control(buttons[row])->geometry();
+        for (const Control handle : boxes[row]) {
+            const QWidget* box = form->control(handle);
+            const std::string name = box->objectName().toStdString();
+            EXPECT_GE(box->geometry().left(), button.right()) << name;
+            EXPECT_LT(box->geometry().left() - button.right(), button.width()) << name;
+            EXPECT_GE(box->geometry().top(), button.top()) << name;
+            EXPECT_LE(box->geometry().bottom(), button.bottom()) << name;
         }
     }
     QWidget* progress = control("CaptureProgress");
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
-    const QRect last = control("Command8")->geometry();
+    const QRect last = form->control(Control::UploadCompensation)->geometry();
     EXPECT_EQ(progress->x(), last.x());
     EXPECT_GT(progress->y(), last.bottom());
     EXPECT_LT(progress->y() - last.bottom(), last.height());
@@ -115,10 +118,10 @@ TEST_F(FactoryWindowTest, TheProgressFollowsTheRangeBoxes) {
     auto* progress = qobject_cast<QLabel*>(control("CaptureProgress"));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->text(), "已记录 0 / 37 行  下一角度: -90");
-    auto* step = qobject_cast<QLineEdit*>(control("Text5"));
+    auto* step = form->control<QLineEdit>(Control::RangeStep);
     step->setText("10");
     EXPECT_EQ(progress->text(), "已记录 0 / 19 行  下一角度: -90");
-    qobject_cast<QLineEdit*>(control("Text6"))->setText("0");
+    form->control<QLineEdit>(Control::RangeStart)->setText("0");
     EXPECT_EQ(progress->text(), "已记录 0 / 10 行  下一角度: 0");
     step->setText("7");
     EXPECT_EQ(progress->text(), "已记录 0 行  角度范围不是步长的整数倍");
@@ -142,7 +145,7 @@ TEST_F(FactoryWindowTest, ThePlainWindowIsTheDesign) {
               QSize(unitsToPixels(kForm1Width), unitsToPixels(kForm1Height) + strip->height()));
     EXPECT_EQ(strip->y(), unitsToPixels(kForm1Height));
     for (const FormControl& c : form1Controls()) {
-        EXPECT_EQ(control(c.name)->geometry(), layoutRect(c.left, c.top, c.width, c.height))
+        EXPECT_EQ(form->control(c)->geometry(), layoutRect(c.left, c.top, c.width, c.height))
             << c.name;
     }
 }
@@ -152,7 +155,7 @@ TEST_F(FactoryWindowTest, ThePlainWindowIsTheDesign) {
 // dial's rim by design, and the banner creeps over the top edge.
 TEST_F(FactoryWindowTest, InFactoryModeNothingCoversAnything) {
     open(true);
-    control("Label24")->show();
+    form->control(Control::SoftIronFigures)->show();
     std::vector<QWidget*> shown;
     for (QWidget* w : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (w->isVisible() && w->objectName() != "Label120") {

@@ -24,6 +24,11 @@ using namespace std::chrono_literals;
 // A loaded machine can hold the simulator and the window up for a while.
 constexpr std::chrono::milliseconds kPatience{20000};
 
+// Label1 to Label8, which grey with the needle when the data goes stale.
+constexpr Control kReadouts[] = {Control::HeadingLine, Control::TiltY,   Control::TiltX,
+                                 Control::Temperature, Control::FieldX,  Control::FieldY,
+                                 Control::FieldZ,      Control::EchoLine};
+
 // The real port, counting its opens.
 class CountedPort : public ForwardingLink {
 public:
@@ -46,12 +51,12 @@ protected:
         form = std::make_unique<Form1>(*console);
         form->start();
         form->show();
-        form->findChild<QLineEdit*>("Text2")->setText(portNumber);
+        form->control<QLineEdit>(Control::PortNumber)->setText(portNumber);
     }
     Form1& openAt9600() {
         showWindow("1");
         buttonByText(*form, "打开串口")->click();
-        EXPECT_EQ(caption(), "关闭串口") << labelText(*form, "Label23");
+        EXPECT_EQ(caption(), "关闭串口") << labelText(*form, Control::PortLine);
         return *form;
     }
     std::string strip(const char* piece) {
@@ -59,22 +64,20 @@ protected:
         return label && label->isVisible() ? label->text().toStdString() : "";
     }
     std::string caption() {
-        return form->findChild<QPushButton*>("Command25")->text().toStdString();
+        return form->control<QPushButton>(Control::PortButton)->text().toStdString();
     }
     // The readouts and the needle as they are drawn: live, or greyed.
     bool readoutsLive() {
         bool live = form->findChild<QWidget*>("Picture1")->isEnabled();
-        for (const char* name :
-             {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8"}) {
-            live = live && form->findChild<QWidget*>(name)->isEnabled();
+        for (const Control readout : kReadouts) {
+            live = live && form->control(readout)->isEnabled();
         }
         return live;
     }
     bool readoutsGreyed() {
         bool greyed = !form->findChild<QWidget*>("Picture1")->isEnabled();
-        for (const char* name :
-             {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8"}) {
-            greyed = greyed && !form->findChild<QWidget*>(name)->isEnabled();
+        for (const Control readout : kReadouts) {
+            greyed = greyed && !form->control(readout)->isEnabled();
         }
         return greyed;
     }
@@ -128,7 +131,7 @@ TEST_F(HealthStripWindow, AtAWrongRateTheStripNamesTheRate) {
     EXPECT_TRUE(readoutsGreyed());
 
     // The module's rate: the next good frame clears the warning.
-    form->findChild<QComboBox*>("Combo1")->setEditText("38400");
+    form->control<QComboBox>(Control::BaudList)->setEditText("38400");
     ASSERT_TRUE(pumpEvents([&] { return strip("HealthRate") != ""; }, kPatience)) << simOutput();
     EXPECT_EQ(strip("HealthWarning"), "");
     EXPECT_TRUE(readoutsLive());
@@ -155,23 +158,24 @@ TEST_F(HealthStripWindow, UnpluggedAndPluggedInAgainThePortReopensOnce) {
     openAt9600();
     ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= 10; }, kPatience))
         << simOutput();
-    ASSERT_TRUE(pumpEvents([&] { return labelText(*form, "Label3") != ""; }, kPatience));
+    ASSERT_TRUE(pumpEvents([&] { return labelText(*form, Control::TiltX) != ""; }, kPatience));
     EXPECT_TRUE(readoutsLive());
 
     sim->end(SIGTERM);
-    ASSERT_TRUE(pumpEvents([&] { return labelText(*form, "Label23") == "串口不存在"; }, kPatience));
+    ASSERT_TRUE(
+        pumpEvents([&] { return labelText(*form, Control::PortLine) == "串口不存在"; }, kPatience));
     EXPECT_EQ(caption(), "打开串口");
     EXPECT_TRUE(pumpEvents([&] { return readoutsGreyed(); }, kPatience));
-    const std::string kept = labelText(*form, "Label3");
+    const std::string kept = labelText(*form, Control::TiltX);
     EXPECT_NE(kept, "") << "the values stay, greyed";
     EXPECT_TRUE(console->waitingForPort());
 
     const std::uint64_t before = console->counts().accepted;
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--fps", "20"}));
     ASSERT_TRUE(pumpEvents([&] { return caption() == "关闭串口"; }, kPatience))
-        << labelText(*form, "Label23");
+        << labelText(*form, Control::PortLine);
     EXPECT_EQ(strip("HealthNotice"), "串口已重新连接");
-    EXPECT_EQ(labelText(*form, "Label23"), "") << "as a click clears it";
+    EXPECT_EQ(labelText(*form, Control::PortLine), "") << "as a click clears it";
     ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= before + 10; }, kPatience))
         << simOutput();
     EXPECT_TRUE(pumpEvents([&] { return readoutsLive(); }, kPatience));
@@ -194,10 +198,12 @@ TEST_F(HealthStripWindow, AClickWhileWaitingStopsTheWait) {
     buttonByText(*form, "打开串口")->click();
     ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= 3; }, kPatience));
     sim->end(SIGTERM);
-    ASSERT_TRUE(pumpEvents([&] { return labelText(*form, "Label23") == "串口不存在"; }, kPatience));
+    ASSERT_TRUE(
+        pumpEvents([&] { return labelText(*form, Control::PortLine) == "串口不存在"; }, kPatience));
     buttonByText(*form, "打开串口")->click(); // no device: fails, and the wait is over
     EXPECT_FALSE(console->waitingForPort());
-    EXPECT_EQ(caption(), "打开串口") << labelText(*form, "Label23") << " " << counted->opens;
+    EXPECT_EQ(caption(), "打开串口")
+        << labelText(*form, Control::PortLine) << " " << counted->opens;
     ASSERT_NO_FATAL_FAILURE(simulatorOn200());
     pumpEventsFor(2500ms);
     EXPECT_EQ(caption(), "打开串口");
