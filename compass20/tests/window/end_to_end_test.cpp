@@ -73,15 +73,13 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
         EXPECT_NE(w, nullptr) << name;
         return w;
     };
-    const auto text = [&](const char* label) {
-        return static_cast<QLabel*>(child(label))->text().toStdString();
-    };
+    const auto text = [&](Control label) { return testing::labelText(form, label); };
     auto* portButton = form.control<QPushButton>(Control::PortButton);
     const fs::path record = root.record();
 
     form.control<QLineEdit>(Control::PortNumber)->setText("7");
     portButton->click();
-    ASSERT_EQ(portButton->text().toStdString(), "关闭串口") << text("Label22");
+    ASSERT_EQ(portButton->text().toStdString(), "关闭串口") << text(Control::PortLine);
 
     // Numbered lines grow.
     ASSERT_TRUE(pumpEvents([&] { return lines(record).size() >= 5; }, kPatience));
@@ -99,24 +97,24 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
     ASSERT_TRUE(recordSettles(record));
     const std::vector<std::string> written = lines(record);
     const std::string heading = static_cast<QLineEdit*>(child("Text1"))->text().toStdString();
-    const std::string headingLine = text("Label1");
+    const std::string headingLine = text(Control::HeadingLine);
     ASSERT_GE(headingLine.size(), heading.size());
     const std::string sector = headingLine.substr(0, headingLine.size() - heading.size());
     std::string counter = std::to_string(written.size());
     counter.resize(6, ' ');
     EXPECT_EQ(written.back(), counter + "  罗盘指向：  " + sector + "  " + heading + "俯仰： " +
-                                  text("Label3") + "横滚： " + text("Label2") + "温度：  " +
-                                  text("Label4"));
-    EXPECT_FALSE(text("Label8").empty());
+                                  text(Control::TiltR) + "横滚： " + text(Control::TiltP) +
+                                  "温度：  " + text(Control::Temperature));
+    EXPECT_FALSE(text(Control::EchoLine).empty());
 
     // 连续输出: the stream comes back.
-    static_cast<QPushButton*>(child("Command111"))->click();
+    form.control<QPushButton>(Control::ContinuousOutput)->click();
     ASSERT_TRUE(pumpEvents([&] { return sim.reported("A4 | ok ContinuousOutput"); }, kPatience));
     EXPECT_EQ(sim.reports().size(), 2u); // nothing else went out
     const std::size_t before = written.size();
     ASSERT_TRUE(pumpEvents([&] { return lines(record).size() >= before + 3; }, kPatience));
 
-    static_cast<QPushButton*>(child("Command26"))->click(); // 保存文件
+    form.control<QPushButton>(Control::KeepRecord)->click(); // 保存文件
     form.close();
     EXPECT_FALSE(fs::exists(record));
     const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2012-5-3 09.05.txt");
