@@ -34,17 +34,8 @@ soak=${SOAK_PROGRAM:-$build/soak/compass-soak}
 bare=$build/floor/compass-bare-reader
 export COMPASS_SIM="$top/$build/sim/compass-sim"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-runtime="$work/runtime"
-mkdir -m 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime"
-if command -v xvfb-run >/dev/null 2>&1; then
-    display=(xvfb-run -a -s "-screen 0 1024x768x24")
-else
-    display=()
-    export QT_QPA_PLATFORM=offscreen
-fi
+# shellcheck source=scripts/window-runs.sh
+. "$top/scripts/window-runs.sh"
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 

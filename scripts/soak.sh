@@ -34,17 +34,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOMPASS_SANITIZE=OF
     -DCOMPASS_BUILD_TESTS=OFF -DCOMPASS_WERROR=OFF >/dev/null
 cmake --build "$build" -j "${SOAK_BUILD_JOBS:-4}" --target compass-soak compass-sim >/dev/null
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-runtime="$work/runtime"
-mkdir -m 700 "$runtime"
-export XDG_RUNTIME_DIR="$runtime"
-if command -v xvfb-run >/dev/null 2>&1; then
-    display=(xvfb-run -a -s "-screen 0 1024x768x24")
-else
-    display=()
-    export QT_QPA_PLATFORM=offscreen
-fi
+# shellcheck source=scripts/window-runs.sh
+. "$top/scripts/window-runs.sh"
 
 # pair <name> <options for both> -- <options for compass25 only>: both
 # consoles at once; each one's report goes to $work/<name>.<console>.
