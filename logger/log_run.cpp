@@ -3,6 +3,8 @@
 #include "link/port_panel.h"
 #include "logger/exit_status.h"
 #include "logger/run_report.h"
+#include "platform/file.h"
+#include "platform/standard_streams.h"
 #include "protocol25/command_frames.h"
 
 #include <QCoreApplication>
@@ -10,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace compass::logger {
@@ -173,12 +174,11 @@ OpenResult LogRun::openPort() {
 // as the device is open.
 OpenResult LogRun::openDevice(const std::filesystem::path& device) {
     std::error_code error;
-    std::string pattern =
-        (std::filesystem::temp_directory_path(error) / "compass-log-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    std::filesystem::path folder;
+    if (platform::makePrivateFolder(std::filesystem::temp_directory_path(error), "compass-log-",
+                                    folder)) {
         return {PortFailure::Other, {}};
     }
-    const std::filesystem::path folder = pattern;
     std::filesystem::create_symlink(std::filesystem::absolute(device, error), folder / "com1",
                                     error);
     devicePort_ = std::make_unique<SerialPort>(PortResolver(folder, folder / "no-devices"));
@@ -218,13 +218,12 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
         raw.emplace(std::move(stream));
         const std::string device =
             options_.device.empty() ? port_->openDevice().string() : options_.device;
-        if (!raw->writeHeader(
-                {{"protocol", std::string(options_.protocol->name)},
-                 {"line", formatLineSettings(lineSettings())},
-                 {"port", options_.lineName()},
-                 {"device", device},
-                 {"started", isoTime(clock.at(clock.start()))},
-                 {"recorder", std::string("compass-log ") + kLoggerVersion}})) {
+        if (!raw->writeHeader({{"protocol", std::string(options_.protocol->name)},
+                               {"line", formatLineSettings(lineSettings())},
+                               {"port", options_.lineName()},
+                               {"device", device},
+                               {"started", isoTime(clock.at(clock.start()))},
+                               {"recorder", std::string("compass-log ") + kLoggerVersion}})) {
             rows.discardIfUnused();
             return refuse(raw->error(), kSetUpFailed);
         }
@@ -295,8 +294,8 @@ void LogRun::startTimers() {
             std::chrono::milliseconds(static_cast<long long>(*options_.seconds * 1000)));
     }
     QObject::connect(&reopenTimer_, &QTimer::timeout, [this] { tryReopen(); });
-    progress_ =
-        ::isatty(STDERR_FILENO) == 1 && (!options_.output.empty() || ::isatty(STDOUT_FILENO) != 1);
+    progress_ = isTerminal(StandardStream::Error) &&
+                (!options_.output.empty() || !isTerminal(StandardStream::Output));
     if (progress_) {
         lastProgress_ = SteadyClock::now();
         QObject::connect(&progressTimer_, &QTimer::timeout, [this] { showProgress(); });

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "console_common/end_signals.h"
 #include "console_event_loop/end_signal_notifier.h"
 #include "link/serial_port.h"
 #include "logger/log_options.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/port_read_source.h"
 #include "logger/recorder.h"
+#include "platform/end_signals.h"
 
 #include <QTimer>
 #include <filesystem>

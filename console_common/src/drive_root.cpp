@@ -1,31 +1,12 @@
 #include "console_common/drive_root.h"
 
+#include "platform/home_folder.h"
+
 #include <cstdlib>
-#include <pwd.h>
 #include <string>
 #include <system_error>
-#include <unistd.h>
-#include <vector>
 
 namespace compass {
-
-namespace {
-
-std::optional<std::filesystem::path> homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::filesystem::path(home);
-    }
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && *found->pw_dir != '\0') {
-        return std::filesystem::path(found->pw_dir);
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 std::optional<std::filesystem::path> driveCFolder() {
     std::filesystem::path folder;
@@ -37,7 +18,7 @@ std::optional<std::filesystem::path> driveCFolder() {
             return std::nullopt;
         }
     } else {
-        const auto home = homeFolder();
+        const auto home = platform::homeFolder();
         if (!home || !home->is_absolute()) {
             return std::nullopt;
         }

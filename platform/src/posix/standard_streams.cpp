@@ -1,4 +1,4 @@
-#include "console_common/standard_streams.h"
+#include "platform/standard_streams.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,6 +21,10 @@ bool openClosedStandardStreams() {
         }
     }
     return true;
+}
+
+bool isTerminal(StandardStream stream) {
+    return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
 } // namespace compass

@@ -8,4 +8,8 @@ namespace compass {
 // of them stays closed.
 bool openClosedStandardStreams();
 
+enum class StandardStream { Output, Error };
+// Whether the stream is a terminal (a console window on Windows).
+bool isTerminal(StandardStream stream);
+
 } // namespace compass

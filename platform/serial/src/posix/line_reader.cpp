@@ -55,13 +55,13 @@ std::optional<LineClock::duration> runQueueWait(int schedstat) {
 
 } // namespace
 
-LineReader::LineReader(int descriptor, int baud, Notify notify, std::size_t queueLimit,
-                       std::size_t readBound, LineClock::duration tellEvery)
+LineReader::LineReader(platform::NativeHandle descriptor, int baud, Notify notify,
+                       std::size_t queueLimit, std::size_t readBound, LineClock::duration tellEvery)
     : descriptor_(descriptor), notify_(std::move(notify)),
       queueLimit_(std::max<std::size_t>(queueLimit, 1)), readBound_(readBound),
       tellEvery_(tellEvery), baud_(baud) {
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0) {
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_ < 0) {
         throw std::runtime_error("line reader: no eventfd");
     }
     thread_ = std::thread([this] { run(); });
@@ -69,7 +69,7 @@ LineReader::LineReader(int descriptor, int baud, Notify notify, std::size_t queu
 
 LineReader::~LineReader() {
     stop();
-    ::close(wakeFd_);
+    ::close(wake_);
 }
 
 void LineReader::stop() {
@@ -89,7 +89,7 @@ void LineReader::setBaud(int baud) {
 void LineReader::wake() {
     const std::uint64_t one = 1;
     // Only fails when the counter is near overflow, and then a wake is pending anyway.
-    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
 }
 
 std::deque<LineRead> LineReader::take() {
@@ -188,7 +188,7 @@ void LineReader::run() {
         timespec storage{};
         const timespec* timeout = timeoutUntil(timeoutAt, storage);
         std::array<pollfd, 2> fds{
-            {{wakeFd_, POLLIN, 0}, {descriptor_, static_cast<short>(full ? 0 : POLLIN), 0}}};
+            {{wake_, POLLIN, 0}, {descriptor_, static_cast<short>(full ? 0 : POLLIN), 0}}};
         // Only a piece that would end the read under way needs the wait.
         const auto waitBefore =
             !looking && settler.pendingBytes() > 0 ? runQueueWait(schedstat) : std::nullopt;
@@ -198,7 +198,7 @@ void LineReader::run() {
         }
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+            [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
             settler.setBaud(baud_);
         }
         const bool lookDue = looking && LineClock::now() >= *wakeAt;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace compass::platform {
+
+// The user's own folder: HOME, else the user database (POSIX); the
+// profile folder (Windows). Empty when none is known.
+std::optional<std::filesystem::path> homeFolder();
+
+} // namespace compass::platform
