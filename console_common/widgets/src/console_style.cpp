@@ -70,10 +70,13 @@ void useConsoleStyle(QApplication& app) {
     }
     app.setFont(designFont(kSongTi, 9));
     // Every text of the windows is Chinese, so Qt's own (its file dialogs,
-    // the text boxes' menus) are too, whatever the user's language.
+    // the text boxes' menus) are too, whatever the user's language: its
+    // translation, and the locale that names file types and writes dates.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
     auto* qtTexts = new QTranslator(&app);
-    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
-                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (qtTexts->load(chinese, QStringLiteral("qt"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(qtTexts);
     }
 }
