@@ -693,6 +693,35 @@ class Station(Case):
                 self.assertRegex(stderr, hint)
                 self.assertEqual(summary_counts(stderr)["accepted"], 0)
 
+    def test_its_own_header_alone_is_written_on(self):
+        """A run at the wrong rate leaves only its header; the next run at the
+        right one writes into the same file. Other columns' headers stay."""
+        self.simulator("--pace", "frame", "--fps", "20")
+        output = self.folder.file("wrong.csv")
+        status, _, stderr = self.run_log("--baud", "38400", "--seconds", "1", "--output", output,
+                                         name="wrong")
+        self.assertEqual(status, 3, stderr)
+        self.assertEqual(read_text(output), ",".join(COLUMNS[25]) + "\n")
+        status, _, stderr = self.run_log("--frames", "3", "--output", output, name="right")
+        self.assertEqual(status, 0, stderr)
+        header, rows = parse_rows(read_text(output), "csv")
+        self.assertEqual(header, COLUMNS[25])
+        self.assertEqual(len(rows), 3)
+
+        for i, (content, options) in enumerate((
+                (",".join(COLUMNS[20]) + "\n", []),
+                (",".join(COLUMNS[25]) + "\n", ["--errors"]),
+                (",".join(COLUMNS[25]) + "\n", ["--format", "jsonl"]))):
+            with self.subTest(options=options):
+                other = self.folder.file("other%d.csv" % i)
+                with open(other, "w") as f:
+                    f.write(content)
+                status, _, stderr = self.run_log("--frames", "1", "--output", other, *options,
+                                                 name="other%d" % i)
+                self.assertEqual(status, 1, stderr)
+                self.assertIn("already holds data", stderr)
+                self.assertEqual(read_text(other), content)
+
     def test_a_device_that_is_no_serial_port_is_named(self):
         fifo = self.folder.file("line.fifo")
         os.mkfifo(fifo)
