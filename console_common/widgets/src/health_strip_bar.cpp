@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStringList>
 
 namespace compass {
@@ -50,6 +51,26 @@ HealthStripBar::HealthStripBar(QWidget* parent)
     row->addWidget(notice_);
     row->addStretch(1);
     row->addWidget(record_);
+    viewRow_ = new QHBoxLayout;
+    viewRow_->setSpacing(2);
+    row->addLayout(viewRow_);
+}
+
+QPushButton* HealthStripBar::addViewButton(std::string_view caption, std::function<void()> toggle) {
+    auto* button = new QPushButton(toQString(caption), this);
+    button->setObjectName(QStringLiteral("ViewButton") + toQString(caption));
+    button->setAccessibleName(toQString(caption));
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(true); // Enter presses it, as on the designed buttons
+    // Small: its text and a little room, in the strip's height, where the
+    // style would give a button a designed button's size.
+    const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+    button->setFixedSize(textWidth + 2 * button->fontMetrics().averageCharWidth() + 4,
+                         heightFor(*this) - 2);
+    connect(button, &QPushButton::clicked, this, [toggle = std::move(toggle)] { toggle(); });
+    viewRow_->addWidget(button);
+    viewButtons_.push_back(button);
+    return button;
 }
 
 int HealthStripBar::heightFor(const QWidget& window) {

@@ -4,15 +4,21 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
 
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 
 namespace compass {
 
 // The health strip under a window's designed controls: the frame rate, the
-// counts, a red warning, the notice and, on the right, the record being
-// written. Each piece is a label a screen reader reads; the strip as a whole
-// names what it shows in its accessible description.
+// counts, a red warning, the notice, the record being written and, at the
+// right end, a small button for each view. Each piece is a label a screen
+// reader reads; the strip as a whole names what it shows in its accessible
+// description.
 class HealthStripBar : public QWidget {
     Q_OBJECT
 public:
@@ -23,12 +29,21 @@ public:
 
     void apply(const HealthStrip& strip);
 
+    // A button at the right end that opens and closes a view, after those
+    // added before it; its caption is the view's name, and so is its
+    // accessible name. A window takes the buttons into its Tab order after
+    // its designed controls (orderKeysByScreen).
+    QPushButton* addViewButton(std::string_view caption, std::function<void()> toggle);
+    const std::vector<QWidget*>& viewButtons() const { return viewButtons_; }
+
 private:
     QLabel* rate_;
     QLabel* counts_;
     QLabel* warning_;
     QLabel* notice_;
     QLabel* record_;
+    QHBoxLayout* viewRow_ = nullptr;
+    std::vector<QWidget*> viewButtons_;
     std::uint64_t shownRevision_ = ~std::uint64_t{0};
 };
 
