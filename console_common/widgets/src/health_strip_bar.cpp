@@ -51,13 +51,18 @@ HealthStripBar::HealthStripBar(QWidget* parent)
     row->addWidget(notice_);
     row->addStretch(1);
     row->addWidget(record_);
-    viewRow_ = new QHBoxLayout;
-    viewRow_->setSpacing(2);
-    row->addLayout(viewRow_);
+    // The views' buttons, one piece at the right end.
+    viewButtonRow_ = new QWidget(this);
+    viewButtonRow_->setObjectName("ViewButtons");
+    auto* buttons = new QHBoxLayout(viewButtonRow_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    viewButtonRow_->hide(); // until it holds a button
+    row->addWidget(viewButtonRow_);
 }
 
 QPushButton* HealthStripBar::addViewButton(std::string_view caption, std::function<void()> toggle) {
-    auto* button = new QPushButton(toQString(caption), this);
+    auto* button = new QPushButton(toQString(caption), viewButtonRow_);
     button->setObjectName(QStringLiteral("ViewButton") + toQString(caption));
     button->setAccessibleName(toQString(caption));
     button->setFocusPolicy(Qt::TabFocus);
@@ -68,7 +73,8 @@ QPushButton* HealthStripBar::addViewButton(std::string_view caption, std::functi
     button->setFixedSize(textWidth + 2 * button->fontMetrics().averageCharWidth() + 4,
                          heightFor(*this) - 2);
     connect(button, &QPushButton::clicked, this, [toggle = std::move(toggle)] { toggle(); });
-    viewRow_->addWidget(button);
+    viewButtonRow_->layout()->addWidget(button);
+    viewButtonRow_->show();
     viewButtons_.push_back(button);
     return button;
 }

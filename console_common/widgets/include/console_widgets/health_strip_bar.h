@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -42,7 +41,7 @@ private:
     QLabel* warning_;
     QLabel* notice_;
     QLabel* record_;
-    QHBoxLayout* viewRow_ = nullptr;
+    QWidget* viewButtonRow_ = nullptr;
     std::vector<QWidget*> viewButtons_;
     std::uint64_t shownRevision_ = ~std::uint64_t{0};
 };
