@@ -15,7 +15,9 @@ namespace compass {
 
 namespace {
 
-constexpr int kPlotSide = 280;
+// The plotting square 242 pixels a side, with the numbers and names around it.
+constexpr int kPlotWidth = 300;
+constexpr int kPlotHeight = 276;
 
 QString toQString(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -35,7 +37,7 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
     const std::array<FieldPlane, 3> planes{FieldPlane::XY, FieldPlane::XZ, FieldPlane::YZ};
     for (std::size_t i = 0; i < planes.size(); ++i) {
         plots_[i] = new FieldPlot(view_, planes[i], this);
-        plots_[i]->setFixedSize(kPlotSide, kPlotSide);
+        plots_[i]->setFixedSize(kPlotWidth, kPlotHeight);
         row->addWidget(plots_[i]);
     }
     column->addLayout(row);
