@@ -53,10 +53,7 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
     for (QWidget* window : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(this)}) {
         auto* key = new QShortcut(QKeySequence(Qt::Key_F2), window);
         key->setContext(Qt::WindowShortcut);
-        connect(key, &QShortcut::activated, this, [this] {
-            view_.toggleOpen();
-            follow();
-        });
+        connect(key, &QShortcut::activated, this, [this] { toggle(); });
     }
     waiting_.setSingleShot(true);
     connect(&waiting_, &QTimer::timeout, this, [this] { follow(); });
@@ -85,6 +82,11 @@ void CalibrationWindow::follow() {
     } else if (!waiting_.isActive()) {
         waiting_.start(std::chrono::ceil<std::chrono::milliseconds>(*wait));
     }
+}
+
+void CalibrationWindow::toggle() {
+    view_.toggleOpen();
+    follow();
 }
 
 void CalibrationWindow::draw() {
