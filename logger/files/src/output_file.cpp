@@ -24,7 +24,31 @@ File openForWriting(const std::filesystem::path& file, bool& created, std::error
     return opened;
 }
 
-std::string refusal(const std::string& name, File& file) {
+// Whether the file `info` describes holds exactly `start`. Read through a
+// handle of its own, checked to be the same file: the writing one is
+// write-only.
+bool holdsOnly(const std::filesystem::path& file, const FileStatus& info, std::string_view start) {
+    if (start.empty() || info.size != start.size()) {
+        return false;
+    }
+    std::error_code error;
+    File reader =
+        File::open(file, File::Access::Read, File::Creation::Existing, File::Links::Refuse, error);
+    if (error) {
+        return false;
+    }
+    FileStatus seen;
+    std::string text(start.size() + 1, '\0');
+    std::ptrdiff_t got = -1;
+    if (!reader.status(seen) && seen.volume == info.volume && seen.index == info.index) {
+        got = reader.readAt(text.data(), text.size(), 0, error);
+    }
+    return got == static_cast<std::ptrdiff_t>(start.size()) &&
+           std::string_view(text.data(), start.size()) == start;
+}
+
+std::string refusal(const std::filesystem::path& path, const std::string& name, File& file,
+                    std::string_view ownStart) {
     FileStatus info;
     if (const std::error_code error = file.status(info)) {
         return name + ": " + error.message();
@@ -36,7 +60,12 @@ std::string refusal(const std::string& name, File& file) {
         return name + ": the file has other names (hard links)";
     }
     if (info.size > 0) {
-        return name + ": already holds data; give a new name";
+        if (!holdsOnly(path, info, ownStart)) {
+            return name + ": already holds data; give a new name";
+        }
+        if (const std::error_code error = file.truncate(0)) {
+            return name + ": " + error.message();
+        }
     }
     if (const std::error_code error = file.setBlocking()) {
         return name + ": " + error.message();
@@ -46,7 +75,8 @@ std::string refusal(const std::string& name, File& file) {
 
 } // namespace
 
-std::variant<OutputStream, std::string> OutputStream::create(const std::filesystem::path& file) {
+std::variant<OutputStream, std::string> OutputStream::create(const std::filesystem::path& file,
+                                                            std::string_view ownStart) {
     const std::string name = platform::utf8Of(file);
     bool created = false;
     std::error_code error;
@@ -60,7 +90,7 @@ std::variant<OutputStream, std::string> OutputStream::create(const std::filesyst
         }
         return name + ": " + error.message();
     }
-    if (const std::string problem = refusal(name, opened); !problem.empty()) {
+    if (const std::string problem = refusal(file, name, opened, ownStart); !problem.empty()) {
         return problem;
     }
     OutputStream stream(std::move(opened), true, name);
