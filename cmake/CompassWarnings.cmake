@@ -55,6 +55,12 @@ function(compass_set_runtime_path test)
     endforeach()
     list(JOIN folders "\\;" wine_path)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "WINEPATH=${wine_path}")
+    # Qt's platform plugins (offscreen, windows) from its own folder.
+    foreach(prefix ${COMPASS_WINDOWS_PREFIXES})
+        if(EXISTS ${prefix}/plugins)
+            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QT_PLUGIN_PATH=${prefix}/plugins")
+        endif()
+    endforeach()
 endfunction()
 
 # Of a folder's test sources, the ones this build can run: on Windows none

@@ -9,4 +9,7 @@ namespace compass::platform {
 // profile folder (Windows). Empty when none is known.
 std::optional<std::filesystem::path> homeFolder();
 
+// The root of drive C: "C:\" on Windows; none on other systems.
+std::optional<std::filesystem::path> driveCRoot();
+
 } // namespace compass::platform

@@ -21,4 +21,8 @@ std::optional<std::filesystem::path> homeFolder() {
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> driveCRoot() {
+    return std::nullopt;
+}
+
 } // namespace compass::platform

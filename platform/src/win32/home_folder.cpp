@@ -18,4 +18,8 @@ std::optional<std::filesystem::path> homeFolder() {
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> driveCRoot() {
+    return std::filesystem::path(L"C:\\");
+}
+
 } // namespace compass::platform

@@ -50,6 +50,8 @@ public:
 private:
     OpenResult openDescriptor(const std::filesystem::path& device);
     bool applySettings();
+    // The line reader of the open handle, whose news deliver() hands on.
+    void startReader();
     void deliver(unsigned session);
 
     PortResolver resolver_;
