@@ -45,6 +45,7 @@ Form1::Form1(Console20& console, QWidget* parent)
     setFont(designFont(kSongTi, 9));
     build();
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    lineViews_ = std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
     // The health strip's clock and the watch for a lost port ride on the
     // banner's tick: a timer of their own would wake the program 4 more
@@ -55,6 +56,7 @@ Form1::Form1(Console20& console, QWidget* parent)
         banner_->apply(console_.banner());
         console_.clockTick();
         repaint_.drawNow();
+        lineViews_->follow();
     });
     // However the program is ended (a session that logs out included), the
     // exit runs once.
@@ -188,6 +190,7 @@ void Form1::draw() {
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
+    lineViews_->follow();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -89,6 +89,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    lineViews_ = std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
     // The health strip's clock and the watch for a lost port ride on the
     // banner's tick: a timer of their own would wake the program 4 more
@@ -99,6 +100,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
         banner_->apply(console_.banner());
         console_.clockTick();
         repaint_.drawNow();
+        lineViews_->follow();
     });
 }
 
@@ -257,6 +259,7 @@ void Form1::draw() {
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
+    lineViews_->follow();
 }
 
 } // namespace compass::compass25

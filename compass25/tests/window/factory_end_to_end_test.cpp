@@ -7,7 +7,7 @@
 #include "file_dialog_answer.h"
 #include "form1.h"
 #include "link/serial_port.h"
-#include "qt_file_dialogs.h"
+#include "console_widgets/qt_file_dialogs.h"
 #include "simulator_fixture.h"
 #include "solver/chebyshev_solver.h"
 #include "solver/solver_registry.h"

@@ -6,7 +6,7 @@
 #include "file_dialog_answer.h"
 #include "form1_fixture.h"
 #include "form1_layout.h"
-#include "qt_file_dialogs.h"
+#include "console_widgets/qt_file_dialogs.h"
 #include "window_helpers.h"
 
 #include <QComboBox>
