@@ -113,6 +113,23 @@ struct Rejection {
 
 using AcceptedRead = std::variant<DecodedFrame, Rejection>;
 
+// No module reads a heading of 360.00 degrees or more, nor a tilt beyond half
+// a turn; a frame that says so is bytes at a wrong baud rate that happened to
+// pass the length and the checksum.
+inline constexpr long long kHeadingHundredthsEnd = 36000;
+inline constexpr int kTiltCountsLimit = 3142; // pi, in the module's thousandths of a radian
+
+// Whether a decoded reading is one a module can send, for either protocol.
+// Nothing clamps or drops an implausible reading; the layers that trust a
+// reading (the line's health, the calibration view, a capture) ask this.
+constexpr bool isPlausible(const CommonReading& reading) {
+    const auto tiltWithin = [](int counts) {
+        return counts >= -kTiltCountsLimit && counts <= kTiltCountsLimit;
+    };
+    return reading.headingHundredths >= 0 && reading.headingHundredths < kHeadingHundredthsEnd &&
+           tiltWithin(reading.tiltXCounts) && tiltWithin(reading.tiltYCounts);
+}
+
 // The consoles' rule for one read: exactly one frame long, then decoded.
 AcceptedRead acceptRead(const ProtocolDescription& protocol, ByteBuffer read);
 
