@@ -4,6 +4,7 @@
 #include "file_dialog_answer.h"
 #include "form1.h"
 #include "link/serial_port.h"
+#include "scoped_environment.h"
 #include "simulator_fixture.h"
 #include "traffic_view/traffic_texts.h"
 #include "window_helpers.h"
@@ -16,7 +17,6 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QTableWidget>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -27,32 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The console's ports folder for the device list, as the program takes it
-// from its environment; the old value comes back at the end.
-class PortsFolderSetting {
-public:
-    explicit PortsFolderSetting(const std::filesystem::path& folder) {
-        if (const char* old = std::getenv("COMPASS_PORTS")) {
-            old_ = old;
-        }
-        ::setenv("COMPASS_PORTS", folder.c_str(), 1);
-    }
-    ~PortsFolderSetting() {
-        if (old_) {
-            ::setenv("COMPASS_PORTS", old_->c_str(), 1);
-        } else {
-            ::unsetenv("COMPASS_PORTS");
-        }
-    }
-
-private:
-    std::optional<std::string> old_;
-};
-
 class LineViews25 : public WithSimulator {
 protected:
     Form1& window() {
-        setting = std::make_unique<PortsFolderSetting>(portsFolder());
+        setting = std::make_unique<ScopedEnvironment>("COMPASS_PORTS", portsFolder().string());
         port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
         console = std::make_unique<Console25>(*port, driveC(),
                                               [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
@@ -91,7 +69,7 @@ protected:
         return kinds;
     }
 
-    std::unique_ptr<PortsFolderSetting> setting;
+    std::unique_ptr<ScopedEnvironment> setting; // the device list's ports folder
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<Console25> console;
     std::unique_ptr<Form1> form;

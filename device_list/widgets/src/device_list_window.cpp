@@ -5,8 +5,11 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 namespace compass {
@@ -44,11 +47,11 @@ DeviceListWindow::DeviceListWindow(DeviceList& list, QWidget& mainWindow,
     }
     table_->setHorizontalHeaderLabels(labels);
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setWordWrap(false);
-    table_->horizontalHeader()->setStretchLastSection(true);
     column->addWidget(table_, 1);
     hint_ = new QLabel(toQString(text::kHint), this);
     hint_->setObjectName("DeviceListHint");
@@ -57,8 +60,11 @@ DeviceListWindow::DeviceListWindow(DeviceList& list, QWidget& mainWindow,
     // Enter on a row, and a double-click, as the style activates items.
     connect(table_, &QTableWidget::activated, this,
             [this](const QModelIndex& index) { pickRow(index.row()); });
+    // Some ten devices at once, before a scroll bar.
     const QFontMetrics metrics(font());
-    resize(metrics.averageCharWidth() * 130, metrics.height() * 16);
+    resize(metrics.averageCharWidth() * 100,
+           table_->horizontalHeader()->sizeHint().height() +
+               table_->verticalHeader()->defaultSectionSize() * 10 + metrics.height() * 3);
 
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this, [this] { refresh(); });
@@ -121,6 +127,15 @@ void DeviceListWindow::fill() {
         }
     }
     table_->resizeColumnsToContents();
+    // Wide enough for every text whole, within the screen.
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = table_->horizontalHeader()->length() + 2 * table_->frameWidth() +
+                       table_->verticalScrollBar()->sizeHint().width() + margins.left() +
+                       margins.right();
+    if (wanted > width()) {
+        const QScreen* screen = main_.screen();
+        resize(screen ? std::min(wanted, screen->availableGeometry().width()) : wanted, height());
+    }
     if (reselect >= 0) {
         table_->setCurrentCell(reselect, 0);
     }
