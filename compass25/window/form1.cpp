@@ -120,8 +120,12 @@ void Form1::build(bool factoryControls) {
         const FormPlace& p = *layout.captureProgress;
         auto* progress = new QLabel(this);
         progress->setObjectName(toQString(kCaptureProgressName));
-        progress->setAccessibleName(toQString(kCaptureProgressName));
+        progress->setAccessibleName(toQString(kCaptureProgressSpoken));
         progress->setGeometry(layoutRect(p.left, p.top, p.width, p.height));
+        // A long reason wraps into the free row under it.
+        progress->setWordWrap(true);
+        captureProgress_ = progress;
+        captureProgressHeight_ = progress->height();
         controls_.add(kCaptureProgressName, progress);
     } else {
         controls_.leaveOut(kCaptureProgressName);
@@ -255,6 +259,9 @@ void Form1::draw() {
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     portLamp_->setLamp(console_.portLamp());
+    if (captureProgress_) {
+        keepWhole(*captureProgress_, captureProgressHeight_);
+    }
     strip_->apply(console_.health());
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);

@@ -256,6 +256,21 @@ void setBackground(QWidget& widget, const QColor& colour) {
     widget.setPalette(palette);
 }
 
+void keepWhole(QLabel& label, int leastHeight) {
+    label.setWordWrap(true);
+    const QString text = label.text();
+    if (label.toolTip() != text) {
+        label.setToolTip(text);
+    }
+    if (label.accessibleDescription() != text) {
+        label.setAccessibleDescription(text);
+    }
+    const int height = std::max(leastHeight, label.heightForWidth(label.width()));
+    if (label.height() != height) {
+        label.resize(label.width(), height);
+    }
+}
+
 void setButtonFace(QPushButton& button, const QColor& colour) {
     QPalette palette = button.palette();
     palette.setColor(QPalette::Button, colour);

@@ -2,6 +2,7 @@
 
 #include "console_common/bytes.h"
 #include "console_common/heading_dial.h"
+#include "link/baud_search.h"
 #include "link/frame_intake.h"
 #include "link/port_panel.h"
 #include "protocol/reading.h"
@@ -128,6 +129,12 @@ constexpr bool isPlausible(const CommonReading& reading) {
     };
     return reading.headingHundredths >= 0 && reading.headingHundredths < kHeadingHundredthsEnd &&
            tiltWithin(reading.tiltXCounts) && tiltWithin(reading.tiltYCounts);
+}
+
+// How the search for a module's rate counts a read.
+inline ReadVerdict baudVerdict(const AcceptedRead& read) {
+    const auto* frame = std::get_if<DecodedFrame>(&read);
+    return frame && isPlausible(frame->common) ? ReadVerdict::PlausibleFrame : ReadVerdict::Other;
 }
 
 // The consoles' rule for one read: exactly one frame long, then decoded.

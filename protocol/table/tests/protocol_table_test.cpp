@@ -107,11 +107,14 @@ TEST(ProtocolTable, ImplausibleReadingsAtTheEdgesOfTheRawFields) {
             s.headingHundredths = c.heading;
             s.tiltX = c.tiltX;
             s.tiltY = c.tiltY;
-            const auto decoded = std::get<DecodedFrame>(acceptRead(*protocol, protocol->encode(s)));
-            EXPECT_EQ(isPlausible(decoded.common), c.plausible)
+            const AcceptedRead read = acceptRead(*protocol, protocol->encode(s));
+            EXPECT_EQ(baudVerdict(read),
+                      c.plausible ? ReadVerdict::PlausibleFrame : ReadVerdict::Other);
+            EXPECT_EQ(isPlausible(std::get<DecodedFrame>(read).common), c.plausible)
                 << protocol->name << ": heading " << c.heading << ", tilts " << c.tiltX << ' '
                 << c.tiltY;
         }
+        EXPECT_EQ(baudVerdict(acceptRead(*protocol, ByteBuffer(3, 0))), ReadVerdict::Other);
     }
 }
 

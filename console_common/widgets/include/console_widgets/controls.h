@@ -23,6 +23,12 @@ QString toQString(std::string_view text);
 void showText(QLabel& label, const std::string& text);
 void showText(QAbstractButton& button, const std::string& text);
 
+// A label of a text beyond the design, shown whole: it wraps its text and
+// takes the height its lines need (never less than `leastHeight`), and its
+// tooltip and accessible description are its text, so that a screen reader
+// on it reads all of it beside its name.
+void keepWhole(QLabel& label, int leastHeight);
+
 // The background of a label or of the form.
 void setBackground(QWidget& widget, const QColor& colour);
 void setButtonFace(QPushButton& button, const QColor& colour);

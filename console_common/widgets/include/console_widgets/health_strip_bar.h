@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console_core/health_strip.h"
+#include "console_widgets/strip_layout.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -11,8 +12,10 @@ namespace compass {
 
 // The health strip under a window's designed controls: the frame rate, the
 // counts, a red warning, the notice and, on the right, the record being
-// written. Each piece is a label a screen reader reads; the strip as a whole
-// names what it shows in its accessible description.
+// written. Each piece is a label a screen reader reads by its text; the strip
+// as a whole names what it shows in its accessible description. Every text
+// on it shows whole, also as its tooltip: when the pieces do not fit one row
+// the strip takes more, and the window under it grows with it.
 class HealthStripBar : public QWidget {
     Q_OBJECT
 public:
@@ -23,7 +26,17 @@ public:
 
     void apply(const HealthStrip& strip);
 
+    // A piece of another part of the console; its texts keep whole as the
+    // strip's own.
+    void addPiece(QWidget* piece, StripLayout::Side side);
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void fitWhole();
+
+    StripLayout* layout_;
     QLabel* rate_;
     QLabel* counts_;
     QLabel* warning_;
