@@ -7,9 +7,9 @@
 #include "console_event_loop/end_signal_notifier.h"
 #include "console_widgets/console_style.h"
 #include "console_widgets/program_start.h"
+#include "console_widgets/qt_file_dialogs.h"
 #include "form1.h"
 #include "link/serial_port.h"
-#include "console_widgets/qt_file_dialogs.h"
 #include "solver/solver_registry.h"
 
 #include <QApplication>

@@ -62,11 +62,11 @@ struct Settings {
     double pauseMs = 5;
     QString pace = "byte";
     QString sim;
-    bool load = false;   // one busy process per core beside the run
-    bool heldUp = false; // the window thread blocked for 50 ms once a second
-    bool hidden = false; // the window never shown: everything but painting
-    QString idle;        // "open" or "closed": no simulator, nothing on the line
-    bool flood = false;  // no simulator: bytes without a pause, as fast as the line takes them
+    bool load = false;        // one busy process per core beside the run
+    bool heldUp = false;      // the window thread blocked for 50 ms once a second
+    bool hidden = false;      // the window never shown: everything but painting
+    QString idle;             // "open" or "closed": no simulator, nothing on the line
+    bool flood = false;       // no simulator: bytes without a pause, as fast as the line takes them
     bool trafficView = false; // the traffic view open the whole run
     bool deviceList = false;  // the device list open the whole run
 };

@@ -37,7 +37,8 @@ TEST(TrafficFeed20, EachReadAndEachCommandByteWithItsKind) {
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(trafficLineText(log.line(0)), "00:00:00.000  正确      " + paddedHex(good));
     EXPECT_EQ(trafficLineText(log.line(1)), "00:00:00.000  可疑      " + paddedHex(suspect));
-    EXPECT_EQ(trafficLineText(log.line(2)), "00:00:00.000  长度错误  " + paddedHex(ByteBuffer(19, 0x11)));
+    EXPECT_EQ(trafficLineText(log.line(2)),
+              "00:00:00.000  长度错误  " + paddedHex(ByteBuffer(19, 0x11)));
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(log.line(3).kind, TrafficKind::Sent);
     EXPECT_EQ(log.line(3).bytes, link.written[0]);

@@ -32,15 +32,14 @@ protected:
     const LineClock::time_point t0 = LineClock::time_point{} + 100s;
     // 08:00:00.000 at t0, one millisecond a millisecond.
     TrafficLog log{[this](LineClock::time_point at) {
-        return static_cast<TimeOfDayMs>(8 * 3'600'000 +
-                                        std::chrono::duration_cast<std::chrono::milliseconds>(at - t0)
-                                            .count());
+        return static_cast<TimeOfDayMs>(
+            8 * 3'600'000 + std::chrono::duration_cast<std::chrono::milliseconds>(at - t0).count());
     }};
 };
 
 TEST_F(TrafficFeed25, EachReadHasItsKindAndItsBytes) {
     const Frame good = Frame().heading(4530).tilts(10, -10);
-    const Frame pastACircle = Frame().heading(36000);      // passes the checksum, no module sends it
+    const Frame pastACircle = Frame().heading(36000); // passes the checksum, no module sends it
     const Frame tiltBeyondHalfATurn = Frame().tilts(3143, 0); // likewise
     link.feedAt(good.bytes(), t0 + 1ms);
     link.feedAt(pastACircle.bytes(), t0 + 2ms);
@@ -72,7 +71,8 @@ TEST_F(TrafficFeed25, CommandsThatWentOutAreSentLinesBetweenTheReads) {
     ASSERT_EQ(link.written.size(), 2u);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log.line(0).kind, TrafficKind::Good);
-    EXPECT_EQ(trafficLineText(log.line(1)), "08:00:00.007  发送      " + paddedHex(link.written[0]));
+    EXPECT_EQ(trafficLineText(log.line(1)),
+              "08:00:00.007  发送      " + paddedHex(link.written[0]));
     EXPECT_EQ(log.line(2).kind, TrafficKind::Sent);
     EXPECT_EQ(log.line(2).bytes, link.written[1]);
 }

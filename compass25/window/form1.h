@@ -8,8 +8,8 @@
 #include "console_widgets/dial_widget.h"
 #include "console_widgets/health_strip_bar.h"
 #include "console_widgets/repaint_throttle.h"
-#include "traffic_widgets/line_views.h"
 #include "form1_layout.h"
+#include "traffic_widgets/line_views.h"
 
 #include <QLabel>
 #include <QPushButton>

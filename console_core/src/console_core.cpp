@@ -59,7 +59,8 @@ void ConsoleCore::takeRead(LineRead read) {
     }
     ++counts_.reads;
     if (!result.frame) {
-        stream_.rejected(RejectedRead{RejectKind::WrongLength, length, arrival, result.errorText, wrong});
+        stream_.rejected(
+            RejectedRead{RejectKind::WrongLength, length, arrival, result.errorText, wrong});
         return;
     }
     const Frame& frame = *result.frame;
@@ -74,8 +75,8 @@ void ConsoleCore::takeDecoded(const std::optional<DecodedFrame>& decoded,
     changed();
     if (!decoded) {
         // A frame with a bad checksum changes nothing else.
-        stream_.rejected(
-            RejectedRead{RejectKind::BadChecksum, frame.size(), arrival, checksumErrorText(), frame});
+        stream_.rejected(RejectedRead{RejectKind::BadChecksum, frame.size(), arrival,
+                                      checksumErrorText(), frame});
         return;
     }
     if (!protocol_.intake.echoInIntake) {

@@ -26,8 +26,7 @@ TEST(DeviceList, EachDevicePresentWithTheNumbersThatNameIt) {
     const std::vector<std::vector<std::string>> expected = {
         {"1", dev + "/ttyUSB0", FakeSystem::kById0, "0403:6001 FTDI FT232R USB UART", "A10KZP3Q",
          ""},
-        {"2, 5", dev + "/ttyUSB1 (com5)", "", "0403:6015 FTDI FT230X Basic UART", "D30B",
-         "已打开"},
+        {"2, 5", dev + "/ttyUSB1 (com5)", "", "0403:6015 FTDI FT230X Basic UART", "D30B", "已打开"},
         {"3", dev + "/pts/3 (com3)", "", "", "", ""},
         // Port 1 is ttyUSB0's: the numbering rule gives these none.
         {"-", dev + "/ttyACM0", "", "2341:0043", "", ""},

@@ -73,9 +73,9 @@ private:
         fs::create_directories(port / "tty" / name);
         write(device / "idVendor", usb.vendor);
         write(device / "idProduct", usb.product);
-        for (const auto& [file, value] : {std::pair{"manufacturer", usb.manufacturer},
-                                          std::pair{"product", usb.productName},
-                                          std::pair{"serial", usb.serial}}) {
+        for (const auto& [file, value] :
+             {std::pair{"manufacturer", usb.manufacturer}, std::pair{"product", usb.productName},
+              std::pair{"serial", usb.serial}}) {
             if (*value != '\0') {
                 write(device / file, value);
             }

@@ -27,8 +27,8 @@ std::string usbSerial(const fs::path& device, const fs::path& ttyClassFolder) {
     for (int level = 0; level < kMostLevels && node.has_relative_path(); ++level) {
         const std::string serial = sysAttribute(node / "serial");
         if (!serial.empty()) {
-            return "usb:" + sysAttribute(node / "idVendor") + ":" + sysAttribute(node / "idProduct") +
-                   ":" + serial;
+            return "usb:" + sysAttribute(node / "idVendor") + ":" +
+                   sysAttribute(node / "idProduct") + ":" + serial;
         }
         node = node.parent_path();
     }

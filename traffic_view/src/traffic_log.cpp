@@ -34,8 +34,8 @@ std::string_view trafficKindText(TrafficKind kind) {
 TrafficClock localTrafficClock() {
     return [](LineClock::time_point at) -> TimeOfDayMs {
         using namespace std::chrono;
-        const auto wall = system_clock::now() -
-                          duration_cast<system_clock::duration>(LineClock::now() - at);
+        const auto wall =
+            system_clock::now() - duration_cast<system_clock::duration>(LineClock::now() - at);
         const auto second = floor<seconds>(wall);
         const std::time_t t = system_clock::to_time_t(second);
         std::tm local{};
@@ -43,9 +43,8 @@ TrafficClock localTrafficClock() {
             return 0;
         }
         const auto ms = duration_cast<milliseconds>(wall - second).count();
-        return static_cast<TimeOfDayMs>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) *
-                                            1000 +
-                                        ms);
+        return static_cast<TimeOfDayMs>(
+            ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);
     };
 }
 
@@ -88,13 +87,13 @@ TrafficLog::TrafficLog(TrafficClock clock) : clock_(std::move(clock)) {}
 void TrafficLog::accepted(const AcceptedReading& reading) {
     const TrafficKind kind =
         isPlausible(reading.reading) ? TrafficKind::Good : TrafficKind::Suspect;
-    add(TrafficLine{clock_(reading.arrival), kind, ByteBuffer(reading.frame.begin(),
-                                                              reading.frame.end())});
+    add(TrafficLine{clock_(reading.arrival), kind,
+                    ByteBuffer(reading.frame.begin(), reading.frame.end())});
 }
 
 void TrafficLog::rejected(const RejectedRead& read) {
-    const TrafficKind kind = read.kind == RejectKind::WrongLength ? TrafficKind::WrongLength
-                                                                   : TrafficKind::BadChecksum;
+    const TrafficKind kind =
+        read.kind == RejectKind::WrongLength ? TrafficKind::WrongLength : TrafficKind::BadChecksum;
     add(TrafficLine{clock_(read.arrival), kind, ByteBuffer(read.bytes.begin(), read.bytes.end())});
 }
 

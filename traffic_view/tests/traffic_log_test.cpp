@@ -11,7 +11,8 @@ namespace {
 // Each line's time is its arrival's milliseconds after 12:00:00.000.
 TrafficClock noonClock() {
     return [](LineClock::time_point at) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch());
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch());
         return static_cast<TimeOfDayMs>(12 * 3'600'000 + ms.count());
     };
 }

@@ -66,8 +66,8 @@ TEST(Compass20LineViews, F4ShowsTheFramesAndTheDeviceListTypesTheNumber) {
     const std::string line = rows.index(rows.rowCount() - 1, 0).data().toString().toStdString();
     EXPECT_EQ(line.substr(12, 14), "  正确      ") << line;
     EXPECT_EQ(line.size(), 26u + 20 * 3 - 1) << "a frame of 20 bytes: " << line;
-    ASSERT_TRUE(pumpEvents([&] { return table.item(simRow, 5)->text() == QStringLiteral("已打开"); },
-                           kPatience));
+    ASSERT_TRUE(pumpEvents(
+        [&] { return table.item(simRow, 5)->text() == QStringLiteral("已打开"); }, kPatience));
 }
 
 } // namespace

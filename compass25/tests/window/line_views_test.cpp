@@ -57,9 +57,7 @@ protected:
     TrafficWindow& traffic() { return form->lineViews().trafficWindow(); }
     QListView& list() { return *traffic().list(); }
     int rows() { return list().model()->rowCount(); }
-    std::string row(int i) {
-        return list().model()->index(i, 0).data().toString().toStdString();
-    }
+    std::string row(int i) { return list().model()->index(i, 0).data().toString().toStdString(); }
     std::set<std::string> kindsShown() {
         std::set<std::string> kinds;
         for (int i = 0; i < rows(); ++i) {
@@ -87,9 +85,9 @@ TEST_F(LineViews25, EveryReadAndEveryCommandWithItsTimeKindAndBytes) {
     buttonByText(w, "连续输出")->click();
     // The module's rate changes while it sends: errors among the frames.
     w.control<QComboBox>(Control::BaudList)->setEditText("38400");
-    ASSERT_TRUE(pumpEvents([&] { return console->counts().wrongLength +
-                                            console->counts().checksumError >= 3; },
-                           10000ms))
+    ASSERT_TRUE(pumpEvents(
+        [&] { return console->counts().wrongLength + console->counts().checksumError >= 3; },
+        10000ms))
         << simOutput();
     const TrafficLog& log = form->lineViews().trafficLog();
     EXPECT_EQ(log.size(), console->counts().reads + 1) << "every read and the command";
@@ -115,9 +113,9 @@ TEST_F(LineViews25, EveryReadAndEveryCommandWithItsTimeKindAndBytes) {
             EXPECT_EQ(line.size() - line.rfind("  ") - 2, 6u * 3 - 1) << line;
         }
     }
-    EXPECT_EQ(list().model()->index(rows() - 1, 0).data().toString(),
-              QString::fromStdString(
-                  trafficLineText(log.line(static_cast<std::size_t>(rows()) - 1))))
+    EXPECT_EQ(
+        list().model()->index(rows() - 1, 0).data().toString(),
+        QString::fromStdString(trafficLineText(log.line(static_cast<std::size_t>(rows()) - 1))))
         << "newest last";
 
     pressF4();
@@ -211,8 +209,8 @@ TEST_F(LineViews25, TheDeviceListPicksANumberAndFollowsDevices) {
     buttonByText(w, "打开串口")->click();
     ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= 1; }, 10000ms))
         << simOutput();
-    ASSERT_TRUE(pumpEvents([&] { return table.item(0, 5)->text() == QStringLiteral("已打开"); },
-                           5000ms));
+    ASSERT_TRUE(
+        pumpEvents([&] { return table.item(0, 5)->text() == QStringLiteral("已打开"); }, 5000ms));
 
     // A second module comes as com2, and goes.
     auto second = std::make_unique<SimulatorProcess>(COMPASS_SIM_PATH, portsFolder(),
@@ -221,8 +219,8 @@ TEST_F(LineViews25, TheDeviceListPicksANumberAndFollowsDevices) {
     const std::string secondDevice = std::filesystem::canonical(second->link()).string();
     ASSERT_TRUE(pumpEvents(
         [&] {
-            return table.rowCount() >= 2 && table.item(1, 1)->text().toStdString() ==
-                                                secondDevice + " (com2)";
+            return table.rowCount() >= 2 &&
+                   table.item(1, 1)->text().toStdString() == secondDevice + " (com2)";
         },
         5000ms));
     EXPECT_EQ(table.item(1, 0)->text().toStdString(), "2");

@@ -30,7 +30,7 @@ struct DeviceRowTexts {
     std::string numbers; // "3", "1, 3", "-"
     std::string device;  // "/dev/ttyUSB0", "/dev/pts/4 (com1)"
     std::string byId;
-    std::string usb;    // "0403:6001 FTDI FT232R USB UART"
+    std::string usb; // "0403:6001 FTDI FT232R USB UART"
     std::string serial;
     std::string state; // "已打开" on the open one
 };

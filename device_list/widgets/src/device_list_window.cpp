@@ -122,7 +122,8 @@ void DeviceListWindow::fill() {
             item->setFont(font);
             table_->setItem(static_cast<int>(r), static_cast<int>(c), item);
         }
-        if (!selectedDevice.isEmpty() && table_->item(static_cast<int>(r), 1)->text() == selectedDevice) {
+        if (!selectedDevice.isEmpty() &&
+            table_->item(static_cast<int>(r), 1)->text() == selectedDevice) {
             reselect = static_cast<int>(r);
         }
     }

@@ -49,8 +49,7 @@ TEST(DeviceListWindow, ShowsTheDevicesMarksTheOpenOneAndPicksByEnterAndDoubleCli
     for (int c = 0; c < table.columnCount(); ++c) {
         for (int r = 0; r < table.rowCount(); ++r) {
             const QFontMetrics metrics(table.item(r, c)->font());
-            EXPECT_LE(metrics.horizontalAdvance(table.item(r, c)->text()),
-                      table.columnWidth(c))
+            EXPECT_LE(metrics.horizontalAdvance(table.item(r, c)->text()), table.columnWidth(c))
                 << r << "," << c;
         }
     }

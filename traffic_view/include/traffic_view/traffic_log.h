@@ -76,7 +76,9 @@ public:
     // come and go without redrawing them all.
     std::uint64_t firstNumber() const { return paused_ ? frozenFirst_ : first_; }
     // Lines added since the pause; 0 while not paused.
-    std::uint64_t newSincePause() const { return paused_ ? first_ + lines_.size() - frozenEnd_ : 0; }
+    std::uint64_t newSincePause() const {
+        return paused_ ? first_ + lines_.size() - frozenEnd_ : 0;
+    }
 
     bool paused() const { return paused_; }
     void setPaused(bool paused);

@@ -76,8 +76,8 @@ public:
         QRect place = option.rect.adjusted(gap / 2, 0, 0, 0);
         painter->save();
         painter->setFont(option.font);
-        const QColor plain = option.palette.color(selected ? QPalette::HighlightedText
-                                                           : QPalette::Text);
+        const QColor plain =
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         painter->setPen(plain);
         painter->drawText(place, Qt::AlignVCenter | Qt::AlignLeft,
                           QString::fromStdString(timeOfDayText(line.time)));
