@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <chrono>
@@ -58,10 +57,7 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
     for (QWidget* window : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(this)}) {
         auto* key = new QShortcut(QKeySequence(Qt::Key_F2), window);
         key->setContext(Qt::WindowShortcut);
-        connect(key, &QShortcut::activated, this, [this] {
-            view_.toggleOpen();
-            follow();
-        });
+        connect(key, &QShortcut::activated, this, [this] { toggle(); });
     }
     waiting_.setSingleShot(true);
     connect(&waiting_, &QTimer::timeout, this, [this] { follow(); });
@@ -90,6 +86,11 @@ void CalibrationWindow::follow() {
     } else if (!waiting_.isActive()) {
         waiting_.start(std::chrono::ceil<std::chrono::milliseconds>(*wait));
     }
+}
+
+void CalibrationWindow::toggle() {
+    view_.toggleOpen();
+    follow();
 }
 
 void CalibrationWindow::draw() {
@@ -123,13 +124,7 @@ void CalibrationWindow::draw() {
 }
 
 void CalibrationWindow::place() {
-    // This window's frame is taken to be as wide as the main window's.
-    const QRect mainFrame = main_.frameGeometry();
-    const QSize margins = mainFrame.size() - main_.size();
-    const QScreen* screen = main_.screen();
-    const QRect area =
-        screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 14, 1 << 14));
-    move(placeBeside(mainFrame, size() + margins, area));
+    moveBeside(*this, main_);
 }
 
 void CalibrationWindow::closeEvent(QCloseEvent* event) {

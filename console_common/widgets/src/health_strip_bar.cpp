@@ -3,7 +3,9 @@
 #include "console_widgets/controls.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStringList>
 
 namespace compass {
@@ -44,6 +46,32 @@ HealthStripBar::HealthStripBar(QWidget* parent)
         layout_->addPiece(label, StripLayout::Side::Left);
     }
     layout_->addPiece(record_, StripLayout::Side::Right);
+    // The views' buttons, one piece at the right end.
+    viewButtonRow_ = new QWidget(this);
+    viewButtonRow_->setObjectName("ViewButtons");
+    auto* buttons = new QHBoxLayout(viewButtonRow_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    viewButtonRow_->hide(); // until it holds a button
+    layout_->addPiece(viewButtonRow_, StripLayout::Side::Right);
+}
+
+QPushButton* HealthStripBar::addViewButton(std::string_view caption, std::function<void()> toggle) {
+    auto* button = new QPushButton(toQString(caption), viewButtonRow_);
+    button->setObjectName(QStringLiteral("ViewButton") + toQString(caption));
+    button->setAccessibleName(toQString(caption));
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(true); // Enter presses it, as on the designed buttons
+    // Small: its text and a little room, in the strip's height, where the
+    // style would give a button a designed button's size.
+    const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+    button->setFixedSize(textWidth + 2 * button->fontMetrics().averageCharWidth() + 4,
+                         heightFor(*this) - 2);
+    connect(button, &QPushButton::clicked, this, [toggle = std::move(toggle)] { toggle(); });
+    viewButtonRow_->layout()->addWidget(button);
+    viewButtonRow_->show();
+    viewButtons_.push_back(button);
+    return button;
 }
 
 int HealthStripBar::heightFor(const QWidget& window) {
