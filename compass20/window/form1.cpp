@@ -11,6 +11,7 @@
 #include "form1_bindings.h"
 #include "form1_layout.h"
 #include "link/line_settings.h"
+#include "trend_view/trend_texts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -35,7 +36,9 @@ Form1::Form1(Console20& console, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       console_(console), controls_(form1Bindings(), console),
-      repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
+      repaint_([this] { return console_.revision(); }, [this] { draw(); }),
+      // The tilts named as the window's captions name them.
+      trendView_(console.protocol(), "R 轴角度", "P 轴角度") {
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
@@ -46,6 +49,10 @@ Form1::Form1(Console20& console, QWidget* parent)
     setFont(designFont(kSongTi, 9));
     build();
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    console_.addSink(trendView_);
+    const std::optional<std::filesystem::path> record = console_.dataRecordPath();
+    trendWindow_ = std::make_unique<TrendWindow>(
+        trendView_, *this, record ? std::optional(record->parent_path()) : std::nullopt);
 
     // The health strip's clock and the watch for a lost port ride on the
     // banner's tick: a timer of their own would wake the program 4 more
@@ -66,6 +73,7 @@ Form1::Form1(Console20& console, QWidget* parent)
 Form1::~Form1() {
     runExit();
     console_.setAfterRead(nullptr);
+    console_.removeSink(trendView_);
 }
 
 void Form1::build() {
@@ -88,6 +96,7 @@ void Form1::build() {
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
     strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
+    strip_->addViewButton(trend_text::kTitle, [this] { trendWindow_->toggle(); });
     orderKeysByScreen(*this, strip_->viewButtons());
 }
 
@@ -169,6 +178,7 @@ void Form1::afterClick() {
         return;
     }
     calibrationWindow_->follow();
+    trendWindow_->follow();
     repaint_.drawNow();
 }
 
@@ -190,6 +200,7 @@ void Form1::draw() {
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
+    trendWindow_->follow();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

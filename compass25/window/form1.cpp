@@ -13,6 +13,7 @@
 #include "form1_bindings.h"
 #include "form1_layout.h"
 #include "link/line_settings.h"
+#include "trend_view/trend_texts.h"
 
 #include <QComboBox>
 #include <QIcon>
@@ -78,7 +79,9 @@ private:
 
 Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     : QWidget(parent), console_(console), controls_(form1Bindings(), console),
-      repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
+      repaint_([this] { return console_.revision(); }, [this] { draw(); }),
+      // The tilts named as the window's captions name them.
+      trendView_(console.protocol(), "X 轴角度", "Y 轴角度") {
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
@@ -90,6 +93,10 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    console_.addSink(trendView_);
+    const std::optional<std::filesystem::path> record = console_.dataRecordPath();
+    trendWindow_ = std::make_unique<TrendWindow>(
+        trendView_, *this, record ? std::optional(record->parent_path()) : std::nullopt);
 
     // The health strip's clock and the watch for a lost port ride on the
     // banner's tick: a timer of their own would wake the program 4 more
@@ -105,6 +112,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
 
 Form1::~Form1() {
     console_.setAfterRead(nullptr);
+    console_.removeSink(trendView_);
 }
 
 void Form1::build(bool factoryControls) {
@@ -149,6 +157,7 @@ void Form1::build(bool factoryControls) {
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
     strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
+    strip_->addViewButton(trend_text::kTitle, [this] { trendWindow_->toggle(); });
 
     // The banner creeps over everything along the top edge.
     banner_ = new BannerLabel(this);
@@ -245,6 +254,7 @@ void Form1::afterClick() {
         return;
     }
     calibrationWindow_->follow();
+    trendWindow_->follow();
     repaint_.drawNow();
 }
 
@@ -266,6 +276,7 @@ void Form1::draw() {
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
+    trendWindow_->follow();
 }
 
 } // namespace compass::compass25

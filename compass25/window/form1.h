@@ -9,6 +9,8 @@
 #include "console_widgets/health_strip_bar.h"
 #include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
+#include "trend_view/trend_view.h"
+#include "trend_widgets/trend_window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +47,10 @@ public:
         return qobject_cast<Widget*>(handles_.row(form1Controls(), row));
     }
 
+    // "曲线视图"'s state and window.
+    const TrendView& trendView() const { return trendView_; }
+    TrendWindow& trendWindow() { return *trendWindow_; }
+
 signals:
     // After the exit sequence of "结  束": the program is to end now.
     void exitFinished(const compass::ExitReport& report);
@@ -67,6 +73,9 @@ private:
     RepaintThrottle repaint_;
     // F2 opens and closes it; a calibration start opens it.
     std::unique_ptr<CalibrationWindow> calibrationWindow_;
+    // "曲线视图": F3 and its strip button open and close it.
+    TrendView trendView_;
+    std::unique_ptr<TrendWindow> trendWindow_;
 
     DialWidget* dial_ = nullptr;
     HealthStripBar* strip_ = nullptr;

@@ -260,9 +260,15 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
 // control in the Tab order, and each opens and closes its view.
 TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
     const std::vector<std::string> cycle = testing::tabStops(*form.control(Control::Rate1), 200);
-    ASSERT_GE(cycle.size(), 2u);
-    EXPECT_EQ(cycle.back(), "ViewButton标定视图");
-    EXPECT_EQ(std::count(cycle.begin(), cycle.end(), "ViewButton标定视图"), 1);
+    // The views' buttons close the cycle, in their order on the strip.
+    const auto first = std::find(cycle.begin(), cycle.end(), "ViewButton标定视图");
+    ASSERT_NE(first, cycle.end());
+    ASSERT_NE(first + 1, cycle.end());
+    EXPECT_EQ(*(first + 1), "ViewButton曲线视图");
+    EXPECT_TRUE(std::all_of(first, cycle.end(),
+                            [](const std::string& n) { return n.starts_with("ViewButton"); }));
+    EXPECT_TRUE(std::none_of(cycle.begin(), first,
+                             [](const std::string& n) { return n.starts_with("ViewButton"); }));
     auto* button = form.findChild<QPushButton*>("ViewButton标定视图");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->accessibleName(), "标定视图");
