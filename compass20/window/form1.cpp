@@ -8,9 +8,11 @@
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
+#include "device_list/device_list_texts.h"
 #include "form1_bindings.h"
 #include "form1_layout.h"
 #include "link/line_settings.h"
+#include "traffic_view/traffic_texts.h"
 #include "trend_view/trend_texts.h"
 
 #include <QCloseEvent>
@@ -53,6 +55,8 @@ Form1::Form1(Console20& console, QWidget* parent)
     const std::optional<std::filesystem::path> record = console_.dataRecordPath();
     trendWindow_ = std::make_unique<TrendWindow>(
         trendView_, *this, record ? std::optional(record->parent_path()) : std::nullopt);
+    lineViews_ =
+        std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
     // The health strip's clock and the watch for a lost port ride on the
     // banner's tick: a timer of their own would wake the program 4 more
@@ -63,6 +67,7 @@ Form1::Form1(Console20& console, QWidget* parent)
         banner_->apply(console_.banner());
         console_.clockTick();
         repaint_.drawNow();
+        lineViews_->follow();
     });
     // However the program is ended (a session that logs out included), the
     // exit runs once.
@@ -97,6 +102,9 @@ void Form1::build() {
     setFixedSize(width(), height() + stripHeight);
     strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
     strip_->addViewButton(trend_text::kTitle, [this] { trendWindow_->toggle(); });
+    strip_->addViewButton(traffic_text::kTitle, [this] { lineViews_->trafficWindow().toggle(); });
+    strip_->addViewButton(device_list_text::kTitle,
+                          [this] { lineViews_->deviceListWindow().toggle(); });
     orderKeysByScreen(*this, strip_->viewButtons());
 }
 
@@ -201,6 +209,7 @@ void Form1::draw() {
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
     trendWindow_->follow();
+    lineViews_->follow();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -10,9 +10,11 @@
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
+#include "device_list/device_list_texts.h"
 #include "form1_bindings.h"
 #include "form1_layout.h"
 #include "link/line_settings.h"
+#include "traffic_view/traffic_texts.h"
 #include "trend_view/trend_texts.h"
 
 #include <QComboBox>
@@ -97,6 +99,8 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     const std::optional<std::filesystem::path> record = console_.dataRecordPath();
     trendWindow_ = std::make_unique<TrendWindow>(
         trendView_, *this, record ? std::optional(record->parent_path()) : std::nullopt);
+    lineViews_ =
+        std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
     // The health strip's clock and the watch for a lost port ride on the
     // banner's tick: a timer of their own would wake the program 4 more
@@ -107,6 +111,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
         banner_->apply(console_.banner());
         console_.clockTick();
         repaint_.drawNow();
+        lineViews_->follow();
     });
 }
 
@@ -158,6 +163,9 @@ void Form1::build(bool factoryControls) {
     setFixedSize(width(), height() + stripHeight);
     strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
     strip_->addViewButton(trend_text::kTitle, [this] { trendWindow_->toggle(); });
+    strip_->addViewButton(traffic_text::kTitle, [this] { lineViews_->trafficWindow().toggle(); });
+    strip_->addViewButton(device_list_text::kTitle,
+                          [this] { lineViews_->deviceListWindow().toggle(); });
 
     // The banner creeps over everything along the top edge.
     banner_ = new BannerLabel(this);
@@ -277,6 +285,7 @@ void Form1::draw() {
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
     trendWindow_->follow();
+    lineViews_->follow();
 }
 
 } // namespace compass::compass25

@@ -9,6 +9,7 @@
 #include "console_widgets/health_strip_bar.h"
 #include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
+#include "traffic_widgets/line_views.h"
 #include "trend_view/trend_view.h"
 #include "trend_widgets/trend_window.h"
 
@@ -37,6 +38,11 @@ public:
 
     // Runs the start-up steps and starts both timers.
     void start();
+
+    // Where the views ask for the files they save.
+    void setFileDialogs(FileDialogs& dialogs) { lineViews_->setFileDialogs(&dialogs); }
+    // The traffic view (F4) and the device list.
+    LineViews& lineViews() { return *lineViews_; }
 
     // A control that code outside the window reaches, by its handle.
     template <typename Widget = QWidget> Widget* control(Control handle) const {
@@ -76,6 +82,7 @@ private:
     // "曲线视图": F3 and its strip button open and close it.
     TrendView trendView_;
     std::unique_ptr<TrendWindow> trendWindow_;
+    std::unique_ptr<LineViews> lineViews_;
 
     DialWidget* dial_ = nullptr;
     HealthStripBar* strip_ = nullptr;

@@ -43,9 +43,9 @@ inline constexpr std::string_view kNoFigure = "-";
 
 // The file dialogs.
 inline constexpr std::string_view kSavePictureTitle = "保存图片";
-inline constexpr std::string_view kPictureFilter = "PNG 图片 (*.png)";
+inline constexpr std::string_view kPictureFilter = "PNG 图片(*.png)|*.png";
 inline constexpr std::string_view kExportTitle = "导出数据";
-inline constexpr std::string_view kCsvFilter = "CSV 文件 (*.csv)";
+inline constexpr std::string_view kCsvFilter = "CSV 文件(*.csv)|*.csv";
 // What the view says after a file was written or could not be.
 inline constexpr std::string_view kSaved = "已保存: ";
 inline constexpr std::string_view kNotSaved = "未能保存: ";

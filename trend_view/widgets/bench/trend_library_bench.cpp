@@ -91,9 +91,9 @@ protected:
             line_.clear();
             for (const Sample& s : frames_.kept) {
                 const double x = (s.t - (end - kSpanSeconds)) / kSpanSeconds * width();
-                const double y = plot * plotHeight +
-                                 (1 - (s.v[static_cast<std::size_t>(c)] - low) / (high - low)) *
-                                     plotHeight;
+                const double y =
+                    plot * plotHeight +
+                    (1 - (s.v[static_cast<std::size_t>(c)] - low) / (high - low)) * plotHeight;
                 line_.emplace_back(x, y);
             }
             painter.setPen(QPen(QColor::fromHsv(c * 50, 255, 200), 1));

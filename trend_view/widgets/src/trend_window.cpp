@@ -53,12 +53,12 @@ public:
     }
 
 protected:
-    QString getTickLabel(double tick, const QLocale&, QChar, int precision) override {
+    QString getTickLabel(double tick, const QLocale& locale, QChar format, int precision) override {
         double before = tick - newest_;
         if (std::abs(before) < 1e-9) {
-            before = 0;
+            before = 0; // not "-1.2e-15"
         }
-        return QString::fromStdString(fixedText(before, std::max(0, precision - 1)));
+        return QCPAxisTicker::getTickLabel(before, locale, format, precision);
     }
 
 private:
@@ -105,6 +105,7 @@ TrendWindow::TrendWindow(TrendView& view, QWidget& mainWindow,
         connect(box, &QCheckBox::toggled, this, [this, c](bool on) {
             view_.setShown(static_cast<TrendChannel>(c), on);
             arrangePlots();
+            showFigures();
             follow();
         });
         controls->addWidget(box);
@@ -269,7 +270,8 @@ void TrendWindow::draw() {
     for (QCPAxisRect* rect : plots_) {
         QCPAxis* time = rect->axis(QCPAxis::atBottom);
         static_cast<ElapsedTicker*>(time->ticker().data())->setNewest(view_.newestSeconds());
-        time->setRange(range.from, range.to);
+        // A hair past the newest frame, so that its tick, 0, is drawn.
+        time->setRange(range.from, range.to + (range.to - range.from) * 1e-9);
     }
     settingRange_ = false;
     if (!view_.paused()) {
