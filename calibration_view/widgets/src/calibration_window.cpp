@@ -59,28 +59,7 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
 }
 
 void CalibrationWindow::follow() {
-    if (view_.open() != isVisible()) {
-        if (view_.open()) {
-            place();
-            show();
-        } else {
-            waiting_.stop();
-            hide();
-            return;
-        }
-    }
-    const auto now = ViewClock::now();
-    const std::optional<ViewClock::duration> wait = view_.drawWait(now);
-    if (!wait) {
-        return;
-    }
-    if (*wait == ViewClock::duration::zero()) {
-        waiting_.stop();
-        view_.drawn(now);
-        draw();
-    } else if (!waiting_.isActive()) {
-        waiting_.start(std::chrono::ceil<std::chrono::milliseconds>(*wait));
-    }
+    followView(*this, main_, view_, waiting_, [this] { draw(); });
 }
 
 void CalibrationWindow::toggle() {
@@ -102,10 +81,6 @@ void CalibrationWindow::draw() {
     for (FieldPlot* plot : plots_) {
         plot->follow(range_);
     }
-}
-
-void CalibrationWindow::place() {
-    moveBeside(*this, main_);
 }
 
 void CalibrationWindow::closeEvent(QCloseEvent* event) {

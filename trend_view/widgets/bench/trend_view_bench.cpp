@@ -1,8 +1,9 @@
 // What the trend view adds at 85 frames a second: frames of the addressed
 // protocol fed into its state as the console's stream does, its window open
 // or closed, after ten minutes of frames held. Prints the process's CPU time
-// as a share of one core and its peak memory; run beside the floor
-// (compass-bare-reader on the same line rate) in the same minute.
+// as a share of one core and its peak memory, and its memory once a minute;
+// run beside the floor (compass-bare-reader on the same line rate) in the
+// same minute.
 //
 //   trend_view_bench open|closed [seconds]
 #include "plot_bench_support.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 using namespace compass;
 using namespace compass::bench;
@@ -22,6 +24,20 @@ using namespace compass::bench;
 namespace {
 
 constexpr double kFramesPerSecond = 85;
+
+// What the process holds in memory now.
+double residentMegabytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    long resident = 0;
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
 
 double peakMegabytes() {
     rusage usage{};
@@ -74,6 +90,7 @@ int main(int argc, char** argv) {
     clock.start();
     long long fed = 0;
     double startCpu = -1;
+    int minutes = 0;
     QTimer frames;
     frames.setTimerType(Qt::PreciseTimer);
     frames.setInterval(12);
@@ -84,6 +101,11 @@ int main(int argc, char** argv) {
             feed(view, held + fed, TrendClock::now());
         }
         window.follow();
+        if (static_cast<int>(elapsed) / 60 > minutes) {
+            minutes = static_cast<int>(elapsed) / 60;
+            std::printf("%-6s after %d min: %.1f MB\n", kind.c_str(), minutes, residentMegabytes());
+            std::fflush(stdout);
+        }
         // From 1 s on: the first paints and the fonts' loading left out.
         if (startCpu < 0 && elapsed >= 1) {
             startCpu = cpuSeconds();

@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <chrono>
@@ -234,28 +233,7 @@ void TrendWindow::arrangePlots() {
 }
 
 void TrendWindow::follow() {
-    if (view_.open() != isVisible()) {
-        if (view_.open()) {
-            place();
-            show();
-        } else {
-            waiting_.stop();
-            hide();
-            return;
-        }
-    }
-    const auto now = TrendClock::now();
-    const std::optional<TrendClock::duration> wait = view_.drawWait(now);
-    if (!wait) {
-        return;
-    }
-    if (*wait == TrendClock::duration::zero()) {
-        waiting_.stop();
-        view_.drawn(now);
-        draw();
-    } else if (!waiting_.isActive()) {
-        waiting_.start(std::chrono::ceil<std::chrono::milliseconds>(*wait));
-    }
+    followView(*this, main_, view_, waiting_, [this] { draw(); });
 }
 
 void TrendWindow::toggle() {
@@ -393,16 +371,6 @@ void TrendWindow::exportData() {
         writeWholeFile(*file, trendCsv(view_, view_.shownRange(), arrivalClock_));
     showText(*saved_, written ? std::string(text::kSaved) + file->string()
                               : std::string(text::kNotSaved) + written.error());
-}
-
-void TrendWindow::place() {
-    // This window's frame is taken to be as wide as the main window's.
-    const QRect mainFrame = main_.frameGeometry();
-    const QSize margins = mainFrame.size() - main_.size();
-    const QScreen* screen = main_.screen();
-    const QRect area =
-        screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 14, 1 << 14));
-    move(placeBeside(mainFrame, size() + margins, area));
 }
 
 void TrendWindow::closeEvent(QCloseEvent* event) {

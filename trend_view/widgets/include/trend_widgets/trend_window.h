@@ -59,7 +59,6 @@ protected:
 
 private:
     void draw();
-    void place();
     void buildPlots();
     // The plots of the channels shown, top to bottom.
     void arrangePlots();
