@@ -94,7 +94,7 @@ void CalibrationWindow::draw() {
         layout()->activate();
         setFixedSize(sizeHint());
         if (frameGeometry().intersects(main_.frameGeometry())) {
-            place();
+            moveBeside(*this, main_);
         }
     }
     if (allRound) {
