@@ -1,12 +1,12 @@
 #include "calibration_widgets/calibration_window.h"
 
 #include "calibration_view/calibration_view_texts.h"
+#include "calibration_widgets/sphere_map.h"
 #include "calibration_widgets/window_placement.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <chrono>
@@ -40,6 +40,10 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
         plots_[i]->setFixedSize(kPlotWidth, kPlotHeight);
         row->addWidget(plots_[i]);
     }
+    sphere_ = new SphereMap(view_, this);
+    sphere_->setFixedSize(kPlotWidth, kPlotHeight);
+    sphere_->hide();
+    row->addWidget(sphere_);
     column->addLayout(row);
     auto* grid = new QGridLayout;
     for (std::size_t i = 0; i < texts_.size(); ++i) {
@@ -60,28 +64,7 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
 }
 
 void CalibrationWindow::follow() {
-    if (view_.open() != isVisible()) {
-        if (view_.open()) {
-            place();
-            show();
-        } else {
-            waiting_.stop();
-            hide();
-            return;
-        }
-    }
-    const auto now = ViewClock::now();
-    const std::optional<ViewClock::duration> wait = view_.drawWait(now);
-    if (!wait) {
-        return;
-    }
-    if (*wait == ViewClock::duration::zero()) {
-        waiting_.stop();
-        view_.drawn(now);
-        draw();
-    } else if (!waiting_.isActive()) {
-        waiting_.start(std::chrono::ceil<std::chrono::milliseconds>(*wait));
-    }
+    followView(*this, main_, view_, waiting_, [this] { draw(); });
 }
 
 void CalibrationWindow::toggle() {
@@ -97,22 +80,28 @@ void CalibrationWindow::draw() {
         const QString text = toQString(*lines[i]);
         if (texts_[i]->text() != text) {
             texts_[i]->setText(text);
+            // Whole also where the pointer rests on it.
+            texts_[i]->setToolTip(text);
         }
     }
     range_ = plotRange(view_, range_);
     for (FieldPlot* plot : plots_) {
         plot->follow(range_);
     }
-}
-
-void CalibrationWindow::place() {
-    // This window's frame is taken to be as wide as the main window's.
-    const QRect mainFrame = main_.frameGeometry();
-    const QSize margins = mainFrame.size() - main_.size();
-    const QScreen* screen = main_.screen();
-    const QRect area =
-        screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 14, 1 << 14));
-    move(placeBeside(mainFrame, size() + margins, area));
+    // The sphere's picture beside the plots while the points are fitted all
+    // round; the window takes its width then, and gives it back after.
+    const bool allRound = view_.summary().allRound;
+    if (allRound != sphere_->isVisibleTo(this)) {
+        sphere_->setVisible(allRound);
+        layout()->activate();
+        setFixedSize(sizeHint());
+        if (frameGeometry().intersects(main_.frameGeometry())) {
+            moveBeside(*this, main_);
+        }
+    }
+    if (allRound) {
+        sphere_->follow();
+    }
 }
 
 void CalibrationWindow::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include "form1.h"
 #include "form1_layout.h"
 #include "platform/utf8_path.h"
+#include "view_buttons.h"
 #include "window_helpers.h"
 
 #include <QComboBox>
@@ -260,22 +261,12 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
 // The views' buttons at the strip's right end come after every designed
 // control in the Tab order, and each opens and closes its view.
 TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
-    const std::vector<std::string> cycle = testing::tabStops(*form.control(Control::Rate1), 200);
-    ASSERT_GE(cycle.size(), 2u);
-    EXPECT_EQ(cycle.back(), "ViewButton标定视图");
-    EXPECT_EQ(std::count(cycle.begin(), cycle.end(), "ViewButton标定视图"), 1);
-    auto* button = form.findChild<QPushButton*>("ViewButton标定视图");
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->accessibleName(), "标定视图");
-    EXPECT_TRUE(find<QWidget>("HealthStrip")
-                    ->geometry()
-                    .contains(button->mapTo(&form, button->rect().bottomRight())))
-        << "whole inside the strip";
-
-    button->click();
-    EXPECT_TRUE(console.calibrationView().open());
-    testing::pressEnter(*button);
-    EXPECT_FALSE(console.calibrationView().open());
+    testing::expectViewButtons(form, testing::tabStops(*form.control(Control::Rate1), 200),
+                               testing::kViewButtons, [&](std::size_t view, bool open) {
+                                   if (view == 0) {
+                                       EXPECT_EQ(console.calibrationView().open(), open);
+                                   }
+                               });
     EXPECT_TRUE(link.written.empty()) << "a view's button sends nothing";
 }
 

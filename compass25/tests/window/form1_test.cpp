@@ -5,6 +5,7 @@
 #include "platform/utf8_path.h"
 #include "telemetry_frames.h"
 #include "test_folder.h"
+#include "view_buttons.h"
 #include "window_helpers.h"
 
 #include <QComboBox>
@@ -173,32 +174,12 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
 // control in the Tab order, and each opens and closes its view.
 TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
     Form1& w = open();
-    const std::vector<std::string> cycle = tabStops(*w.control(Control::AddressBox), 200);
-    ASSERT_GE(cycle.size(), 2u);
-    EXPECT_EQ(cycle.back(), "ViewButton标定视图");
-    EXPECT_EQ(std::count(cycle.begin(), cycle.end(), "ViewButton标定视图"), 1);
-    auto* button = w.findChild<QPushButton*>("ViewButton标定视图");
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->accessibleName(), "标定视图");
-    EXPECT_TRUE(w.findChild<QWidget*>("HealthStrip")
-                    ->geometry()
-                    .contains(button->mapTo(&w, button->rect().bottomRight())))
-        << "whole inside the strip";
-
-    const auto viewShown = [] {
-        for (const QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == "CalibrationView") {
-                return top->isVisible();
-            }
-        }
-        return false;
-    };
-    button->click();
-    EXPECT_TRUE(viewShown());
-    EXPECT_TRUE(console->calibrationView().open());
-    pressEnter(*button);
-    EXPECT_FALSE(viewShown());
-    EXPECT_FALSE(console->calibrationView().open());
+    testing::expectViewButtons(w, tabStops(*w.control(Control::AddressBox), 200),
+                               testing::kViewButtons, [&](std::size_t view, bool open) {
+                                   if (view == 0) {
+                                       EXPECT_EQ(console->calibrationView().open(), open);
+                                   }
+                               });
     EXPECT_TRUE(link.written.empty()) << "a view's button sends nothing";
 }
 

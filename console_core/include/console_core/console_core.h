@@ -120,6 +120,8 @@ public:
     const HealthStrip& health() const { return health_; }
     // While a lost port waits for its device to come back.
     bool waitingForPort() const { return panel_.waitingForDevice(); }
+    // The number the port is open on; empty while it is closed.
+    std::optional<std::int16_t> openPortNumber() const { return panel_.openNumber(); }
     // The field points of the calibrations; its window opens and closes it.
     CalibrationView& calibrationView() { return calibrationView_; }
     bool keepsDataRecord() const { return record_ && record_->keepDataRecord(); }
@@ -174,6 +176,9 @@ protected:
     }
 
     SerialLink& link() { return link_; }
+    // Where the console's commands go: the link, and every command that went
+    // out whole to the sinks.
+    PortWriter& commandPort() { return commandPort_; }
     const std::optional<std::filesystem::path>& driveC() const { return driveC_; }
     LocalDateTime now() const { return clock_(); }
     std::optional<DataRecordFile>& dataRecord() { return record_; }
@@ -202,11 +207,28 @@ private:
         void accepted(const AcceptedReading& r) override {
             view_.take(r.arrival, r.reading.fieldX, r.reading.fieldY, r.reading.fieldZ);
         }
-        void calibrationStarted(CalibrationKind) override { view_.startCalibration(); }
+        void calibrationStarted(CalibrationKind kind) override {
+            // A soft-iron calibration tumbles the module all round; a turning
+            // one may leave the plane.
+            view_.startCalibration(kind == CalibrationKind::SoftIron ? CalibrationShape::Sphere
+                                   : kind == CalibrationKind::Turning
+                                       ? CalibrationShape::CircleUntilTilted
+                                       : CalibrationShape::Circle);
+        }
         void calibrationEnded(CalibrationKind) override { view_.endCalibration(); }
 
     private:
         CalibrationView& view_;
+    };
+
+    // The link's writer, telling the stream of every write that went out.
+    class CommandPort final : public PortWriter {
+    public:
+        explicit CommandPort(ConsoleCore& core) : core_(core) {}
+        bool write(const ByteBuffer& bytes) override;
+
+    private:
+        ConsoleCore& core_;
     };
 
     void applyPortUpdate(const FailureLabelUpdate& update);
@@ -234,6 +256,7 @@ private:
     CalibrationView calibrationView_;
     CalibrationFeed calibrationFeed_{calibrationView_};
     ReadingStream stream_;
+    CommandPort commandPort_{*this};
     std::function<LineClock::time_point()> lineClock_ = [] { return LineClock::now(); };
     bool recordFailureShown_ = false;
     std::optional<ExitReport> exitReport_;

@@ -76,7 +76,7 @@ std::string refusal(const std::filesystem::path& path, const std::string& name, 
 } // namespace
 
 std::variant<OutputStream, std::string> OutputStream::create(const std::filesystem::path& file,
-                                                            std::string_view ownStart) {
+                                                             std::string_view ownStart) {
     const std::string name = platform::utf8Of(file);
     bool created = false;
     std::error_code error;
