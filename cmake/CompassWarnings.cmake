@@ -65,14 +65,15 @@ endfunction()
 
 # Of a folder's test sources, the ones this build can run: on Windows none
 # that drive POSIX processes, descriptors, pseudo-terminals or the
-# simulator; without Qt none that use it.
+# simulator or make links (a device tree of links); without Qt none that
+# use it.
 function(compass_buildable_tests out)
     set(kept)
     foreach(file ${ARGN})
         set(found)
         if(NOT COMPASS_POSIX_TOOLS)
             file(STRINGS ${file} found REGEX
-                 "#include [<\"](unistd|fcntl|termios|poll|pwd|grp|signal|sys/[a-z_]+)\\.h[>\"]|#include \"(child_process|pseudo_terminal|simulator_process|as_nobody)\\.h\"|#include \"sim/|::(setenv|unsetenv)\\(")
+                 "#include [<\"](unistd|fcntl|termios|poll|pwd|grp|signal|sys/[a-z_]+)\\.h[>\"]|#include \"(child_process|pseudo_terminal|simulator_process|as_nobody|fake_system)\\.h\"|#include \"sim/|::(setenv|unsetenv)\\(|create_symlink\\(")
         endif()
         if(NOT found AND NOT COMPASS_WITH_QT)
             file(STRINGS ${file} found REGEX "#include <Q")

@@ -100,9 +100,10 @@ flock -u 9
 build=${COMPASS_WINDOWS_BUILD:-build-windows}
 qt_option=ON
 [ "$mode" = no-qt ] && qt_option=OFF
-# Eigen is headers only: the host's serve.
+# Eigen and nlohmann's JSON are headers only: the host's serve.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCOMPASS_WINDOWS_PREFIXES="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
-    -DEigen3_DIR=/usr/share/eigen3/cmake -DCMAKE_BUILD_TYPE=Release \
+    -DEigen3_DIR=/usr/share/eigen3/cmake -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
+    -DCMAKE_BUILD_TYPE=Release \
     -DCOMPASS_WERROR=ON -DCOMPASS_BUILD_BENCHMARKS=OFF -DCOMPASS_WITH_QT=$qt_option >/dev/null
 cmake --build "$build" -j "$jobs"
