@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QStringList>
 
 namespace compass {
@@ -35,6 +36,7 @@ HealthStripBar::HealthStripBar(QWidget* parent)
     : QWidget(parent), layout_(new StripLayout(this, heightFor(parent ? *parent : *this))),
       rate_(piece(this, "HealthRate")), counts_(piece(this, "HealthCounts")),
       warning_(piece(this, "HealthWarning")), notice_(piece(this, "HealthNotice")),
+      baudSearch_(new QPushButton(toQString(health_text::kDetectBaud), this)),
       record_(piece(this, "HealthRecord")) {
     setObjectName("HealthStrip");
     setAccessibleName("状态栏");
@@ -43,6 +45,10 @@ HealthStripBar::HealthStripBar(QWidget* parent)
     for (QLabel* label : {warning_, rate_, counts_, notice_}) {
         layout_->addPiece(label, StripLayout::Side::Left);
     }
+    baudSearch_->setObjectName("HealthBaudSearch");
+    baudSearch_->setVisible(false);
+    connect(baudSearch_, &QPushButton::clicked, this, &HealthStripBar::baudSearchClicked);
+    layout_->addPiece(baudSearch_, StripLayout::Side::Left);
     layout_->addPiece(record_, StripLayout::Side::Right);
 }
 
@@ -97,6 +103,7 @@ void HealthStripBar::apply(const HealthStrip& strip) {
                                 ? QColor(255, 0, 0)
                                 : palette().color(QPalette::WindowText));
     showPiece(*record_, strip.recordText());
+    baudSearch_->setVisible(strip.offersBaudSearch());
 
     QStringList said;
     for (const std::string* text : {&strip.warning(), &strip.rateText(), &strip.countsText(),
