@@ -10,14 +10,16 @@ set -euo pipefail
 
 # Building and running the programs: the compiler and CMake, Qt, JSON and
 # the MQTT client for compass-log, the stand-ins for the design faces, Qt's
-# own translations (its dialogs and menus in Chinese), and its SVG support
-# for the window icons. The serial port is the system's own (termios), not
+# own translations (its dialogs and menus in Chinese), the MIME database
+# whose Chinese type names the file dialogs show, and Qt's SVG support for the
+# window icons. The serial port is the system's own (termios), not
 # Qt's serial port module.
 run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl1-mesa-dev libeigen3-dev
     nlohmann-json3-dev libmosquitto-dev
-    fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n libqt6svg6 util-linux
+    fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n shared-mime-info libqt6svg6
+    util-linux
 )
 # The Windows build and its tests: the MinGW-w64 cross compiler (its POSIX
 # threads variant, for std::thread), Wine to run what it builds, and unshare

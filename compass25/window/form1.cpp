@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "calibration_view/calibration_view_texts.h"
 #include "compass25/command_buttons.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
@@ -151,12 +152,13 @@ void Form1::build(bool factoryControls) {
     const int stripHeight = HealthStripBar::heightFor(*this);
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
+    strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
 
     // The banner creeps over everything along the top edge.
     banner_ = new BannerLabel(this);
     banner_->apply(console_.banner());
     banner_->raise();
-    orderKeysByScreen(*this);
+    orderKeysByScreen(*this, strip_->viewButtons());
 }
 
 QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& visible) {

@@ -308,7 +308,7 @@ QComboBox* makeBaudList(QWidget* parent, std::span<const int> rates, std::string
     return list;
 }
 
-void orderKeysByScreen(QWidget& window) {
+void orderKeysByScreen(QWidget& window, const std::vector<QWidget*>& after) {
     std::vector<QWidget*> stops;
     for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if ((w->focusPolicy() & Qt::TabFocus) != 0) {
@@ -338,6 +338,12 @@ void orderKeysByScreen(QWidget& window) {
             }
             previous = w;
         }
+    }
+    for (QWidget* w : after) {
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, w);
+        }
+        previous = w;
     }
 }
 

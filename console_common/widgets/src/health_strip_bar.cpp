@@ -3,6 +3,7 @@
 #include "console_widgets/controls.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -30,13 +31,25 @@ void showPiece(QLabel& label, const std::string& text) {
     label.setVisible(!text.empty());
 }
 
+// A button on the strip: small, its text and a little room, in the strip's
+// height, where the style would give a button a designed button's size.
+QPushButton* stripButton(QWidget* parent, std::string_view caption, int stripHeight) {
+    auto* button = new QPushButton(toQString(caption), parent);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(true); // Enter presses it, as on the designed buttons
+    const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+    button->setFixedSize(textWidth + 2 * button->fontMetrics().averageCharWidth() + 4,
+                         stripHeight - 2);
+    return button;
+}
+
 } // namespace
 
 HealthStripBar::HealthStripBar(QWidget* parent)
     : QWidget(parent), layout_(new StripLayout(this, heightFor(parent ? *parent : *this))),
       rate_(piece(this, "HealthRate")), counts_(piece(this, "HealthCounts")),
       warning_(piece(this, "HealthWarning")), notice_(piece(this, "HealthNotice")),
-      baudSearch_(new QPushButton(toQString(health_text::kDetectBaud), this)),
+      baudSearch_(stripButton(this, health_text::kDetectBaud, heightFor(parent ? *parent : *this))),
       record_(piece(this, "HealthRecord")) {
     setObjectName("HealthStrip");
     setAccessibleName("状态栏");
@@ -50,6 +63,25 @@ HealthStripBar::HealthStripBar(QWidget* parent)
     connect(baudSearch_, &QPushButton::clicked, this, &HealthStripBar::baudSearchClicked);
     layout_->addPiece(baudSearch_, StripLayout::Side::Left);
     layout_->addPiece(record_, StripLayout::Side::Right);
+    // The views' buttons, one piece at the right end.
+    viewButtonRow_ = new QWidget(this);
+    viewButtonRow_->setObjectName("ViewButtons");
+    auto* buttons = new QHBoxLayout(viewButtonRow_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    viewButtonRow_->hide(); // until it holds a button
+    layout_->addPiece(viewButtonRow_, StripLayout::Side::Right);
+}
+
+QPushButton* HealthStripBar::addViewButton(std::string_view caption, std::function<void()> toggle) {
+    auto* button = stripButton(viewButtonRow_, caption, heightFor(*this));
+    button->setObjectName(QStringLiteral("ViewButton") + toQString(caption));
+    button->setAccessibleName(toQString(caption));
+    connect(button, &QPushButton::clicked, this, [toggle = std::move(toggle)] { toggle(); });
+    viewButtonRow_->layout()->addWidget(button);
+    viewButtonRow_->show();
+    viewButtons_.push_back(button);
+    return button;
 }
 
 int HealthStripBar::heightFor(const QWidget& window) {

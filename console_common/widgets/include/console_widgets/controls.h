@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QAbstractButton;
 class QComboBox;
@@ -46,7 +47,8 @@ QComboBox* makeBaudList(QWidget* parent, std::span<const int> rates, std::string
 
 // The window's Tab order: row by row from the top, left to right in a row
 // (controls whose middles lie within the first one's height share its row),
-// and Enter on a focused push button presses it, as Space does.
-void orderKeysByScreen(QWidget& window);
+// and Enter on a focused push button presses it, as Space does; `after`
+// follows the last of them, in its order.
+void orderKeysByScreen(QWidget& window, const std::vector<QWidget*>& after = {});
 
 } // namespace compass
