@@ -33,9 +33,6 @@ void HealthStrip::accepted(const AcceptedReading& reading) {
     lastRead_ = reading.arrival;
     lastGood_ = reading.arrival;
     recentGood_.push_back(reading.arrival);
-    if (update(stale_, false)) {
-        ++revision_;
-    }
     refresh(reading.arrival);
 }
 
@@ -166,6 +163,8 @@ void HealthStrip::refresh(LineClock::time_point now) {
                                      std::chrono::duration<double>(kHold).count();
             rate = std::string(health_text::kRatePrefix) + format0_0(perSecond) +
                    std::string(health_text::kRateUnit);
+            // Good frames since the open, and no warning: the readouts are live.
+            stale_ = false;
         }
         if (!warning.empty()) {
             stale_ = true;
