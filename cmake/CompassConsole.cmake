@@ -10,7 +10,7 @@ function(compass_add_console_program name core)
     add_library(${name}_window STATIC ${window_sources})
     compass_target_defaults(${name}_window)
     target_include_directories(${name}_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/window)
-    target_link_libraries(${name}_window PUBLIC ${core} console_widgets calibration_widgets link_serial
+    target_link_libraries(${name}_window PUBLIC ${core} console_widgets calibration_widgets traffic_widgets device_list_widgets link_serial
                           Qt6::Widgets)
     # The window's icon, the one the desktop entry names.
     qt_add_resources(${name}_window ${name}_icon PREFIX /icons BASE icons
@@ -32,6 +32,19 @@ function(compass_add_console_program name core)
         target_compile_definitions(${name}_window_tests PRIVATE
                                    COMPASS_SIM_PATH="$<TARGET_FILE:compass-sim>")
         add_dependencies(${name}_window_tests compass-sim)
+    endif()
+
+    # What a screen reader hears of the window (tests/accessibility), on a
+    # virtual screen of its own: one test that runs all of its cases.
+    file(GLOB accessibility_tests CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/tests/accessibility/*_test.cpp)
+    if(accessibility_tests AND COMPASS_BUILD_TESTS AND TARGET accessibility_test_support)
+        add_executable(${name}_accessibility_tests ${accessibility_tests})
+        compass_target_defaults(${name}_accessibility_tests)
+        target_link_libraries(${name}_accessibility_tests PRIVATE ${name}_window
+                              accessibility_test_support)
+        add_test(NAME ${name}_accessibility
+                 COMMAND ${COMPASS_ON_VIRTUAL_SCREEN} $<TARGET_FILE:${name}_accessibility_tests>)
     endif()
 
     # The desktop entry passes the desktop's own check, hints included.

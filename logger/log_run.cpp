@@ -222,13 +222,12 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
         raw.emplace(std::move(stream));
         const std::string device =
             options_.device.empty() ? port_->openDevice().string() : options_.device;
-        if (!raw->writeHeader(
-                {{"protocol", std::string(options_.protocol->name)},
-                 {"line", formatLineSettings(lineSettings())},
-                 {"port", options_.lineName()},
-                 {"device", device},
-                 {"started", isoTime(clock.at(clock.start()))},
-                 {"recorder", std::string("compass-log ") + kLoggerVersion}})) {
+        if (!raw->writeHeader({{"protocol", std::string(options_.protocol->name)},
+                               {"line", formatLineSettings(lineSettings())},
+                               {"port", options_.lineName()},
+                               {"device", device},
+                               {"started", isoTime(clock.at(clock.start()))},
+                               {"recorder", std::string("compass-log ") + kLoggerVersion}})) {
             rows.discardIfUnused();
             return refuse(raw->error(), kSetUpFailed);
         }

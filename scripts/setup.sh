@@ -30,7 +30,8 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 util-linux)
 # source needs dpkg-dev to unpack it and a deb-src entry to find it.
 windows_qt_packages=("${windows_packages[@]}" dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools)
 
-# The tests, the benchmarks, the fuzz build, the screenshots and the load
+# The tests, the benchmarks, the fuzz build, the screenshots, the
+# accessibility bus a screen reader reads the windows on, and the load
 # beside the tests (scripts/loaded-tests.sh); a broker, its clients, a second
 # locale, Python with pandas (reading the rows) and openssl (a broker's test
 # certificates) for compass-log's run tests; the two plotting libraries the
@@ -38,7 +39,7 @@ windows_qt_packages=("${windows_packages[@]}" dpkg-dev xz-utils qt6-base-dev qt6
 # which the programs do not link.
 test_packages=(
     git libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth dbus dbus-x11 x11-apps imagemagick desktop-file-utils
+    xvfb xauth dbus dbus-x11 at-spi2-core x11-apps imagemagick desktop-file-utils
     mosquitto mosquitto-clients openssl locales python3 python3-pandas
     clang libclang-rt-14-dev procps stress-ng
     qt6-charts-dev libqt6opengl6-dev libqcustomplot-dev libqcustomplot2.1-qt6

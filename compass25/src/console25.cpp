@@ -54,6 +54,9 @@ Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driv
     };
     addSink(readoutsSink_);
     addSink(frameRecordSink_);
+    if (factory_) {
+        factory_->usePort(commandPort());
+    }
     updateCaptureProgress();
 }
 
@@ -162,7 +165,7 @@ void Console25::press(const CommandButton& button) {
         return;
     }
     // The failure catch: a command that did not go out changes nothing.
-    if (!SendCommand(link(), deviceAddress_, button.code)) {
+    if (!SendCommand(commandPort(), deviceAddress_, button.code)) {
         return;
     }
     applyAfterSend(button.after);
@@ -227,7 +230,7 @@ void Console25::writeAddress() {
     if (!newAddress) {
         return;
     }
-    if (!link().write(encodeAddressWriteFrame(deviceAddress_, *newAddress))) {
+    if (!commandPort().write(encodeAddressWriteFrame(deviceAddress_, *newAddress))) {
         return;
     }
     deviceAddress_ = *newAddress;

@@ -1,6 +1,6 @@
 #include "link/device_identity.h"
 
-#include "console_common/safe_file.h"
+#include "link/serial_devices.h"
 
 #include <system_error>
 
@@ -10,37 +10,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// More entries than any machine has adapters: a folder that is no by-id
-// folder is not read to its end.
-constexpr int kMostEntries = 512;
 // The parents between a tty's device and its USB device (interface, device).
 constexpr int kMostLevels = 6;
 
-// The first line of a small attribute file; empty when it cannot be read.
-std::string attribute(const fs::path& file) {
-    std::string bytes;
-    if (!readWithLimit(file, 256, bytes)) {
-        return {};
-    }
-    if (const auto end = bytes.find_first_of("\r\n"); end != std::string::npos) {
-        bytes.resize(end);
-    }
-    return bytes;
-}
-
 std::string byIdName(const fs::path& device, const fs::path& byIdFolder) {
-    std::error_code error;
-    fs::directory_iterator entries(byIdFolder, error);
-    int seen = 0;
-    for (; !error && entries != fs::directory_iterator() && seen < kMostEntries;
-         entries.increment(error), ++seen) {
-        std::error_code resolveError;
-        const fs::path target = fs::canonical(entries->path(), resolveError);
-        if (!resolveError && target == device) {
-            return "by-id:" + entries->path().filename().string();
-        }
-    }
-    return {};
+    std::string name = byIdNameOf(device, byIdFolder);
+    return name.empty() ? name : "by-id:" + name;
 }
 
 std::string usbSerial(const fs::path& device, const fs::path& ttyClassFolder) {
@@ -50,10 +25,10 @@ std::string usbSerial(const fs::path& device, const fs::path& ttyClassFolder) {
         return {};
     }
     for (int level = 0; level < kMostLevels && node.has_relative_path(); ++level) {
-        const std::string serial = attribute(node / "serial");
+        const std::string serial = sysAttribute(node / "serial");
         if (!serial.empty()) {
-            return "usb:" + attribute(node / "idVendor") + ":" + attribute(node / "idProduct") +
-                   ":" + serial;
+            return "usb:" + sysAttribute(node / "idVendor") + ":" +
+                   sysAttribute(node / "idProduct") + ":" + serial;
         }
         node = node.parent_path();
     }

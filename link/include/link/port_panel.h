@@ -3,6 +3,7 @@
 #include "link/line_read.h"
 #include "link/serial_link.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ public:
     // the label update of the reopening once it is open again.
     std::optional<FailureLabelUpdate> watchLostDevice(LineClock::time_point now);
     bool waitingForDevice() const { return waitingFor_.has_value(); }
+    // The number the port is open on; empty while it is closed.
+    std::optional<std::int16_t> openNumber() const {
+        return open_ ? std::optional<std::int16_t>(open_->number) : std::nullopt;
+    }
 
     static constexpr LineClock::duration kLookEvery = std::chrono::seconds(1);
 
