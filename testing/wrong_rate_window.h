@@ -7,6 +7,7 @@
 #include "event_wait.h"
 #include "module_line.h"
 
+#include <QByteArray>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -166,7 +167,8 @@ template <typename W> void warningStaysAtEveryWrongRate() {
 // Frames that pass the length and the checksum but say what no module sends
 // (a heading past 360 degrees): shown by the designed window, but counted
 // apart, no good frames for the strip.
-template <typename W> void implausibleFramesAreNotTrusted(const ByteBuffer& frame) {
+template <typename W>
+void implausibleFramesAreNotTrusted(const ByteBuffer& frame, const char* screenshot) {
     W w(
         9600, [frame] { return frame; }, std::chrono::milliseconds(50), 9600);
     w.window.run(std::chrono::milliseconds(2500));
@@ -180,6 +182,9 @@ template <typename W> void implausibleFramesAreNotTrusted(const ByteBuffer& fram
     EXPECT_EQ(w.window.strip("HealthRate"), "");
     EXPECT_TRUE(w.window.readoutsGreyed());
     EXPECT_TRUE(w.window.baudSearchButton().isVisible());
+    if (const QByteArray dir = qgetenv("COMPASS_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        w.form.grab().save(QString::fromLocal8Bit(dir) + "/" + screenshot);
+    }
 }
 
 // "检测波特率" from a wrong rate: the module's rate is set as the list's

@@ -67,7 +67,8 @@ TEST(WrongRate20, ImplausibleFramesAreCountedNotTrusted) {
     garbage.headingHundredths = 63490; // "634.9"
     garbage.tiltX = -1928;
     garbage.tiltY = 30967;
-    implausibleFramesAreNotTrusted<Window20>(encodeLegacyFrame(garbage));
+    implausibleFramesAreNotTrusted<Window20>(encodeLegacyFrame(garbage),
+                                             "wrong-rate-compass20.png");
 }
 
 TEST(WrongRate20, DetectionFindsTheModulesRateFromEachWrongOne) {

@@ -65,7 +65,8 @@ TEST(WrongRate25, ImplausibleFramesAreCountedNotTrusted) {
     ModuleSample garbage;
     garbage.headingHundredths = 63490; // "634.9", with a good checksum
     garbage.tiltX = -1928;
-    implausibleFramesAreNotTrusted<Window25>(encodeTelemetryFrame(garbage));
+    implausibleFramesAreNotTrusted<Window25>(encodeTelemetryFrame(garbage),
+                                             "wrong-rate-compass25.png");
 }
 
 TEST(WrongRate25, DetectionFindsTheModulesRateFromEachWrongOne) {
