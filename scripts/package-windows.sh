@@ -32,6 +32,8 @@ cp "$qt/plugins/imageformats/qico.dll" "$folder/imageformats/"
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     cp "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)" "$folder/"
 done
+# Without their symbols: the compiler's library alone holds 20 MB of them.
+find "$folder" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 # Qt's own texts (its dialogs and menus) in Chinese; the catalogue and the
 # part it names.
 translations=$(dirname "$(dpkg -L qt6-translations-l10n | grep -m1 '/qt_zh_CN.qm$')")
