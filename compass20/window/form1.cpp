@@ -48,6 +48,7 @@ Form1::Form1(Console20& console, QWidget* parent)
     setFont(designFont(kSongTi, 9));
     build();
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    console_.setReportPicture([this] { return calibrationWindow_->picture(); });
     lineViews_ =
         std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 

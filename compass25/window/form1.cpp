@@ -92,6 +92,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    console_.setReportPicture([this] { return calibrationWindow_->picture(); });
     lineViews_ =
         std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
