@@ -314,7 +314,10 @@ void Console25::uploadCompensation() {
             // The shortest text that reads back as the same single.
             std::array<char, 32> text{};
             const auto end = std::to_chars(text.data(), text.data() + text.size(), c).ptr;
-            figures += (figures.empty() ? "" : " ") + std::string(text.data(), end);
+            if (!figures.empty()) {
+                figures += ' ';
+            }
+            figures.append(text.data(), end);
         }
         writeCalibrationReport(kReportCompensation, std::nullopt, std::move(figures), false,
                                uploadOutcome_.text);

@@ -21,21 +21,43 @@ std::string fileText(const fs::path& file) {
 }
 
 CalibrationReport hardIronReport() {
-    CalibrationReport r;
-    r.time = {2026, 12, 31, 17, 43, 14};
-    r.program = "compass25";
-    r.port = "1";
-    r.device = "/dev/pts/4";
-    r.address = 1;
-    r.kind = std::string(kReportHardIron);
-    r.points = 412;
-    r.covered = 30;
-    r.regions = 36;
-    r.centre = FieldPoint{0.1, -0.05, 0};
-    r.radius = 0.3;
-    r.fitErrorPercent = 0.8;
-    r.status = 204;
-    return r;
+    // Built in one piece: g++ 12 at -O3 takes a short text assigned to a
+    // string for an overlapping copy (-Wrestrict).
+    return CalibrationReport{.time = {2026, 12, 31, 17, 43, 14},
+                             .program = "compass25",
+                             .port = "1",
+                             .device = "/dev/pts/4",
+                             .address = 1,
+                             .kind = std::string(kReportHardIron),
+                             .points = 412,
+                             .covered = 30,
+                             .regions = 36,
+                             .centre = FieldPoint{0.1, -0.05, 0},
+                             .centreHasZ = false,
+                             .radius = 0.3,
+                             .fitErrorPercent = 0.8,
+                             .status = 204,
+                             .figures = {}};
+}
+
+// A turning calibration of compass20 without a fit or an answer, on a device
+// whose name needs quoting.
+CalibrationReport bareReport() {
+    return CalibrationReport{.time = {2027, 1, 2, 3, 4, 5},
+                             .program = "compass20",
+                             .port = "3",
+                             .device = "ttyUSB0, \"FT232R\" serial A1",
+                             .address = std::nullopt,
+                             .kind = std::string(kReportTurning),
+                             .points = 0,
+                             .covered = 0,
+                             .regions = 36,
+                             .centre = std::nullopt,
+                             .centreHasZ = false,
+                             .radius = std::nullopt,
+                             .fitErrorPercent = std::nullopt,
+                             .status = std::nullopt,
+                             .figures = {}};
 }
 
 TEST(CalibrationReport, ALineHasEveryColumnInItsPlace) {
@@ -57,13 +79,7 @@ TEST(CalibrationReport, ALineHasEveryColumnInItsPlace) {
     soft.fitErrorPercent = 1.234;
     soft.status = 171;
     soft.figures = "样本数 412 评分 87";
-    CalibrationReport bare;
-    bare.time = {2027, 1, 2, 3, 4, 5};
-    bare.program = "compass20";
-    bare.port = "3";
-    bare.device = "ttyUSB0, \"FT232R\" serial A1"; // quoted: a comma and quotes
-    bare.kind = std::string(kReportTurning);
-    bare.regions = 36;
+    const CalibrationReport bare = bareReport();
     const Case cases[] = {
         {"hard iron", hardIronReport(),
          "2026-12-31 17:43:14,compass25,1,/dev/pts/4,1,硬磁,412,30,36,0.1000,-0.0500,,0.3000,"
@@ -136,13 +152,7 @@ TEST(CalibrationReport, PandasReadsTheColumns) {
     soft.centreHasZ = true;
     soft.status.reset();
     soft.figures = "1.5 -2.25 3";
-    CalibrationReport bare;
-    bare.time = {2027, 1, 2, 3, 4, 5};
-    bare.program = "compass20";
-    bare.port = "3";
-    bare.device = "ttyUSB0, FT232R";
-    bare.kind = std::string(kReportTurning);
-    bare.regions = 36;
+    const CalibrationReport bare = bareReport();
     for (const CalibrationReport& r : {hardIronReport(), soft, bare}) {
         ASSERT_TRUE(writeReport(folder.path(), r, std::nullopt).line.ok());
     }
@@ -165,7 +175,7 @@ assert f["kind"].tolist() == ["硬磁", "软磁", "转动"], f["kind"].tolist()
 assert f["address"][0] == 1 and pd.isna(f["address"][2])
 assert f["status"][0] == 204 and pd.isna(f["status"][1])
 assert f["centre_z"].isna()[0] and f["centre_z"][1] == 0.05
-assert f["device"][2] == "ttyUSB0, FT232R" and f["port"][2] == "3"
+assert f["device"][2] == 'ttyUSB0, "FT232R" serial A1' and f["port"][2] == "3"
 assert f["figures"][1] == "1.5 -2.25 3"
 assert f["picture"][0] == "标定报告/2026-12-31_17-43-14_地址1_硬磁.png"
 print("read")
