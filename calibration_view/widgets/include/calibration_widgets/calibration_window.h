@@ -37,7 +37,6 @@ protected:
 
 private:
     void draw();
-    void place();
 
     CalibrationView& view_;
     QWidget& main_;
