@@ -104,6 +104,10 @@ void ConsoleCore::clockTick() {
         health_.showNotice(std::string(health_text::kReconnected));
         changed();
     }
+    if (panel_.takeAnotherDeviceNews()) {
+        health_.showNotice(std::string(health_text::kAnotherDevice), NoticeTone::Alert);
+        changed();
+    }
     health_.tick(now);
 }
 
