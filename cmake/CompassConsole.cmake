@@ -34,6 +34,19 @@ function(compass_add_console_program name core)
         add_dependencies(${name}_window_tests compass-sim)
     endif()
 
+    # What a screen reader hears of the window (tests/accessibility), on a
+    # virtual screen of its own: one test that runs all of its cases.
+    file(GLOB accessibility_tests CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/tests/accessibility/*_test.cpp)
+    if(accessibility_tests AND COMPASS_BUILD_TESTS AND TARGET accessibility_test_support)
+        add_executable(${name}_accessibility_tests ${accessibility_tests})
+        compass_target_defaults(${name}_accessibility_tests)
+        target_link_libraries(${name}_accessibility_tests PRIVATE ${name}_window
+                              accessibility_test_support)
+        add_test(NAME ${name}_accessibility
+                 COMMAND ${COMPASS_ON_VIRTUAL_SCREEN} $<TARGET_FILE:${name}_accessibility_tests>)
+    endif()
+
     # The desktop entry passes the desktop's own check, hints included.
     find_program(COMPASS_DESKTOP_FILE_VALIDATE desktop-file-validate)
     if(COMPASS_BUILD_TESTS AND COMPASS_DESKTOP_FILE_VALIDATE)

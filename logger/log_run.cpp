@@ -202,9 +202,13 @@ void LogRun::noteDevice() {
 }
 
 std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
+    const RowLayout layout{options_.protocol, options_.errorRows};
     auto rows = OutputStream::standardOutput();
     if (!options_.output.empty()) {
-        auto created = OutputStream::create(options_.output);
+        // A run that recorded nothing left its header alone: the same columns
+        // are written on, as an empty file would be.
+        auto created = OutputStream::create(
+            options_.output, options_.format == RowFormat::Csv ? csvHeader(layout) : std::string());
         if (auto* problem = std::get_if<std::string>(&created)) {
             return refuse(*problem, kSetUpFailed);
         }
@@ -243,7 +247,6 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
             return refuse(raw->error(), kSetUpFailed);
         }
     }
-    const RowLayout layout{options_.protocol, options_.errorRows};
     recorder_ = std::make_unique<Recorder>(layout, options_.format, std::move(rows), clock);
     if (raw) {
         recorder_->keepRaw(std::move(*raw));

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "calibration_view/calibration_view_texts.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/build_controls.h"
 #include "console_widgets/controls.h"
@@ -86,7 +87,8 @@ void Form1::build() {
     const int stripHeight = HealthStripBar::heightFor(*this);
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
-    orderKeysByScreen(*this);
+    strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
+    orderKeysByScreen(*this, strip_->viewButtons());
 }
 
 QWidget* Form1::makeControl(const FormControl& control) {

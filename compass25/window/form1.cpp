@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "calibration_view/calibration_view_texts.h"
 #include "compass25/command_buttons.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
@@ -118,8 +119,12 @@ void Form1::build(bool factoryControls) {
         const FormPlace& p = *layout.captureProgress;
         auto* progress = new QLabel(this);
         progress->setObjectName(toQString(kCaptureProgressName));
-        progress->setAccessibleName(toQString(kCaptureProgressName));
+        progress->setAccessibleName(toQString(kCaptureProgressSpoken));
         progress->setGeometry(layoutRect(p.left, p.top, p.width, p.height));
+        // A long reason wraps into the free row under it.
+        progress->setWordWrap(true);
+        captureProgress_ = progress;
+        captureProgressHeight_ = progress->height();
         controls_.add(kCaptureProgressName, progress);
     } else {
         controls_.leaveOut(kCaptureProgressName);
@@ -143,12 +148,13 @@ void Form1::build(bool factoryControls) {
     const int stripHeight = HealthStripBar::heightFor(*this);
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
+    strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
 
     // The banner creeps over everything along the top edge.
     banner_ = new BannerLabel(this);
     banner_->apply(console_.banner());
     banner_->raise();
-    orderKeysByScreen(*this);
+    orderKeysByScreen(*this, strip_->viewButtons());
 }
 
 QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& visible) {
@@ -253,6 +259,9 @@ void Form1::draw() {
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     portLamp_->setLamp(console_.portLamp());
+    if (captureProgress_) {
+        keepWhole(*captureProgress_, captureProgressHeight_);
+    }
     strip_->apply(console_.health());
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);

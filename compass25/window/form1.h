@@ -70,6 +70,8 @@ private:
 
     DialWidget* dial_ = nullptr;
     HealthStripBar* strip_ = nullptr;
+    QLabel* captureProgress_ = nullptr; // factory mode only
+    int captureProgressHeight_ = 0;
     BannerLabel* banner_ = nullptr;
     PortLampWidget* portLamp_ = nullptr;
     QLabel* activityLamp_ = nullptr;

@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QScreen>
 #include <QString>
 #include <QTimer>
@@ -23,8 +25,34 @@ namespace {
 // type and a date as Qt writes them.
 const char* const kWidestName = "罗盘数据记录 恢复 2026-12-22 16.33 (12).txt";
 const char* const kWidestSize = "1023.99 KiB";
-const char* const kWidestType = "txt File";
+const char* const kWidestType = "纯文本文档";
 const char* const kWidestDate = "2026/12/22 16:33";
+
+// Qt's file list writes a date in the system's locale, whatever the language
+// the program speaks ("31 Dec 2026 17:43:14" under LANG=C), and a size below
+// a KiB in English ("16 bytes", which its Chinese translation lacks); here
+// both are written in the program's own Chinese, as the type names are.
+class ChineseFileList final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kSizeColumn = 1;
+        constexpr int kDateColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files == nullptr || role != Qt::DisplayRole) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        const QModelIndex file = mapToSource(index);
+        if (index.column() == kDateColumn) {
+            return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        }
+        if (index.column() == kSizeColumn && !files->isDir(file) && files->size(file) < 1024) {
+            return QLocale().toString(files->size(file)) + QStringLiteral(" 字节");
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 // Qt's own dialog opens at a size that cuts every column short. Its detail
 // view gets columns wide enough for the texts above (or for what the folder
@@ -78,6 +106,8 @@ void fitColumns(QFileDialog& dialog) {
 
 std::optional<std::filesystem::path> run(QFileDialog& dialog) {
     dialog.setViewMode(QFileDialog::Detail);
+    // Only Qt's own dialog uses it; a desktop's dialog writes its own dates.
+    dialog.setProxyModel(new ChineseFileList(&dialog));
     fitColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;

@@ -84,8 +84,10 @@ void HealthStrip::tick(LineClock::time_point now) {
 }
 
 void HealthStrip::showNotice(std::string text, NoticeTone tone) {
-    const bool changed = update(notice_, std::move(text)) | update(noticeTone_, tone);
-    if (changed) {
+    // Both are set, whichever changed.
+    const bool textChanged = update(notice_, std::move(text));
+    const bool toneChanged = update(noticeTone_, tone);
+    if (textChanged || toneChanged) {
         ++revision_;
     }
 }

@@ -99,6 +99,40 @@ def expected_fields(protocol, frame):
     }
 
 
+def frame25(heading=0, tilt_x=0, tilt_y=0, address=1, status=0, cal=None):
+    """A frame of protocol 25 with its checksum: raw heading hundredths, raw
+    tilt counts; with `cal` (count, score) a soft-iron result (status 171)."""
+    b = [0] * 25
+    b[0] = 0xAA
+    b[1] = status if cal is None else 171
+    b[3] = address
+    if cal is not None:
+        b[2], b[3], b[4], b[5] = cal[0] >> 8, cal[0] & 255, cal[1] >> 8, cal[1] & 255
+    for at, value in ((9, tilt_x), (11, tilt_y), (21, heading)):
+        b[at], b[at + 1] = (value >> 8) & 255, value & 255
+    checksum = 0
+    for byte in b[:24]:
+        checksum ^= byte
+    b[24] = checksum
+    return b
+
+
+def frame20(heading=0, tilt_r=0, tilt_p=0):
+    """A frame of protocol 20 (no checksum)."""
+    b = [0] * 20
+    for at, value in ((6, tilt_r), (8, tilt_p), (16, heading)):
+        b[at], b[at + 1] = (value >> 8) & 255, value & 255
+    return b
+
+
+def write_raw(path, protocol, frames, apart_us=100000):
+    """A raw file that plays `frames` one read each, `apart_us` apart."""
+    with open(path, "w") as f:
+        f.write("compass-raw 1\n# protocol: %d\n" % protocol)
+        for i, frame in enumerate(frames):
+            f.write("%d%s\n" % ((i + 1) * apart_us, "".join(" %02X" % b for b in frame)))
+
+
 COLUMNS = {
     25: ["time", "seq", "status", "address", "heading", "tilt_x", "tilt_y", "temperature",
          "field_x", "field_y", "field_z", "cal_frame_count", "cal_score"],
@@ -693,6 +727,35 @@ class Station(Case):
                 self.assertRegex(stderr, hint)
                 self.assertEqual(summary_counts(stderr)["accepted"], 0)
 
+    def test_its_own_header_alone_is_written_on(self):
+        """A run at the wrong rate leaves only its header; the next run at the
+        right one writes into the same file. Other columns' headers stay."""
+        self.simulator("--pace", "frame", "--fps", "20")
+        output = self.folder.file("wrong.csv")
+        status, _, stderr = self.run_log("--baud", "38400", "--seconds", "1", "--output", output,
+                                         name="wrong")
+        self.assertEqual(status, 3, stderr)
+        self.assertEqual(read_text(output), ",".join(COLUMNS[25]) + "\n")
+        status, _, stderr = self.run_log("--frames", "3", "--output", output, name="right")
+        self.assertEqual(status, 0, stderr)
+        header, rows = parse_rows(read_text(output), "csv")
+        self.assertEqual(header, COLUMNS[25])
+        self.assertEqual(len(rows), 3)
+
+        for i, (content, options) in enumerate((
+                (",".join(COLUMNS[20]) + "\n", []),
+                (",".join(COLUMNS[25]) + "\n", ["--errors"]),
+                (",".join(COLUMNS[25]) + "\n", ["--format", "jsonl"]))):
+            with self.subTest(options=options):
+                other = self.folder.file("other%d.csv" % i)
+                with open(other, "w") as f:
+                    f.write(content)
+                status, _, stderr = self.run_log("--frames", "1", "--output", other, *options,
+                                                 name="other%d" % i)
+                self.assertEqual(status, 1, stderr)
+                self.assertIn("already holds data", stderr)
+                self.assertEqual(read_text(other), content)
+
     def test_a_device_that_is_no_serial_port_is_named(self):
         fifo = self.folder.file("line.fifo")
         os.mkfifo(fifo)
@@ -826,6 +889,28 @@ class Station(Case):
         by_csv, by_json = pandas.read_csv(csv_file), pandas.read_json(jsonl_file, lines=True)
         self.assertEqual(list(by_json.columns), [c for c in by_csv.columns
                                                  if c not in ("cal_frame_count", "cal_score")])
+
+        # A soft-iron result among the frames: its columns and the address are
+        # empty in some rows, which pandas reads as float64 with NaN; read with
+        # the README's dtype they are nullable integers, each value exact.
+        raw = self.folder.file("with-result.raw")
+        write_raw(raw, 25, [frame25(address=5), frame25(cal=(300, 95)), frame25(address=5)])
+        self.simulator("--replay", raw, port=2, name="replay")
+        mixed = self.folder.file("mixed.csv")
+        status, _, stderr = self.run_log("--port", "2", "--frames", "3", "--output", mixed,
+                                         name="pandas-mixed")
+        self.assertEqual(status, 0, stderr)
+        nullable = ["address", "cal_frame_count", "cal_score"]
+        plain = pandas.read_csv(mixed)
+        for column in nullable:
+            self.assertEqual(str(plain[column].dtype), "float64", column)
+        typed = pandas.read_csv(mixed, dtype={column: "Int64" for column in nullable})
+        for column in nullable:
+            self.assertEqual(str(typed[column].dtype), "Int64", column)
+        self.assertEqual([None if pandas.isna(v) else int(v) for v in typed["cal_frame_count"]],
+                         [None, 300, None])
+        self.assertEqual([None if pandas.isna(v) else int(v) for v in typed["address"]],
+                         [5, None, 5])
 
 
 class Broker:

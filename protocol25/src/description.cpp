@@ -84,7 +84,7 @@ decodeTelemetryFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame)
     }
     return DecodedFrame{CommonReading{r->heading, static_cast<double>(r->headingTenths), r->tiltX,
                                       r->tiltY, r->temperature, r->fieldX, r->fieldY, r->fieldZ,
-                                      r->headingHundredths},
+                                      r->headingHundredths, r->tiltXCounts, r->tiltYCounts},
                         OwnReading(*r)};
 }
 

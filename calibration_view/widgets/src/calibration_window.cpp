@@ -15,7 +15,9 @@ namespace compass {
 
 namespace {
 
-constexpr int kPlotSide = 280;
+// The plotting square 242 pixels a side, with the numbers and names around it.
+constexpr int kPlotWidth = 300;
+constexpr int kPlotHeight = 276;
 
 QString toQString(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -35,7 +37,7 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
     const std::array<FieldPlane, 3> planes{FieldPlane::XY, FieldPlane::XZ, FieldPlane::YZ};
     for (std::size_t i = 0; i < planes.size(); ++i) {
         plots_[i] = new FieldPlot(view_, planes[i], this);
-        plots_[i]->setFixedSize(kPlotSide, kPlotSide);
+        plots_[i]->setFixedSize(kPlotWidth, kPlotHeight);
         row->addWidget(plots_[i]);
     }
     column->addLayout(row);
@@ -51,10 +53,7 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
     for (QWidget* window : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(this)}) {
         auto* key = new QShortcut(QKeySequence(Qt::Key_F2), window);
         key->setContext(Qt::WindowShortcut);
-        connect(key, &QShortcut::activated, this, [this] {
-            view_.toggleOpen();
-            follow();
-        });
+        connect(key, &QShortcut::activated, this, [this] { toggle(); });
     }
     waiting_.setSingleShot(true);
     connect(&waiting_, &QTimer::timeout, this, [this] { follow(); });
@@ -83,6 +82,11 @@ void CalibrationWindow::follow() {
     } else if (!waiting_.isActive()) {
         waiting_.start(std::chrono::ceil<std::chrono::milliseconds>(*wait));
     }
+}
+
+void CalibrationWindow::toggle() {
+    view_.toggleOpen();
+    follow();
 }
 
 void CalibrationWindow::draw() {

@@ -45,7 +45,8 @@ const ProtocolDescription& legacyProtocol() {
 DecodedFrame decodeLegacy(std::span<const std::uint8_t, kLegacyFrameLength> frame) {
     const LegacyReading r = decodeLegacyFrame(frame);
     return DecodedFrame{CommonReading{r.heading, r.headingTenths, r.tiltR, r.tiltP, r.temperature,
-                                      r.fieldX, r.fieldY, r.fieldZ, r.headingHundredths},
+                                      r.fieldX, r.fieldY, r.fieldZ, r.headingHundredths,
+                                      r.tiltRCounts, r.tiltPCounts},
                         OwnReading(r)};
 }
 

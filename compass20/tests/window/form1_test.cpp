@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -253,6 +254,28 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
     testing::pressEnter(*form.control<QPushButton>(Control::SingleOutput));
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(link.written[0], ByteBuffer{0xA2});
+}
+
+// The views' buttons at the strip's right end come after every designed
+// control in the Tab order, and each opens and closes its view.
+TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
+    const std::vector<std::string> cycle = testing::tabStops(*form.control(Control::Rate1), 200);
+    ASSERT_GE(cycle.size(), 2u);
+    EXPECT_EQ(cycle.back(), "ViewButton标定视图");
+    EXPECT_EQ(std::count(cycle.begin(), cycle.end(), "ViewButton标定视图"), 1);
+    auto* button = form.findChild<QPushButton*>("ViewButton标定视图");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->accessibleName(), "标定视图");
+    EXPECT_TRUE(find<QWidget>("HealthStrip")
+                    ->geometry()
+                    .contains(button->mapTo(&form, button->rect().bottomRight())))
+        << "whole inside the strip";
+
+    button->click();
+    EXPECT_TRUE(console.calibrationView().open());
+    testing::pressEnter(*button);
+    EXPECT_FALSE(console.calibrationView().open());
+    EXPECT_TRUE(link.written.empty()) << "a view's button sends nothing";
 }
 
 TEST_F(Form1Test, PortFailureShowsInLabel22) {

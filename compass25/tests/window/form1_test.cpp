@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,39 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
     pressEnter(*buttonByText(w, "开始硬磁标定"));
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0xD0, 0xD5}));
+}
+
+// The views' buttons at the strip's right end come after every designed
+// control in the Tab order, and each opens and closes its view.
+TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
+    Form1& w = open();
+    const std::vector<std::string> cycle = tabStops(*w.control(Control::AddressBox), 200);
+    ASSERT_GE(cycle.size(), 2u);
+    EXPECT_EQ(cycle.back(), "ViewButton标定视图");
+    EXPECT_EQ(std::count(cycle.begin(), cycle.end(), "ViewButton标定视图"), 1);
+    auto* button = w.findChild<QPushButton*>("ViewButton标定视图");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->accessibleName(), "标定视图");
+    EXPECT_TRUE(w.findChild<QWidget*>("HealthStrip")
+                    ->geometry()
+                    .contains(button->mapTo(&w, button->rect().bottomRight())))
+        << "whole inside the strip";
+
+    const auto viewShown = [] {
+        for (const QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == "CalibrationView") {
+                return top->isVisible();
+            }
+        }
+        return false;
+    };
+    button->click();
+    EXPECT_TRUE(viewShown());
+    EXPECT_TRUE(console->calibrationView().open());
+    pressEnter(*button);
+    EXPECT_FALSE(viewShown());
+    EXPECT_FALSE(console->calibrationView().open());
+    EXPECT_TRUE(link.written.empty()) << "a view's button sends nothing";
 }
 
 TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {

@@ -23,7 +23,30 @@ int openForWriting(const std::filesystem::path& file, bool& created) {
     return fd;
 }
 
-std::string refusal(const std::string& name, int fd) {
+// Whether the file `info` describes holds exactly `start`. Read through a
+// descriptor of its own, checked to be the same file: the writing one is
+// write-only.
+bool holdsOnly(const std::filesystem::path& file, const struct stat& info, std::string_view start) {
+    if (start.empty() || info.st_size != static_cast<off_t>(start.size())) {
+        return false;
+    }
+    const int reader = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) {
+        return false;
+    }
+    struct stat seen {};
+    std::string text(start.size() + 1, '\0');
+    ssize_t got = -1;
+    if (::fstat(reader, &seen) == 0 && seen.st_dev == info.st_dev && seen.st_ino == info.st_ino) {
+        got = ::pread(reader, text.data(), text.size(), 0);
+    }
+    ::close(reader);
+    return got == static_cast<ssize_t>(start.size()) &&
+           std::string_view(text.data(), start.size()) == start;
+}
+
+std::string refusal(const std::filesystem::path& file, const std::string& name, int fd,
+                    std::string_view ownStart) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return name + ": " + std::strerror(errno);
@@ -35,7 +58,12 @@ std::string refusal(const std::string& name, int fd) {
         return name + ": the file has other names (hard links)";
     }
     if (info.st_size > 0) {
-        return name + ": already holds data; give a new name";
+        if (!holdsOnly(file, info, ownStart)) {
+            return name + ": already holds data; give a new name";
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            return name + ": " + std::strerror(errno);
+        }
     }
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         return name + ": " + std::strerror(errno);
@@ -45,7 +73,8 @@ std::string refusal(const std::string& name, int fd) {
 
 } // namespace
 
-std::variant<OutputStream, std::string> OutputStream::create(const std::filesystem::path& file) {
+std::variant<OutputStream, std::string> OutputStream::create(const std::filesystem::path& file,
+                                                            std::string_view ownStart) {
     const std::string name = file.string();
     bool created = false;
     const int fd = openForWriting(file, created);
@@ -58,7 +87,7 @@ std::variant<OutputStream, std::string> OutputStream::create(const std::filesyst
         }
         return name + ": " + std::strerror(errno);
     }
-    if (const std::string problem = refusal(name, fd); !problem.empty()) {
+    if (const std::string problem = refusal(file, name, fd, ownStart); !problem.empty()) {
         ::close(fd);
         return problem;
     }

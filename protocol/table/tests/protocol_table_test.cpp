@@ -88,6 +88,36 @@ TEST(ProtocolTable, HeadingTenthsAsEachProtocolGivesThem) {
     }
 }
 
+// One rule for both protocols, at the edges of the raw fields.
+TEST(ProtocolTable, ImplausibleReadingsAtTheEdgesOfTheRawFields) {
+    const struct {
+        std::uint16_t heading;
+        std::int16_t tiltX;
+        std::int16_t tiltY;
+        bool plausible;
+    } cases[] = {
+        {0, 0, 0, true},           {35999, 3142, -3142, true}, {36000, 0, 0, false},
+        {65535, 0, 0, false},      {0, 3143, 0, false},        {0, -3143, 0, false},
+        {0, 0, 3143, false},       {0, 0, -3143, false},       {0, -32768, 32767, false},
+        {4525, -3142, 3142, true},
+    };
+    for (const ProtocolDescription* protocol : protocols()) {
+        for (const auto& c : cases) {
+            ModuleSample s = sample();
+            s.headingHundredths = c.heading;
+            s.tiltX = c.tiltX;
+            s.tiltY = c.tiltY;
+            const AcceptedRead read = acceptRead(*protocol, protocol->encode(s));
+            EXPECT_EQ(baudVerdict(read),
+                      c.plausible ? ReadVerdict::PlausibleFrame : ReadVerdict::Other);
+            EXPECT_EQ(isPlausible(std::get<DecodedFrame>(read).common), c.plausible)
+                << protocol->name << ": heading " << c.heading << ", tilts " << c.tiltX << ' '
+                << c.tiltY;
+        }
+        EXPECT_EQ(baudVerdict(acceptRead(*protocol, ByteBuffer(3, 0))), ReadVerdict::Other);
+    }
+}
+
 TEST(ProtocolTable, OwnReadingsGoBackOnlyToTheirProtocol) {
     const auto addressed = std::get<DecodedFrame>(
         acceptRead(addressedProtocol(), addressedProtocol().encode(sample())));

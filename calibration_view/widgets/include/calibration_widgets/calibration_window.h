@@ -21,6 +21,8 @@ public:
     // Shows or hides the window as the state says and draws what came, now
     // or when the draw interval is over.
     void follow();
+    // Opens it when closed, closes it when open: F2 and its strip button.
+    void toggle();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

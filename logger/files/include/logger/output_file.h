@@ -24,8 +24,12 @@ class OutputStream {
 public:
     // Creates the file, or takes an existing empty one: never a link, a FIFO,
     // a device or a file with other names, and never one that holds data, so
-    // an earlier run's log is not lost to a repeated command.
-    static std::variant<OutputStream, std::string> create(const std::filesystem::path& file);
+    // an earlier run's log is not lost to a repeated command. A file that
+    // holds exactly `ownStart` (the header this run writes first, left alone
+    // by a run that recorded nothing) counts as empty: it is cut to nothing
+    // and written on.
+    static std::variant<OutputStream, std::string> create(const std::filesystem::path& file,
+                                                          std::string_view ownStart = {});
     static OutputStream standardOutput();
 
     OutputStream(OutputStream&& other) noexcept;

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "console_core/health_strip.h"
+#include "text_fit.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QWidget>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace compass::testing {
+
+// The health strip's texts at their longest, by piece; a piece not named
+// shows nothing.
+struct StripTexts {
+    const char* name;
+    std::map<std::string, std::string> pieces;
+};
+
+inline std::vector<StripTexts> longestStripTexts() {
+    namespace t = health_text;
+    const std::string most = "18446744073709551615";
+    const std::string counts =
+        std::string(t::kGoodPrefix) + most + std::string(t::kBadPrefix) + most;
+    std::string name;
+    for (int i = 0; i < 36 / 4; ++i) {
+        name += "罗盘记录";
+    }
+    const std::string record =
+        std::string(t::kRecordPrefix) + name + ".txt  " + most + std::string(t::kRecordUnit);
+    const std::string wrongRate =
+        std::string(t::kNoFrameBefore) + "38400" + std::string(t::kNoFrameAfter);
+    const std::string uploadFailed = "角度补偿未完成: 角度范围与数据行数不符: 从 -89.75 到 "
+                                     "89.75 步长 0.25, 文件有 4294967295 行";
+    const std::string rate = std::string(t::kRatePrefix) + "1000.0" + std::string(t::kRateUnit);
+    return {
+        {"SilentLine",
+         {{"HealthWarning", std::string(t::kSilent)},
+          {"HealthCounts", counts},
+          {"HealthNotice", std::string(t::kReconnected)},
+          {"HealthRecord", record}}},
+        {"WrongRate",
+         {{"HealthWarning", wrongRate},
+          {"HealthCounts", counts},
+          {"HealthNotice", uploadFailed},
+          {"HealthRecord", record}}},
+        {"FramesComing",
+         {{"HealthRate", rate},
+          {"HealthCounts", counts},
+          {"HealthNotice", uploadFailed},
+          {"HealthRecord", record}}},
+        {"WarningAlone", {{"HealthWarning", wrongRate}}},
+        {"RecordAlone", {{"HealthRecord", record}}},
+    };
+}
+
+// Sets the texts on the strip of `window`, as the window would, and says
+// what is not whole: a text cut, pieces over each other, a strip that is not
+// the window's bottom.
+inline std::vector<std::string> unfitStrip(QWidget& window, const StripTexts& texts) {
+    std::vector<std::string> found;
+    auto* strip = window.findChild<QWidget*>("HealthStrip");
+    if (strip == nullptr) {
+        return {"no strip"};
+    }
+    for (QLabel* label : strip->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const auto text = texts.pieces.find(label->objectName().toStdString());
+        const QString shown =
+            text == texts.pieces.end() ? QString() : QString::fromStdString(text->second);
+        label->setText(shown);
+        label->setVisible(!shown.isEmpty());
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    for (const auto& [piece, text] : texts.pieces) {
+        auto* label = strip->findChild<QLabel*>(QString::fromStdString(piece));
+        if (label == nullptr) {
+            found.push_back("no " + piece);
+        } else if (std::string cut = cutText(*label); !cut.empty()) {
+            found.push_back(cut);
+        }
+    }
+    for (std::string& overlap : overlaps(*strip)) {
+        found.push_back(std::move(overlap));
+    }
+    if (strip->width() != window.width() || strip->geometry().bottom() != window.height() - 1) {
+        found.push_back("the strip is not the window's bottom");
+    }
+    return found;
+}
+
+} // namespace compass::testing

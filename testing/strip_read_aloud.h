@@ -1,0 +1,90 @@
+#pragma once
+
+#include "atspi_reader.h"
+#include "console_core/health_strip.h"
+
+#include <QLabel>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace compass::testing {
+
+// The health strip in each of its states, one after another as a line and
+// the console's parts lead it through them, with a text each must show.
+struct StripState {
+    std::string name;
+    HealthStrip strip;
+    std::string shows;
+};
+
+inline std::vector<StripState> stripStates() {
+    using namespace std::chrono_literals;
+    namespace t = health_text;
+    const LineClock::time_point t0 = LineClock::time_point{} + 1000s;
+    std::vector<StripState> states;
+    HealthStrip strip;
+
+    strip.portChanged({PortEvent::Opened, 9600, t0});
+    strip.tick(t0 + 2500ms);
+    states.push_back({"Silent", strip, std::string(t::kSilent)});
+
+    const CommonReading reading{};
+    const int own = 0;
+    const std::array<std::uint8_t, 1> bytes{};
+    for (int i = 0; i < 40; ++i) {
+        strip.accepted(AcceptedReading(t0 + 2600ms + i * 50ms, reading, own, bytes));
+    }
+    strip.tick(t0 + 4600ms);
+    strip.recordWritten({"QM7160记录数据.txt", 80});
+    states.push_back(
+        {"FramesAndRecord", strip,
+         std::string(t::kRecordPrefix) + "QM7160记录数据.txt  80" + std::string(t::kRecordUnit)});
+
+    strip.showNotice(std::string(t::kReconnected));
+    states.push_back({"Notice", strip, std::string(t::kReconnected)});
+
+    strip.portChanged({PortEvent::RateChanged, 38400, t0 + 5s});
+    for (int i = 0; i < 30; ++i) {
+        strip.rejected({RejectKind::WrongLength, 7, t0 + 5s + i * 100ms, {}});
+    }
+    strip.tick(t0 + 8s);
+    states.push_back({"WrongRate", strip,
+                      std::string(t::kNoFrameBefore) + "38400" + std::string(t::kNoFrameAfter)});
+
+    const std::string alert = "角度补偿未完成: 标定文件读取失败";
+    strip.showNotice(alert, NoticeTone::Alert);
+    states.push_back({"AlertNotice", strip, alert});
+    return states;
+}
+
+// The shown texts of `strip` (the window's strip widget) that a screen reader
+// does not hear on their own: each must be read by a piece of the strip, by
+// that piece's name or its description, beside the strip's own name.
+inline std::vector<std::string> unheardStripTexts(const QWidget& strip,
+                                                  const AtSpiReader::Node& program) {
+    const AtSpiReader::Node* heard = program.find(strip.accessibleName());
+    if (heard == nullptr) {
+        return {"no " + strip.accessibleName().toStdString() + " on the bus"};
+    }
+    std::vector<std::string> unheard;
+    for (const QLabel* label : strip.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->isHidden()) {
+            continue;
+        }
+        bool read = false;
+        for (const AtSpiReader::Node& piece : heard->children) {
+            read = read || piece.name == label->text() || piece.description == label->text();
+        }
+        if (!read) {
+            unheard.push_back(label->text().toStdString());
+        }
+    }
+    return unheard;
+}
+
+} // namespace compass::testing
