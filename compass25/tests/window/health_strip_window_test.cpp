@@ -196,6 +196,10 @@ TEST_F(HealthStripWindow, UnpluggedAndPluggedInAgainThePortReopensOnce) {
 }
 
 TEST_F(HealthStripWindow, AClickWhileWaitingStopsTheWait) {
+    // The same terminal comes back, so only the ended wait keeps the port shut.
+    if (!testing::inPrivateTerminals()) {
+        return;
+    }
     // A number whose fallback devices (/dev/ttyS199 and the like) no machine
     // has: without the link the click finds nothing.
     const auto simulatorOn200 = [&] {
