@@ -140,7 +140,7 @@ bool Console20::sendLegacyCommand(CommandCode code) {
         return false;
     }
     // A failed write (the port closed) is lost without a word.
-    const bool sent = link().write(ByteBuffer{static_cast<std::uint8_t>(code)});
+    const bool sent = commandPort().write(ByteBuffer{static_cast<std::uint8_t>(code)});
     if (sent && code == CommandCode::HardIronCalStart) {
         readings().calibrationStarted(CalibrationKind::Turning);
     } else if (sent && code == CommandCode::HardIronCalEnd) {

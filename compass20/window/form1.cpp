@@ -8,9 +8,11 @@
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
+#include "device_list/device_list_texts.h"
 #include "form1_bindings.h"
 #include "form1_layout.h"
 #include "link/line_settings.h"
+#include "traffic_view/traffic_texts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -46,6 +48,8 @@ Form1::Form1(Console20& console, QWidget* parent)
     setFont(designFont(kSongTi, 9));
     build();
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    lineViews_ =
+        std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
     // The health strip's clock and the watch for a lost port ride on the
     // banner's tick: a timer of their own would wake the program 4 more
@@ -56,6 +60,7 @@ Form1::Form1(Console20& console, QWidget* parent)
         banner_->apply(console_.banner());
         console_.clockTick();
         repaint_.drawNow();
+        lineViews_->follow();
     });
     // However the program is ended (a session that logs out included), the
     // exit runs once.
@@ -88,6 +93,9 @@ void Form1::build() {
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
     strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
+    strip_->addViewButton(traffic_text::kTitle, [this] { lineViews_->trafficWindow().toggle(); });
+    strip_->addViewButton(device_list_text::kTitle,
+                          [this] { lineViews_->deviceListWindow().toggle(); });
     orderKeysByScreen(*this, strip_->viewButtons());
 }
 
@@ -190,6 +198,7 @@ void Form1::draw() {
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
+    lineViews_->follow();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

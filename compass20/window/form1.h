@@ -9,6 +9,7 @@
 #include "console_widgets/health_strip_bar.h"
 #include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
+#include "traffic_widgets/line_views.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +30,11 @@ public:
 
     // The start-up steps, before the window is first shown; then the banner's timer runs.
     void start();
+
+    // Where the views ask for the files they save.
+    void setFileDialogs(FileDialogs& dialogs) { lineViews_->setFileDialogs(&dialogs); }
+    // The traffic view (F4) and the device list.
+    LineViews& lineViews() { return *lineViews_; }
 
     // A control that code outside the window reaches, by its handle.
     template <typename Widget = QWidget> Widget* control(Control handle) const {
@@ -60,6 +66,7 @@ private:
     RepaintThrottle repaint_;
     // F2 opens and closes it; a calibration start opens it.
     std::unique_ptr<CalibrationWindow> calibrationWindow_;
+    std::unique_ptr<LineViews> lineViews_;
     bool exitDone_ = false;
 
     DialWidget* dial_ = nullptr;

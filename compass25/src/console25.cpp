@@ -54,6 +54,9 @@ Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driv
     };
     addSink(readoutsSink_);
     addSink(frameRecordSink_);
+    if (factory_) {
+        factory_->usePort(commandPort());
+    }
     updateCaptureProgress();
 }
 
@@ -161,7 +164,7 @@ void Console25::press(const CommandButton& button) {
         return;
     }
     // The failure catch: a command that did not go out changes nothing.
-    if (!SendCommand(link(), deviceAddress_, button.code)) {
+    if (!SendCommand(commandPort(), deviceAddress_, button.code)) {
         return;
     }
     applyAfterSend(button.after);
@@ -226,7 +229,7 @@ void Console25::writeAddress() {
     if (!newAddress) {
         return;
     }
-    if (!link().write(encodeAddressWriteFrame(deviceAddress_, *newAddress))) {
+    if (!commandPort().write(encodeAddressWriteFrame(deviceAddress_, *newAddress))) {
         return;
     }
     deviceAddress_ = *newAddress;

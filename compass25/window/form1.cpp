@@ -10,9 +10,11 @@
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
+#include "device_list/device_list_texts.h"
 #include "form1_bindings.h"
 #include "form1_layout.h"
 #include "link/line_settings.h"
+#include "traffic_view/traffic_texts.h"
 
 #include <QComboBox>
 #include <QIcon>
@@ -90,6 +92,8 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    lineViews_ =
+        std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
     // The health strip's clock and the watch for a lost port ride on the
     // banner's tick: a timer of their own would wake the program 4 more
@@ -100,6 +104,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
         banner_->apply(console_.banner());
         console_.clockTick();
         repaint_.drawNow();
+        lineViews_->follow();
     });
 }
 
@@ -149,6 +154,9 @@ void Form1::build(bool factoryControls) {
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
     strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
+    strip_->addViewButton(traffic_text::kTitle, [this] { lineViews_->trafficWindow().toggle(); });
+    strip_->addViewButton(device_list_text::kTitle,
+                          [this] { lineViews_->deviceListWindow().toggle(); });
 
     // The banner creeps over everything along the top edge.
     banner_ = new BannerLabel(this);
@@ -266,6 +274,7 @@ void Form1::draw() {
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
+    lineViews_->follow();
 }
 
 } // namespace compass::compass25

@@ -35,6 +35,11 @@ void ConsoleCore::takeRead(LineRead read) {
     const LineClock::time_point arrival =
         read.lastArrival == LineClock::time_point{} ? lineNow() : read.lastArrival;
     const std::size_t length = read.bytes.size();
+    // The intake drops a read of the wrong length; the sinks see its bytes.
+    ByteBuffer wrong;
+    if (length != static_cast<std::size_t>(protocol_.intake.frameLength)) {
+        wrong = read.bytes;
+    }
     IntakeResult result = intake_.take(std::move(read.bytes));
     switch (result.lamp) {
     case LampAction::Toggle:
@@ -54,7 +59,8 @@ void ConsoleCore::takeRead(LineRead read) {
     }
     ++counts_.reads;
     if (!result.frame) {
-        stream_.rejected(RejectedRead{RejectKind::WrongLength, length, arrival, result.errorText});
+        stream_.rejected(
+            RejectedRead{RejectKind::WrongLength, length, arrival, result.errorText, wrong});
         return;
     }
     const Frame& frame = *result.frame;
@@ -69,8 +75,8 @@ void ConsoleCore::takeDecoded(const std::optional<DecodedFrame>& decoded,
     changed();
     if (!decoded) {
         // A frame with a bad checksum changes nothing else.
-        stream_.rejected(
-            RejectedRead{RejectKind::BadChecksum, frame.size(), arrival, checksumErrorText()});
+        stream_.rejected(RejectedRead{RejectKind::BadChecksum, frame.size(), arrival,
+                                      checksumErrorText(), frame});
         return;
     }
     if (!protocol_.intake.echoInIntake) {
@@ -166,6 +172,14 @@ std::optional<std::filesystem::path> ConsoleCore::dataRecordPath() const {
         return std::nullopt;
     }
     return record_->path();
+}
+
+bool ConsoleCore::CommandPort::write(const ByteBuffer& bytes) {
+    if (!core_.link_.write(bytes)) {
+        return false;
+    }
+    core_.stream_.sent(SentCommand{bytes, core_.lineNow()});
+    return true;
 }
 
 void ConsoleCore::applyPortUpdate(const FailureLabelUpdate& update) {

@@ -1,5 +1,6 @@
 #include "console_common/safe_file.h"
 #include "link/device_facts.h"
+#include "link/serial_devices.h"
 
 #include <cerrno>
 #include <charconv>
@@ -22,18 +23,6 @@ namespace {
 constexpr int kMostEntries = 512;
 // The parents between a tty's device and its USB device (interface, device).
 constexpr int kMostLevels = 6;
-
-// The first line of a small attribute file; empty when it cannot be read.
-std::string attribute(const fs::path& file, std::size_t limit = 256) {
-    std::string bytes;
-    if (!readWithLimit(file, limit, bytes)) {
-        return {};
-    }
-    if (const auto end = bytes.find_first_of("\r\n"); end != std::string::npos) {
-        bytes.resize(end);
-    }
-    return bytes;
-}
 
 } // namespace
 
@@ -60,7 +49,7 @@ std::string usbSerialOf(const fs::path& device, const fs::path& ttyClassFolder) 
         return {};
     }
     for (int level = 0; level < kMostLevels && node.has_relative_path(); ++level) {
-        if (std::string serial = attribute(node / "serial"); !serial.empty()) {
+        if (std::string serial = sysAttribute(node / "serial"); !serial.empty()) {
             return serial;
         }
         node = node.parent_path();

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <chrono>
@@ -106,13 +105,7 @@ void CalibrationWindow::draw() {
 }
 
 void CalibrationWindow::place() {
-    // This window's frame is taken to be as wide as the main window's.
-    const QRect mainFrame = main_.frameGeometry();
-    const QSize margins = mainFrame.size() - main_.size();
-    const QScreen* screen = main_.screen();
-    const QRect area =
-        screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 14, 1 << 14));
-    move(placeBeside(mainFrame, size() + margins, area));
+    moveBeside(*this, main_);
 }
 
 void CalibrationWindow::closeEvent(QCloseEvent* event) {

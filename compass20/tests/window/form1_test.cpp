@@ -260,21 +260,45 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
 // control in the Tab order, and each opens and closes its view.
 TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
     const std::vector<std::string> cycle = testing::tabStops(*form.control(Control::Rate1), 200);
-    ASSERT_GE(cycle.size(), 2u);
-    EXPECT_EQ(cycle.back(), "ViewButton标定视图");
-    EXPECT_EQ(std::count(cycle.begin(), cycle.end(), "ViewButton标定视图"), 1);
-    auto* button = form.findChild<QPushButton*>("ViewButton标定视图");
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->accessibleName(), "标定视图");
-    EXPECT_TRUE(find<QWidget>("HealthStrip")
-                    ->geometry()
-                    .contains(button->mapTo(&form, button->rect().bottomRight())))
-        << "whole inside the strip";
+    // Each button, and the object name of its view's window.
+    const struct {
+        const char* caption;
+        const char* window;
+    } views[] = {
+        {"标定视图", "CalibrationView"}, {"数据视图", "TrafficView"}, {"串口列表", "DeviceList"}};
+    const std::size_t count = std::size(views);
+    ASSERT_GE(cycle.size(), count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = std::string("ViewButton") + views[i].caption;
+        EXPECT_EQ(cycle[cycle.size() - count + i], name);
+        EXPECT_EQ(std::count(cycle.begin(), cycle.end(), name), 1);
+        auto* button = form.findChild<QPushButton*>(QString::fromStdString(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->accessibleName().toStdString(), views[i].caption);
+        EXPECT_TRUE(find<QWidget>("HealthStrip")
+                        ->geometry()
+                        .contains(button->mapTo(&form, button->rect().bottomRight())))
+            << name << " whole inside the strip";
 
-    button->click();
-    EXPECT_TRUE(console.calibrationView().open());
-    testing::pressEnter(*button);
-    EXPECT_FALSE(console.calibrationView().open());
+        const auto viewShown = [&] {
+            for (const QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == views[i].window) {
+                    return top->isVisible();
+                }
+            }
+            return false;
+        };
+        button->click();
+        EXPECT_TRUE(viewShown()) << name;
+        if (i == 0) {
+            EXPECT_TRUE(console.calibrationView().open());
+        }
+        testing::pressEnter(*button);
+        EXPECT_FALSE(viewShown()) << name;
+        if (i == 0) {
+            EXPECT_FALSE(console.calibrationView().open());
+        }
+    }
     EXPECT_TRUE(link.written.empty()) << "a view's button sends nothing";
 }
 

@@ -3,10 +3,10 @@
 #include "compass25/command_buttons.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/layout_units.h"
+#include "console_widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
 #include "form1_fixture.h"
 #include "form1_layout.h"
-#include "qt_file_dialogs.h"
 #include "window_helpers.h"
 
 #include <QComboBox>

@@ -173,31 +173,45 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
 TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
     Form1& w = open();
     const std::vector<std::string> cycle = tabStops(*w.control(Control::AddressBox), 200);
-    ASSERT_GE(cycle.size(), 2u);
-    EXPECT_EQ(cycle.back(), "ViewButton标定视图");
-    EXPECT_EQ(std::count(cycle.begin(), cycle.end(), "ViewButton标定视图"), 1);
-    auto* button = w.findChild<QPushButton*>("ViewButton标定视图");
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->accessibleName(), "标定视图");
-    EXPECT_TRUE(w.findChild<QWidget*>("HealthStrip")
-                    ->geometry()
-                    .contains(button->mapTo(&w, button->rect().bottomRight())))
-        << "whole inside the strip";
+    // Each button, and the object name of its view's window.
+    const struct {
+        const char* caption;
+        const char* window;
+    } views[] = {
+        {"标定视图", "CalibrationView"}, {"数据视图", "TrafficView"}, {"串口列表", "DeviceList"}};
+    const std::size_t count = std::size(views);
+    ASSERT_GE(cycle.size(), count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = std::string("ViewButton") + views[i].caption;
+        EXPECT_EQ(cycle[cycle.size() - count + i], name);
+        EXPECT_EQ(std::count(cycle.begin(), cycle.end(), name), 1);
+        auto* button = w.findChild<QPushButton*>(QString::fromStdString(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->accessibleName().toStdString(), views[i].caption);
+        EXPECT_TRUE(w.findChild<QWidget*>("HealthStrip")
+                        ->geometry()
+                        .contains(button->mapTo(&w, button->rect().bottomRight())))
+            << name << " whole inside the strip";
 
-    const auto viewShown = [] {
-        for (const QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == "CalibrationView") {
-                return top->isVisible();
+        const auto viewShown = [&] {
+            for (const QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == views[i].window) {
+                    return top->isVisible();
+                }
             }
+            return false;
+        };
+        button->click();
+        EXPECT_TRUE(viewShown()) << name;
+        if (i == 0) {
+            EXPECT_TRUE(console->calibrationView().open());
         }
-        return false;
-    };
-    button->click();
-    EXPECT_TRUE(viewShown());
-    EXPECT_TRUE(console->calibrationView().open());
-    pressEnter(*button);
-    EXPECT_FALSE(viewShown());
-    EXPECT_FALSE(console->calibrationView().open());
+        pressEnter(*button);
+        EXPECT_FALSE(viewShown()) << name;
+        if (i == 0) {
+            EXPECT_FALSE(console->calibrationView().open());
+        }
+    }
     EXPECT_TRUE(link.written.empty()) << "a view's button sends nothing";
 }
 

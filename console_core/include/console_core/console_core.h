@@ -120,6 +120,8 @@ public:
     const HealthStrip& health() const { return health_; }
     // While a lost port waits for its device to come back.
     bool waitingForPort() const { return panel_.waitingForDevice(); }
+    // The number the port is open on; empty while it is closed.
+    std::optional<std::int16_t> openPortNumber() const { return panel_.openNumber(); }
     // The field points of the calibrations; its window opens and closes it.
     CalibrationView& calibrationView() { return calibrationView_; }
     bool keepsDataRecord() const { return record_ && record_->keepDataRecord(); }
@@ -174,6 +176,9 @@ protected:
     }
 
     SerialLink& link() { return link_; }
+    // Where the console's commands go: the link, and every command that went
+    // out whole to the sinks.
+    PortWriter& commandPort() { return commandPort_; }
     const std::optional<std::filesystem::path>& driveC() const { return driveC_; }
     LocalDateTime now() const { return clock_(); }
     std::optional<DataRecordFile>& dataRecord() { return record_; }
@@ -209,6 +214,16 @@ private:
         CalibrationView& view_;
     };
 
+    // The link's writer, telling the stream of every write that went out.
+    class CommandPort final : public PortWriter {
+    public:
+        explicit CommandPort(ConsoleCore& core) : core_(core) {}
+        bool write(const ByteBuffer& bytes) override;
+
+    private:
+        ConsoleCore& core_;
+    };
+
     void applyPortUpdate(const FailureLabelUpdate& update);
     void showEcho(std::span<const std::uint8_t> frame);
     void tellPort(PortEvent event);
@@ -234,6 +249,7 @@ private:
     CalibrationView calibrationView_;
     CalibrationFeed calibrationFeed_{calibrationView_};
     ReadingStream stream_;
+    CommandPort commandPort_{*this};
     std::function<LineClock::time_point()> lineClock_ = [] { return LineClock::now(); };
     bool recordFailureShown_ = false;
     std::optional<ExitReport> exitReport_;

@@ -3,6 +3,7 @@
 #include "link/line_read.h"
 #include "link/serial_link.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ public:
     // the lost one's name (and left it alone); cleared by the call.
     bool takeAnotherDeviceNews();
     bool waitingForDevice() const { return waitingFor_.has_value(); }
+    // The number the port is open on; empty while it is closed.
+    std::optional<std::int16_t> openNumber() const {
+        return open_ ? std::optional<std::int16_t>(open_->number) : std::nullopt;
+    }
 
     static constexpr LineClock::duration kLookEvery = std::chrono::seconds(1);
 

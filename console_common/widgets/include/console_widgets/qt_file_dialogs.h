@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compass25/compensation_upload.h"
+#include "console_common/file_dialogs.h"
 
 #include <QString>
 #include <filesystem>
@@ -10,7 +10,7 @@ class QWidget;
 
 namespace compass {
 
-// The factory procedure's file dialogs on Qt's own dialogs. Both open in
+// The consoles' file dialogs on Qt's own dialogs. Both open in
 // `startFolder`, the drive-C folder; without one in the home folder, never in
 // whatever folder the program was started from.
 class QtFileDialogs final : public FileDialogs {

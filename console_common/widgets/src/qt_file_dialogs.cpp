@@ -1,4 +1,4 @@
-#include "qt_file_dialogs.h"
+#include "console_widgets/qt_file_dialogs.h"
 
 #include "console_widgets/controls.h"
 
