@@ -75,7 +75,7 @@ std::unique_ptr<compass::sim::Module> makeModule(const Options& options, double 
     } else {
         module = std::make_unique<compass::sim::Module20>(startFps, fpsLimit, options.turn);
     }
-    module->setHardIron(options.hardIron);
+    module->setIron(options.hardIron, options.softIron, options.tumble);
     return module;
 }
 

@@ -1,6 +1,7 @@
 #include "compass20/console20.h"
 #include "drive_c_folder.h"
 #include "fake_link.h"
+#include "sim/module.h"
 #include "test_folder.h"
 
 #include <cstdint>
@@ -553,6 +554,33 @@ TEST_F(Console20Test, ARunWithoutFramesLeavesAnEmptyArchiveWhenKept) {
     const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2009-5-12 14.05.txt");
     ASSERT_TRUE(fs::exists(archive));
     EXPECT_EQ(fs::file_size(archive), 0u);
+}
+
+// "开始转动标定" fits the circle while the module turns flat, and the sphere
+// once it is tilted over: the simulator's module turned, then tumbled.
+TEST_F(Console20Test, TheTurningCalibrationGoesAllRoundWhenThePointsLeaveThePlane) {
+    startAndOpen();
+    sim::Module20 flat(20, 27, 180);
+    flat.setIron({0.1, -0.05, 0.02}, sim::SoftIronMatrix{});
+    console.press(button("Command24")); // "开始转动标定"
+    const CalibrationView& view = console.calibrationView();
+    for (int i = 0; i < 200; ++i) {
+        deliver(flat.nextFrame());
+    }
+    ASSERT_EQ(view.size(), 200u);
+    EXPECT_FALSE(view.summary().allRound);
+    EXPECT_TRUE(view.summary().fit.has_value());
+
+    sim::Module20 tumbled(20, 27, 180);
+    tumbled.setIron({0.1, -0.05, 0.02}, sim::SoftIronMatrix{}, 40);
+    for (int i = 0; i < 800; ++i) {
+        deliver(tumbled.nextFrame());
+    }
+    const CalibrationSummary& s = view.summary();
+    EXPECT_TRUE(s.allRound);
+    ASSERT_TRUE(s.ellipsoid.has_value());
+    EXPECT_TRUE(s.texts.coverage.starts_with("球面覆盖: ")) << s.texts.coverage;
+    EXPECT_TRUE(s.texts.centre.ends_with("  Z 0.0200")) << s.texts.centre;
 }
 
 } // namespace

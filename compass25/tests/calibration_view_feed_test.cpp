@@ -1,6 +1,7 @@
 #include "console25_fixture.h"
 #include "sim/module.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace compass::testing {
@@ -61,6 +62,43 @@ TEST_F(CalibrationViewFeed, SoftIronStartsOneTooAndACommandThatDidNotGoOutNone) 
     press("Command24");
     EXPECT_FALSE(console->calibrationView().open());
     EXPECT_EQ(console->calibrationView().size(), 1u);
+}
+
+// The simulator's module with soft and hard iron, tumbled over the sphere
+// every 40 s while it turns a full turn in 2 s, at 20 frames a second: a
+// spiral 18 degrees apart.
+TEST_F(CalibrationViewFeed, SoftIronFitsTheModulesOwnIron) {
+    sim::Module25 module(1, 20, 27, 180);
+    const sim::HardIronOffset offset{0.12, -0.07, 0.05};
+    const sim::SoftIronMatrix iron{{{{1.08, 0.05, -0.03}, {0.05, 0.94, 0.02}, {-0.03, 0.02, 1.0}}}};
+    module.setIron(offset, iron, 40);
+    press("KSZD"); // "开始软磁标定"
+    const CalibrationView& view = console->calibrationView();
+    for (int i = 0; i < 800; ++i) { // a whole tumble
+        frame(module.nextFrame());
+    }
+    ASSERT_EQ(view.size(), 800u);
+    const CalibrationSummary& s = view.summary();
+    EXPECT_TRUE(s.allRound);
+    ASSERT_TRUE(s.ellipsoid.has_value());
+    // Within the frames' resolution of 5/65536.
+    EXPECT_NEAR(s.ellipsoid->centre.x, offset.x, 5e-4);
+    EXPECT_NEAR(s.ellipsoid->centre.y, offset.y, 5e-4);
+    EXPECT_NEAR(s.ellipsoid->centre.z, offset.z, 5e-4);
+    const auto& m = iron.m;
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    const double scale = std::cbrt(det);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(s.ellipsoid->softIron[r][c], m[r][c] / scale, 2e-3) << r << "," << c;
+        }
+    }
+    EXPECT_NEAR(s.ellipsoid->radius, sim::Turntable::fieldStrength() * scale, 5e-4);
+    EXPECT_LT(s.ellipsoid->relativeError, 1e-3);
+    EXPECT_GE(s.sphere.coveredCount(), 90) << s.texts.coverage;
+    EXPECT_EQ(s.texts.centre, "中心: X 0.1200  Y -0.0700  Z 0.0500");
 }
 
 } // namespace

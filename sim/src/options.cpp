@@ -52,6 +52,12 @@ std::string usageText() {
            "  --hard-iron X,Y,Z    a field of the module's own added to the earth's, in the\n"
            "                       frames' field units (0,0,0): the centre the horizontal\n"
            "                       field turns around\n"
+           "  --soft-iron M        the module's soft iron: 9 numbers by rows, a symmetric,\n"
+           "                       positive definite matrix the earth's field is multiplied by\n"
+           "                       before the hard-iron field is added (1,0,0,0,1,0,0,0,1)\n"
+           "  --tumble S           tumble the module over the sphere while it turns: the\n"
+           "                       field it sees goes from its +Z axis to -Z and back every S\n"
+           "                       seconds, 1 to 36000 (off)\n"
            "  --bad-checksum S     share of frames with a wrong checksum, protocol 25 (0)\n"
            "  --split S            share of frames cut in two by a pause (0)\n"
            "  --merge S            share of frames sent with the next one and no pause (0)\n"
@@ -161,6 +167,48 @@ Setter hardIron(HardIronOffset& target) {
     };
 }
 
+// Nine numbers by rows, each within what the frame's 16 bits carry at the
+// earth's field; symmetric and positive definite, as iron bends a field.
+Setter softIron(SoftIronMatrix& target) {
+    return [&target](const std::string& text) -> std::optional<std::string> {
+        const std::string takes = "nine numbers by rows, from -4 to 4, of a symmetric positive "
+                                  "definite matrix";
+        SoftIronMatrix m;
+        std::size_t from = 0;
+        for (int i = 0; i < 9; ++i) {
+            const std::size_t comma = text.find(',', from);
+            if ((i < 8) == (comma == std::string::npos)) {
+                return takes;
+            }
+            const auto value = realNumber(text.substr(from, comma - from));
+            if (!value || std::abs(*value) > 4) {
+                return takes;
+            }
+            m.m[static_cast<std::size_t>(i / 3)][static_cast<std::size_t>(i % 3)] = *value;
+            from = comma + 1;
+        }
+        const auto& a = m.m;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < r; ++c) {
+                if (std::abs(a[r][c] - a[c][r]) > 1e-9) {
+                    return takes;
+                }
+            }
+        }
+        // Sylvester's rule: every leading minor positive.
+        const double minor1 = a[0][0];
+        const double minor2 = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+        const double minor3 = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                              a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                              a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        if (!(minor1 > 0 && minor2 > 0 && minor3 > 1e-6)) {
+            return takes;
+        }
+        target = m;
+        return std::nullopt;
+    };
+}
+
 // Every option with a value, by its name; the address goes to `address`
 // first, a wider number, so that its range can be checked.
 std::map<std::string, Setter> optionSetters(Options& options, std::uint32_t& address) {
@@ -175,6 +223,8 @@ std::map<std::string, Setter> optionSetters(Options& options, std::uint32_t& add
         {"--ports-folder", nonEmpty(options.portsFolder, "a folder")},
         {"--turn", real(options.turn, 0, 3600, "degrees a second from 0 to 3600")},
         {"--hard-iron", hardIron(options.hardIron)},
+        {"--soft-iron", softIron(options.softIron)},
+        {"--tumble", real(options.tumble, 1, 36000, "seconds from 1 to 36000")},
         {"--bad-checksum", share(options.faults.badChecksum)},
         {"--split", share(options.faults.split)},
         {"--merge", share(options.faults.merge)},

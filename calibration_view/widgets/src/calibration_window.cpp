@@ -1,6 +1,7 @@
 #include "calibration_widgets/calibration_window.h"
 
 #include "calibration_view/calibration_view_texts.h"
+#include "calibration_widgets/sphere_map.h"
 #include "calibration_widgets/window_placement.h"
 
 #include <QCloseEvent>
@@ -39,6 +40,10 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
         plots_[i]->setFixedSize(kPlotWidth, kPlotHeight);
         row->addWidget(plots_[i]);
     }
+    sphere_ = new SphereMap(view_, this);
+    sphere_->setFixedSize(kPlotWidth, kPlotHeight);
+    sphere_->hide();
+    row->addWidget(sphere_);
     column->addLayout(row);
     auto* grid = new QGridLayout;
     for (std::size_t i = 0; i < texts_.size(); ++i) {
@@ -101,6 +106,20 @@ void CalibrationWindow::draw() {
     range_ = plotRange(view_, range_);
     for (FieldPlot* plot : plots_) {
         plot->follow(range_);
+    }
+    // The sphere's picture beside the plots while the points are fitted all
+    // round; the window takes its width then, and gives it back after.
+    const bool allRound = view_.summary().allRound;
+    if (allRound != sphere_->isVisibleTo(this)) {
+        sphere_->setVisible(allRound);
+        layout()->activate();
+        setFixedSize(sizeHint());
+        if (frameGeometry().intersects(main_.frameGeometry())) {
+            place();
+        }
+    }
+    if (allRound) {
+        sphere_->follow();
     }
 }
 

@@ -221,7 +221,7 @@ void FieldPlot::follow(const PlotRange& range) {
     // Only where new points came, and where the circle was and is once it
     // moved by a pixel or covers another sector.
     QRect changed = drawNewPoints();
-    if (plane_ == FieldPlane::XY) {
+    {
         const std::optional<CircleShape> circle = circleShape();
         if (circle != drawnCircle_) {
             constexpr int kPen = 8; // the arcs' pen and the centre's cross
@@ -368,9 +368,24 @@ QRect FieldPlot::drawNewPoints() {
     return QRectF(low, high).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
+std::optional<QPointF> FieldPlot::ellipsoidCentre() const {
+    const CalibrationSummary& s = view_.summary();
+    if (!s.ellipsoid) {
+        return std::nullopt;
+    }
+    const FieldPoint c = s.ellipsoid->centre;
+    const FieldPoint p{c.x, c.y, c.z};
+    return planeToPixels(across(p, plane_), up(p, plane_));
+}
+
 std::optional<FieldPlot::CircleShape> FieldPlot::circleShape() const {
     const CalibrationSummary& s = view_.summary();
-    if (!s.fit) {
+    if (const std::optional<QPointF> centre = ellipsoidCentre()) {
+        CircleShape shape;
+        shape.box = QRectF(centre->x(), centre->y(), 0, 0).toAlignedRect();
+        return shape;
+    }
+    if (!s.fit || plane_ != FieldPlane::XY) {
         return std::nullopt;
     }
     const QPointF centre = planeToPixels(s.fit->centre.x, s.fit->centre.y);
@@ -386,9 +401,21 @@ std::optional<FieldPlot::CircleShape> FieldPlot::circleShape() const {
     return shape;
 }
 
+void FieldPlot::drawCross(QPainter& painter, QPointF centre) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xD0, 0x20, 0x20), 2));
+    constexpr double kCross = 6;
+    painter.drawLine(centre - QPointF(kCross, 0), centre + QPointF(kCross, 0));
+    painter.drawLine(centre - QPointF(0, kCross), centre + QPointF(0, kCross));
+}
+
 void FieldPlot::drawCircle(QPainter& painter) const {
     const CalibrationSummary& s = view_.summary();
-    if (!s.fit) {
+    if (const std::optional<QPointF> centre = ellipsoidCentre()) {
+        drawCross(painter, *centre);
+        return;
+    }
+    if (!s.fit || plane_ != FieldPlane::XY) {
         return;
     }
     const CircleFit& fit = *s.fit;
@@ -413,10 +440,7 @@ void FieldPlot::drawCircle(QPainter& painter) const {
         painter.drawArc(box, s0 * kSpan * 16, (s1 - s0 + 1) * kSpan * 16);
         s0 = s1 + 1;
     }
-    painter.setPen(QPen(QColor(0xD0, 0x20, 0x20), 2));
-    constexpr double kCross = 6;
-    painter.drawLine(centre - QPointF(kCross, 0), centre + QPointF(kCross, 0));
-    painter.drawLine(centre - QPointF(0, kCross), centre + QPointF(0, kCross));
+    drawCross(painter, centre);
 }
 
 void FieldPlot::paintEvent(QPaintEvent* event) {
@@ -428,9 +452,7 @@ void FieldPlot::paintEvent(QPaintEvent* event) {
     painter.drawImage(area, points_,
                       QRectF(area.topLeft() * points_.devicePixelRatio(),
                              area.size() * points_.devicePixelRatio()));
-    if (plane_ == FieldPlane::XY) {
-        drawCircle(painter);
-    }
+    drawCircle(painter);
 }
 
 } // namespace compass

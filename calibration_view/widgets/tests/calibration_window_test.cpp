@@ -1,9 +1,11 @@
 #include "calibration_view/calibration_view_texts.h"
 #include "calibration_widgets/calibration_window.h"
 #include "calibration_widgets/field_plot.h"
+#include "calibration_widgets/sphere_map.h"
 #include "calibration_widgets/window_placement.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -329,6 +331,84 @@ TEST(CalibrationWindow, DrawsTheZeroAxesWhereZeroIsAndNumbersAtEveryTick) {
         const double y = xy->planeToPixels(0, v).y();
         EXPECT_TRUE(inkIn(xyImage, QRectF(square.left() - 20, y - 5, 14, 10))) << "Y " << v;
     }
+}
+
+// A soft-iron calibration that has turned the module over the +Z half only:
+// the sphere's picture beside the plots, that half covered, the other empty,
+// and the texts of the ellipsoid.
+TEST(CalibrationWindow, AllRoundShowsWhichHalfOfTheSphereIsStillEmpty) {
+    QWidget main;
+    main.setGeometry(0, 0, 400, 300);
+    main.show();
+    CalibrationView view;
+    CalibrationWindow window(view, main);
+    view.startCalibration(CalibrationShape::Sphere);
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i) {
+        // A spiral from +Z down to 10 degrees below the equator.
+        const double polar = (std::numbers::pi * 0.55) * i / kCount;
+        const double turn = i * 2 * std::numbers::pi / 60;
+        view.take(ViewClock::now(), 0.1 + 0.5 * std::sin(polar) * std::cos(turn),
+                  -0.05 + 0.45 * std::sin(polar) * std::sin(turn), 0.2 + 0.5 * std::cos(polar));
+    }
+    window.follow();
+    ASSERT_TRUE(window.isVisible());
+    auto* map = window.findChild<SphereMap*>("SphereMap");
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->isVisible());
+    EXPECT_FALSE(window.frameGeometry().intersects(main.frameGeometry()));
+    if (const QByteArray dir = qgetenv("COMPASS_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        window.grab().toImage().save(QString::fromLocal8Bit(dir) + "/sphere-half.png");
+    }
+    QStringList texts;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("中心: X 0.1000  Y -0.0500  Z 0.2000")))
+        << texts.join(" | ").toStdString();
+    const int covered = view.summary().sphere.coveredCount();
+    EXPECT_GE(covered, 50);
+    EXPECT_LE(covered, 70);
+    EXPECT_TRUE(texts.contains(QStringLiteral("球面覆盖: %1/100 区域").arg(covered)));
+
+    const QImage image = map->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const double ratio = image.devicePixelRatio();
+    const auto green = [](QRgb c) { return qGreen(c) > 0x80 && qRed(c) < 0x60; };
+    const auto grey = [](QRgb c) {
+        return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > 0xC0 && qRed(c) < 0xF0;
+    };
+    // Around the spot (a region's white edge may run through it).
+    const auto shows = [&](double z, double longitude, auto colour) {
+        const QPoint at = (map->directionToPixels(z, longitude) * ratio).toPoint();
+        for (int dx = -2; dx <= 2; ++dx) {
+            for (int dy = -2; dy <= 2; ++dy) {
+                if (colour(image.pixel(at + QPoint(dx, dy)))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    for (const double longitude : {0.3, 2.0, 4.0}) {
+        EXPECT_TRUE(shows(0.6, longitude, green)) << longitude; // the upper half
+        EXPECT_FALSE(shows(0.6, longitude, grey)) << longitude;
+        EXPECT_TRUE(shows(-0.6, longitude, grey)) << longitude; // the lower half
+        EXPECT_FALSE(shows(-0.6, longitude, green)) << longitude;
+    }
+    EXPECT_TRUE(shows(0.99, 0, green));
+    EXPECT_TRUE(shows(-0.99, 0, grey));
+
+    // A hard-iron start: the three plots alone again.
+    view.startCalibration(CalibrationShape::Circle);
+    turnMostOfTheWay(view);
+    window.follow();
+    // Drawn at the end of the draw interval.
+    QElapsedTimer waited;
+    waited.start();
+    while (map->isVisible() && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(map->isVisible());
 }
 
 } // namespace

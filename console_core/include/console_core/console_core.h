@@ -207,7 +207,14 @@ private:
         void accepted(const AcceptedReading& r) override {
             view_.take(r.arrival, r.reading.fieldX, r.reading.fieldY, r.reading.fieldZ);
         }
-        void calibrationStarted(CalibrationKind) override { view_.startCalibration(); }
+        void calibrationStarted(CalibrationKind kind) override {
+            // A soft-iron calibration tumbles the module all round; a turning
+            // one may leave the plane.
+            view_.startCalibration(kind == CalibrationKind::SoftIron ? CalibrationShape::Sphere
+                                   : kind == CalibrationKind::Turning
+                                       ? CalibrationShape::CircleUntilTilted
+                                       : CalibrationShape::Circle);
+        }
         void calibrationEnded(CalibrationKind) override { view_.endCalibration(); }
 
     private:

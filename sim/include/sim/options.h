@@ -39,6 +39,8 @@ struct Options {
     std::filesystem::path portsFolder; // empty: COMPASS_PORTS or ~/.config/compass/ports
     double turn = 6;                   // degrees a second the turntable turns at
     HardIronOffset hardIron;           // the module's own field, in field units
+    SoftIronMatrix softIron;           // what the module's own iron makes of the earth's
+    double tumble = 0;                 // seconds a tumble over the sphere takes; 0: none
     Faults faults;
     std::uint32_t seed = 1;
     // A console whose line is set to another rate receives what a UART at

@@ -2,6 +2,7 @@
 
 #include "calibration_view/calibration_view.h"
 #include "calibration_widgets/field_plot.h"
+#include "calibration_widgets/sphere_map.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -13,7 +14,9 @@ namespace compass {
 // "标定视图": the calibration view's own window, beside the main window and
 // never over it. It follows the view's state: shown while the state is
 // open (a calibration start opens it), closed by its close box or by F2 in
-// either window, which only closes it; drawn when the state says so.
+// either window, which only closes it; drawn when the state says so. While
+// the points are fitted all round, the sphere's picture stands beside the
+// three plots.
 class CalibrationWindow : public QWidget {
 public:
     CalibrationWindow(CalibrationView& view, QWidget& mainWindow);
@@ -35,6 +38,7 @@ private:
     QWidget& main_;
     std::array<FieldPlot*, 3> plots_{};
     std::array<QLabel*, 5> texts_{};
+    SphereMap* sphere_ = nullptr;
     PlotRange range_;
     QTimer waiting_;
 };

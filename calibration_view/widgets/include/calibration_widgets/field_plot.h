@@ -60,7 +60,8 @@ void drawDots(QImage& image, std::span<const QPointF> points, QRgb colour);
 // image (with the grid, the zero axes where zero is in the range, the
 // ticks, their numbers and the axis names) is drawn anew when the range
 // changes, and once a second while points are being dropped. The X-Y plot adds the fitted circle,
-// its covered sectors as arcs and the empty ones as gaps, and its centre.
+// its covered sectors as arcs and the empty ones as gaps, and its centre;
+// all round, every plot marks the fitted ellipsoid's centre instead.
 class FieldPlot : public QWidget {
 public:
     FieldPlot(const CalibrationView& view, FieldPlane plane, QWidget* parent = nullptr);
@@ -88,7 +89,10 @@ private:
         friend bool operator==(const CircleShape&, const CircleShape&) = default;
     };
     std::optional<CircleShape> circleShape() const;
+    // The fitted circle on X-Y; all round, the ellipsoid's centre on every plane.
     void drawCircle(QPainter& painter) const;
+    void drawCross(QPainter& painter, QPointF centre) const;
+    std::optional<QPointF> ellipsoidCentre() const;
 
     const CalibrationView& view_;
     FieldPlane plane_;
