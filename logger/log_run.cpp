@@ -91,6 +91,13 @@ std::vector<ByteBuffer> startCommands(const LogOptions& options) {
     return frames;
 }
 
+// The consoles' words for what the search found, in the strip's texts.
+constexpr std::string_view kBaudFoundBefore = "波特率为 ";
+constexpr std::string_view kBaudFoundMiddle = ": 收到 ";
+constexpr std::string_view kBaudFoundAfter = " 个完整帧";
+constexpr std::string_view kBaudNotFound =
+    "未找到波特率: 各波特率都没有完整帧, 请检查模块类型和接线";
+
 std::optional<int> refuse(const std::string& why, int status) {
     note(why);
     return status;
@@ -111,6 +118,14 @@ int LogRun::start() {
     if (const auto failed = openLine()) {
         return *failed;
     }
+    if (options_.baudAuto) {
+        startSearch();
+        return 0;
+    }
+    return startRecording();
+}
+
+int LogRun::startRecording() {
     const ArrivalClock clock = ArrivalClock::now();
     if (const auto failed = openFiles(clock)) {
         return *failed;
@@ -163,6 +178,105 @@ std::optional<int> LogRun::openLine() {
         return refuse(portProblem(opened, *port_, options_), kSetUpFailed);
     }
     return std::nullopt;
+}
+
+// Nothing is sent meanwhile: a module takes commands at its own rate only.
+void LogRun::startSearch() {
+    signalWatch_ = std::make_unique<EndSignalNotifier>(endSignals_, [this](int signal) {
+        endBeforeRecording(kSetUpFailed,
+                           "ended by " + signalName(signal) + " while looking for the rate");
+    });
+    port_->setLostHandler([this] {
+        endBeforeRecording(kSetUpFailed, "the port went away (the adapter was pulled out?)");
+    });
+    QObject::connect(&searchTimer_, &QTimer::timeout, [this] {
+        if (const auto step = search_.tick(SteadyClock::now())) {
+            follow(*step);
+        }
+    });
+    searchTimer_.start(50);
+    follow(search_.start(options_.baud, SteadyClock::now()));
+}
+
+void LogRun::follow(const BaudStep& step) {
+    if (step.kind != BaudStep::Kind::Listen) {
+        // Not from within the port's read handler, which the recording replaces.
+        QTimer::singleShot(0, [this, step] { searchEnded(step); });
+        return;
+    }
+    source_.reset();
+    port_->setLostHandler({});
+    port_->close();
+    options_.baud = step.baud;
+    // The device the search began on, and no other that took its name meanwhile.
+    const OpenResult opened = reopenPort();
+    if (!opened.ok()) {
+        endBeforeRecording(kSetUpFailed, portProblem(opened, *port_, options_));
+        return;
+    }
+    port_->setLostHandler([this] {
+        endBeforeRecording(kSetUpFailed, "the port went away (the adapter was pulled out?)");
+    });
+    source_ = std::make_unique<PortReadSource>(*port_);
+    source_->start([this](TimedRead read) { onSearchRead(read); });
+}
+
+void LogRun::onSearchRead(const TimedRead& read) {
+    const AcceptedRead verdict = acceptRead(*options_.protocol, read.bytes);
+    if (const auto step = search_.heard(baudVerdict(verdict), read.arrival)) {
+        follow(*step);
+    }
+}
+
+void LogRun::searchEnded(const BaudStep& step) {
+    if (finished_) {
+        return;
+    }
+    searchTimer_.stop();
+    source_->stop();
+    port_->setLostHandler({});
+    if (step.kind == BaudStep::Kind::NotFound) {
+        options_.baud = step.baud;
+        endBeforeRecording(kSetUpFailed,
+                           search_.readsHeard() == 0
+                               ? "no read came from the line at any rate: check that the module "
+                                 "is on, connected to this port and sending (--continuous "
+                                 "starts it only once the rate is known)"
+                               : std::string(kBaudNotFound) + " (no rate gave " +
+                                     std::to_string(BaudSearch::kFramesInARow) +
+                                     " plausible frames in a row)");
+        return;
+    }
+    // The port stays open at the rate found.
+    std::string found(kBaudFoundBefore);
+    found += std::to_string(step.baud);
+    found += kBaudFoundMiddle;
+    found += std::to_string(search_.framesInARow());
+    found += kBaudFoundAfter;
+    note(found + " (--baud auto)");
+    // A failure within it that finish() did not end ends here.
+    if (const int status = startRecording(); status != 0) {
+        status_ = status;
+        finished_ = true;
+        QCoreApplication::exit(status);
+    }
+}
+
+void LogRun::endBeforeRecording(int status, const std::string& why) {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    status_ = status;
+    searchTimer_.stop();
+    search_.stop();
+    if (source_) {
+        source_->stop();
+    }
+    port_->setLostHandler({});
+    port_->close();
+    note(why);
+    QCoreApplication::exit(status);
 }
 
 OpenResult LogRun::openPort() {
@@ -254,6 +368,8 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
     if (options_.frames) {
         recorder_->stopAfter(*options_.frames);
     }
+    recorder_->filter({options_.keepImplausible,
+                       options_.addressGiven ? std::optional(options_.address) : std::nullopt});
     if (!recorder_->begin()) {
         recorder_->discardUnused();
         return refuse(recorder_->failure(), kSetUpFailed);
@@ -452,6 +568,14 @@ std::string LogRun::summary() const {
                        " rows " +
                        (options_.output.empty() ? "on standard output" : "in " + options_.output) +
                        " in " + wholeSeconds(recordedFor_);
+    if (c.implausible > 0) {
+        text += "; " + std::to_string(c.implausible) + " implausible frames (" +
+                (options_.keepImplausible ? "with rows, --keep-implausible" : "without rows") + ")";
+    }
+    if (c.otherAddress > 0) {
+        text += "; " + std::to_string(c.otherAddress) + " frames of another address than " +
+                std::to_string(options_.address) + " (without rows)";
+    }
     if (options_.reconnect) {
         text += "; the port was away " + std::to_string(gaps_) + " times (" +
                 wholeSeconds(gapTime_) + ")";

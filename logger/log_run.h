@@ -2,6 +2,7 @@
 
 #include "console_common/end_signals.h"
 #include "console_event_loop/end_signal_notifier.h"
+#include "link/baud_search.h"
 #include "link/serial_port.h"
 #include "logger/log_options.h"
 #include "logger/mqtt_publisher.h"
@@ -36,11 +37,20 @@ private:
     std::optional<int> brokerSettings(MqttSettings& settings) const;
     std::optional<int> makePublisher(const MqttSettings& settings);
     std::optional<int> openLine();
+    // The rest, once the line's rate is known.
+    int startRecording();
     std::optional<int> openFiles(const ArrivalClock& clock);
     void startBroker();
     void startReading();
     bool sendStartCommands();
     void startTimers();
+
+    // --baud auto, before the recording: each rate listened to in turn.
+    void startSearch();
+    void follow(const BaudStep& step);
+    void onSearchRead(const TimedRead& read);
+    void searchEnded(const BaudStep& step);
+    void endBeforeRecording(int status, const std::string& why);
 
     // The run.
     OpenResult openPort();
@@ -75,6 +85,8 @@ private:
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<MqttPublisher> publisher_;
     std::unique_ptr<EndSignalNotifier> signalWatch_;
+    BaudSearch search_;
+    QTimer searchTimer_;
     std::unique_ptr<QSocketNotifier> brokerRead_;
     std::unique_ptr<QSocketNotifier> brokerWrite_;
     std::uint64_t watchedConnection_ = 0;

@@ -52,8 +52,8 @@ machine="$cores cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpu
 echo "Run on $(date -u '+%Y-%m-%d %H:%M UTC') at commit $(git rev-parse --short HEAD), $machine;"
 echo "$seconds s a run beside stress-ng --cpu $cores, windows shown under ${display[0]:-offscreen Qt}:"
 echo
-echo "| console | pacing | load at start | load at end | sent cleanly | accepted | errors | accepted share | bare's share |"
-echo "|---|---|---|---|---:|---:|---:|---:|---:|"
+echo "| console | pacing | load at start | load at end | sent | sent cleanly | accepted | errors | accepted share | bare's share |"
+echo "|---|---|---|---|---:|---:|---:|---:|---:|---:|"
 failed=0
 for run in "25 frame" "20 frame" "25 byte"; do
     read -r console pace <<<"$run"
@@ -78,9 +78,9 @@ for run in "25 frame" "20 frame" "25 byte"; do
         continue
     fi
     # row compassN sent clean accepted recorded errors cpu% wakeups peakMB lateMs
-    read -r _ _ _ clean accepted _ errors _ <<<"$report"
+    read -r _ _ sent clean accepted _ errors _ <<<"$report"
     read -r _ _ _ bclean baccepted _ <<<"$floor"
-    echo "| compass$console | $pace | $at_start | $at_end | $clean | $accepted | $errors |" \
+    echo "| compass$console | $pace | $at_start | $at_end | $sent | $clean | $accepted | $errors |" \
         "$(share "$accepted" "$clean") | $(share "$baccepted" "$bclean") |"
     if [ "$pace" = frame ] && [ "$errors" != 0 ]; then
         failed=1

@@ -69,6 +69,7 @@ struct Settings {
     bool flood = false;       // no simulator: bytes without a pause, as fast as the line takes them
     bool trafficView = false; // the traffic view open the whole run
     bool deviceList = false;  // the device list open the whole run
+    bool stripHidden = false; // the health strip never drawn, to weigh what drawing it costs
 };
 
 double cpuSeconds(const rusage& u) {
@@ -335,8 +336,9 @@ std::optional<Settings> parseSettings(const QApplication& app) {
     const QCommandLineOption mitshm("mitshm", "Repaints through X shared memory, not the socket.");
     const QCommandLineOption trafficView("traffic-view", "The traffic view open the whole run.");
     const QCommandLineOption deviceList("device-list", "The device list open the whole run.");
+    const QCommandLineOption stripHidden("strip-hidden", "The health strip never drawn.");
     parser.addOptions({console, seconds, baud, fps, pause, pace, sim, load, heldUp, hidden, idle,
-                       flood, mitshm, trafficView, deviceList});
+                       flood, mitshm, trafficView, deviceList, stripHidden});
     parser.process(app);
 
     Settings s;
@@ -357,6 +359,7 @@ std::optional<Settings> parseSettings(const QApplication& app) {
     s.flood = parser.isSet(flood);
     s.trafficView = parser.isSet(trafficView);
     s.deviceList = parser.isSet(deviceList);
+    s.stripHidden = parser.isSet(stripHidden);
     if ((s.console != 25 && s.console != 20) || s.seconds <= 0 ||
         (!s.idle.isEmpty() && s.idle != "open" && s.idle != "closed") ||
         (s.flood && !s.idle.isEmpty())) {
@@ -461,6 +464,11 @@ bool showAndOpen(ConsoleRun& run, const Settings& s) {
         if (s.deviceList) {
             run.lineViews->deviceListWindow().toggle();
         }
+        if (s.stripHidden) {
+            if (auto* strip = run.window->findChild<QWidget*>("HealthStrip")) {
+                strip->hide();
+            }
+        }
     }
     run.baudList->setEditText(QString::number(s.baud));
     if (s.idle != "closed") {
@@ -556,7 +564,7 @@ Measured runFor(QApplication& app, const Settings& s, ConsoleRun& run, const Far
 
 void report(const Settings& s, const Measured& m, const ConsoleRun& run, const TallyingLink& port,
             const QString& simOutput, bool simulated) {
-    std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s%s%s\n", s.console,
+    std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s%s%s%s\n", s.console,
                 s.seconds, s.baud,
                 simulated ? qPrintable(QString("simulator asked for %1 frames/s, %2 ms "
                                                "apart, paced by %3")
@@ -568,7 +576,7 @@ void report(const Settings& s, const Measured& m, const ConsoleRun& run, const T
                 s.load ? ", one busy process per core" : "",
                 s.heldUp ? ", window thread held up 50 ms a second" : "",
                 s.hidden ? ", window hidden" : "", s.trafficView ? ", traffic view open" : "",
-                s.deviceList ? ", device list open" : "");
+                s.deviceList ? ", device list open" : "", s.stripHidden ? ", strip hidden" : "");
     for (const QString& line : simOutput.split('\n', Qt::SkipEmptyParts)) {
         if (line.startsWith("compass-sim:")) {
             std::printf("                     %s\n", qPrintable(line));

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <string>
+#include <vector>
 
 namespace compass::testing {
 
@@ -57,6 +58,26 @@ inline std::string focusMarkFault(QPushButton& button) {
                         side([](int d, int i) { return QPoint(d, i); }, h) &&
                         side([&](int d, int i) { return QPoint(w - 1 - d, i); }, h);
     return framed ? std::string() : name + " shows no frame inside its face";
+}
+
+// The faults of every button of `window` that Tab can reach; one fault when
+// there is none.
+inline std::vector<std::string> focusMarkFaults(QWidget& window) {
+    std::vector<std::string> faults;
+    bool any = false;
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->isEnabled() &&
+            (button->focusPolicy() & Qt::TabFocus) != 0) {
+            any = true;
+            if (std::string fault = focusMarkFault(*button); !fault.empty()) {
+                faults.push_back(std::move(fault));
+            }
+        }
+    }
+    if (!any) {
+        faults.emplace_back("no button to focus");
+    }
+    return faults;
 }
 
 } // namespace compass::testing

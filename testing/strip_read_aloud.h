@@ -2,7 +2,9 @@
 
 #include "atspi_reader.h"
 #include "console_core/health_strip.h"
+#include "console_widgets/health_strip_bar.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QWidget>
 #include <array>
@@ -82,6 +84,28 @@ inline std::vector<std::string> unheardStripTexts(const QWidget& strip,
         }
         if (!read) {
             unheard.push_back(label->text().toStdString());
+        }
+    }
+    return unheard;
+}
+
+// Leads the window's strip through each state and says what a screen reader
+// on it would miss: a text no piece reads, or the strip's own description
+// without the state's text.
+inline std::vector<std::string> unheardStripStates(HealthStripBar& bar, const AtSpiReader& reader) {
+    std::vector<std::string> unheard;
+    for (const StripState& state : stripStates()) {
+        bar.apply(state.strip);
+        QCoreApplication::processEvents();
+        const AtSpiReader::Node program = reader.read();
+        for (const std::string& text : unheardStripTexts(bar, program)) {
+            unheard.push_back(state.name + ": nothing reads \"" + text + "\"");
+        }
+        const AtSpiReader::Node* heard = program.find(bar.accessibleName());
+        if (heard != nullptr &&
+            heard->description.indexOf(QString::fromStdString(state.shows)) == -1) {
+            unheard.push_back(state.name + ": the strip says \"" +
+                              heard->description.toStdString() + "\"");
         }
     }
     return unheard;

@@ -43,23 +43,30 @@ fs::path realPathOf(const fs::path& path) {
     return error ? path : real;
 }
 
+// "a, b, c".
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += item;
+    }
+    return text;
+}
+
 } // namespace
 
 DeviceRowTexts deviceRowTexts(const DeviceRow& row) {
     DeviceRowTexts t;
+    std::vector<std::string> numbers;
     for (std::int16_t n : row.numbers) {
-        t.numbers += (t.numbers.empty() ? "" : ", ") + std::to_string(n);
+        numbers.push_back(std::to_string(n));
     }
-    if (t.numbers.empty()) {
-        t.numbers = text::kNoNumber;
-    }
+    t.numbers = numbers.empty() ? std::string(text::kNoNumber) : joined(numbers);
     t.device = row.device.string();
     if (!row.entries.empty()) {
-        std::string entries;
-        for (const std::string& e : row.entries) {
-            entries += (entries.empty() ? "" : ", ") + e;
-        }
-        t.device += " (" + entries + ")";
+        t.device += " (" + joined(row.entries) + ")";
     }
     const SystemSerialDevice& s = row.system;
     t.byId = s.byIdName;

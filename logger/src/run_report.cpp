@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace compass::logger {
 
@@ -50,6 +51,41 @@ std::optional<std::string> notASerialPort(const std::filesystem::path& device) {
     return std::nullopt;
 }
 
+namespace {
+
+// Good frames came, but none a module of the run's address sends: what each
+// kind of read was, in one sentence.
+std::string leftOutHint(const LogCounts& counts, const LogOptions& options,
+                        const std::string& checkBaud) {
+    std::vector<std::string> parts;
+    const std::uint64_t rejected = counts.wrongLength + counts.badChecksum;
+    if (rejected > 0) {
+        parts.push_back(std::to_string(rejected) + " reads were no frame (" +
+                        std::to_string(counts.wrongLength) + " of the wrong length, " +
+                        std::to_string(counts.badChecksum) + " with a bad checksum)");
+    }
+    if (counts.otherAddress > 0) {
+        parts.push_back(std::to_string(counts.otherAddress) +
+                        " frames came from another address than " +
+                        std::to_string(options.address));
+    }
+    if (counts.implausible > 0) {
+        parts.push_back(std::to_string(counts.implausible) +
+                        " frames were implausible (heading 360° or more, tilt beyond 180°)");
+    }
+    std::string hint;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        hint += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    }
+    const bool wrongRate = rejected > 0 || counts.implausible > 0;
+    const std::string checkAddress = "--address (" + std::to_string(options.address) + " now)";
+    return hint + ": " +
+           (wrongRate ? checkBaud + (counts.otherAddress > 0 ? ", and " + checkAddress : "")
+                      : "check " + checkAddress);
+}
+
+} // namespace
+
 std::string noFrameHint(const LogCounts& counts, const LogOptions& options) {
     const std::string check =
         "check --baud (" + std::to_string(options.baud) + " now) and --protocol";
@@ -57,6 +93,9 @@ std::string noFrameHint(const LogCounts& counts, const LogOptions& options) {
     if (counts.reads == 0) {
         return "no read came from the line in the whole run: check that the module is on, "
                "connected to this port and sending (--continuous starts it)";
+    }
+    if (counts.implausible > 0 || counts.otherAddress > 0) {
+        return leftOutHint(counts, options, check);
     }
     if (counts.wrongLength == rejected) {
         std::string hint =

@@ -64,11 +64,19 @@ constexpr IntakeSettings kIntake{.frameLength = kTelemetryFrameLength,
                                  .reportWrongLength = true,
                                  .echoInIntake = false};
 
-// name, intake, dial, port row, checksum, address, decode, encode, command, row fields
+std::optional<std::uint8_t> frameAddress(const DecodedFrame& frame) {
+    if (!carriesAddress(frame)) {
+        return std::nullopt;
+    }
+    return own(frame).address;
+}
+
+// name, intake, dial, port row, checksum, address, decode, encode, command, row fields,
+// frame address
 constexpr ProtocolDescription kAddressed{
-    "25",         kIntake,   kDial,          PortRowStyle{.clickClearsFailure = true},
-    true,         true,      decodeAccepted, encodeTelemetryFrame,
-    commandBytes, kRowFields};
+    "25",         kIntake,    kDial,          PortRowStyle{.clickClearsFailure = true},
+    true,         true,       decodeAccepted, encodeTelemetryFrame,
+    commandBytes, kRowFields, frameAddress};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace compass::testing {
@@ -22,21 +23,25 @@ LineClock::time_point atMs(int ms) {
 }
 
 TEST(TrafficLineText, TimeKindAndZeroPaddedHexLineUp) {
+    using namespace std::string_view_literals;
     struct Case {
-        TrafficLine line;
-        std::string text;
+        TimeOfDayMs time;
+        TrafficKind kind;
+        std::string_view bytes;
+        std::string_view text;
     };
-    const std::vector<Case> cases = {
-        {{0, TrafficKind::Good, {0x0A, 0x1F, 0x00}}, "00:00:00.000  正确      0A 1F 00"},
-        {{45'296'789, TrafficKind::WrongLength, {0xFF}}, "12:34:56.789  长度错误  FF"},
-        {{86'399'999, TrafficKind::BadChecksum, {0x00, 0x01}}, "23:59:59.999  校验错误  00 01"},
-        {{1, TrafficKind::Suspect, {0xAB}}, "00:00:00.001  可疑      AB"},
-        {{1000, TrafficKind::Sent, {0x77, 0x04, 0x00, 0x0A, 0x04, 0x0E}},
+    const Case cases[] = {
+        {0, TrafficKind::Good, "\x0A\x1F\x00"sv, "00:00:00.000  正确      0A 1F 00"},
+        {45'296'789, TrafficKind::WrongLength, "\xFF"sv, "12:34:56.789  长度错误  FF"},
+        {86'399'999, TrafficKind::BadChecksum, "\x00\x01"sv, "23:59:59.999  校验错误  00 01"},
+        {1, TrafficKind::Suspect, "\xAB"sv, "00:00:00.001  可疑      AB"},
+        {1000, TrafficKind::Sent, "\x77\x04\x00\x0A\x04\x0E"sv,
          "00:00:01.000  发送      77 04 00 0A 04 0E"},
-        {{59'999, TrafficKind::WrongLength, {}}, "00:00:59.999  长度错误  "},
+        {59'999, TrafficKind::WrongLength, ""sv, "00:00:59.999  长度错误  "},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(trafficLineText(c.line), c.text);
+        const TrafficLine line{c.time, c.kind, ByteBuffer(c.bytes.begin(), c.bytes.end())};
+        EXPECT_EQ(trafficLineText(line), c.text);
     }
 }
 

@@ -101,6 +101,8 @@ void CalibrationWindow::draw() {
         const QString text = toQString(*lines[i]);
         if (texts_[i]->text() != text) {
             texts_[i]->setText(text);
+            // Whole also where the pointer rests on it.
+            texts_[i]->setToolTip(text);
         }
     }
     range_ = plotRange(view_, range_);

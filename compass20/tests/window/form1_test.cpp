@@ -7,6 +7,7 @@
 #include "fake_link.h"
 #include "form1.h"
 #include "form1_layout.h"
+#include "view_buttons.h"
 #include "window_helpers.h"
 
 #include <QComboBox>
@@ -259,46 +260,12 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
 // The views' buttons at the strip's right end come after every designed
 // control in the Tab order, and each opens and closes its view.
 TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
-    const std::vector<std::string> cycle = testing::tabStops(*form.control(Control::Rate1), 200);
-    // Each button, and the object name of its view's window.
-    const struct {
-        const char* caption;
-        const char* window;
-    } views[] = {
-        {"标定视图", "CalibrationView"}, {"数据视图", "TrafficView"}, {"串口列表", "DeviceList"}};
-    const std::size_t count = std::size(views);
-    ASSERT_GE(cycle.size(), count + 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string name = std::string("ViewButton") + views[i].caption;
-        EXPECT_EQ(cycle[cycle.size() - count + i], name);
-        EXPECT_EQ(std::count(cycle.begin(), cycle.end(), name), 1);
-        auto* button = form.findChild<QPushButton*>(QString::fromStdString(name));
-        ASSERT_NE(button, nullptr) << name;
-        EXPECT_EQ(button->accessibleName().toStdString(), views[i].caption);
-        EXPECT_TRUE(find<QWidget>("HealthStrip")
-                        ->geometry()
-                        .contains(button->mapTo(&form, button->rect().bottomRight())))
-            << name << " whole inside the strip";
-
-        const auto viewShown = [&] {
-            for (const QWidget* top : QApplication::topLevelWidgets()) {
-                if (top->objectName() == views[i].window) {
-                    return top->isVisible();
-                }
-            }
-            return false;
-        };
-        button->click();
-        EXPECT_TRUE(viewShown()) << name;
-        if (i == 0) {
-            EXPECT_TRUE(console.calibrationView().open());
-        }
-        testing::pressEnter(*button);
-        EXPECT_FALSE(viewShown()) << name;
-        if (i == 0) {
-            EXPECT_FALSE(console.calibrationView().open());
-        }
-    }
+    testing::expectViewButtons(form, testing::tabStops(*form.control(Control::Rate1), 200),
+                               testing::kViewButtons, [&](std::size_t view, bool open) {
+                                   if (view == 0) {
+                                       EXPECT_EQ(console.calibrationView().open(), open);
+                                   }
+                               });
     EXPECT_TRUE(link.written.empty()) << "a view's button sends nothing";
 }
 

@@ -1,10 +1,8 @@
 // The strip's texts at their longest in the narrower window: each whole at
 // the window's fonts, where it is drawn.
 
-#include "../drive_c_folder.h"
 #include "console_widgets/health_strip_bar.h"
-#include "fake_link.h"
-#include "form1.h"
+#include "shown_window.h"
 #include "strip_fit.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +10,11 @@
 
 namespace compass::testing {
 
-using namespace compass::compass20;
 namespace {
 
 TEST(TextFit, EveryStripTextShowsWholeAndTheWindowGrowsWithTheStrip) {
-    DriveCFolder root;
-    FakeLink link;
-    Console20 console(link, root.folders(), [] { return LocalDateTime{2009, 5, 12, 14, 5, 0}; });
-    Form1 form(console);
-    form.start();
-    form.show();
+    ShownWindow window;
+    QWidget& form = window.form;
     const QWidget* strip = form.findChild<QWidget*>("HealthStrip");
     ASSERT_NE(strip, nullptr);
     const int designHeight = strip->y();

@@ -8,10 +8,10 @@
 #include "form1_layout.h"
 #include "strip_read_aloud.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace compass::testing {
 
@@ -37,17 +37,8 @@ protected:
 TEST_F(ReadAloudTest, TheStripIsReadByWhatItShowsInEveryState) {
     auto* bar = form->findChild<HealthStripBar*>("HealthStrip");
     ASSERT_NE(bar, nullptr);
-    for (const StripState& state : stripStates()) {
-        bar->apply(state.strip);
-        QCoreApplication::processEvents();
-        const AtSpiReader::Node program = reader->read();
-        for (const std::string& text : unheardStripTexts(*bar, program)) {
-            ADD_FAILURE() << state.name << ": nothing reads \"" << text << "\"";
-        }
-        const AtSpiReader::Node* heard = program.find("状态栏");
-        ASSERT_NE(heard, nullptr) << state.name;
-        EXPECT_NE(heard->description.indexOf(QString::fromStdString(state.shows)), -1)
-            << state.name << ": " << heard->description.toStdString();
+    for (const std::string& unheard : unheardStripStates(*bar, *reader)) {
+        ADD_FAILURE() << unheard;
     }
 }
 

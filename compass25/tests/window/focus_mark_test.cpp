@@ -3,8 +3,8 @@
 #include "focus_mark.h"
 #include "form1_fixture.h"
 
-#include <QPushButton>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace compass::testing {
 namespace {
@@ -13,14 +13,9 @@ class FocusMarkTest : public Form1Test {};
 
 TEST_F(FocusMarkTest, EveryButtonShowsTheFocusInsideItsFace) {
     open(true);
-    int buttons = 0;
-    for (QPushButton* button : form->findChildren<QPushButton*>()) {
-        if (button->isVisible() && button->isEnabled()) {
-            ++buttons;
-            EXPECT_EQ(focusMarkFault(*button), "");
-        }
+    for (const std::string& fault : focusMarkFaults(*form)) {
+        ADD_FAILURE() << fault;
     }
-    EXPECT_GT(buttons, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "form1_layout.h"
 #include "telemetry_frames.h"
 #include "test_folder.h"
+#include "view_buttons.h"
 #include "window_helpers.h"
 
 #include <QComboBox>
@@ -172,46 +173,12 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
 // control in the Tab order, and each opens and closes its view.
 TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
     Form1& w = open();
-    const std::vector<std::string> cycle = tabStops(*w.control(Control::AddressBox), 200);
-    // Each button, and the object name of its view's window.
-    const struct {
-        const char* caption;
-        const char* window;
-    } views[] = {
-        {"标定视图", "CalibrationView"}, {"数据视图", "TrafficView"}, {"串口列表", "DeviceList"}};
-    const std::size_t count = std::size(views);
-    ASSERT_GE(cycle.size(), count + 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string name = std::string("ViewButton") + views[i].caption;
-        EXPECT_EQ(cycle[cycle.size() - count + i], name);
-        EXPECT_EQ(std::count(cycle.begin(), cycle.end(), name), 1);
-        auto* button = w.findChild<QPushButton*>(QString::fromStdString(name));
-        ASSERT_NE(button, nullptr) << name;
-        EXPECT_EQ(button->accessibleName().toStdString(), views[i].caption);
-        EXPECT_TRUE(w.findChild<QWidget*>("HealthStrip")
-                        ->geometry()
-                        .contains(button->mapTo(&w, button->rect().bottomRight())))
-            << name << " whole inside the strip";
-
-        const auto viewShown = [&] {
-            for (const QWidget* top : QApplication::topLevelWidgets()) {
-                if (top->objectName() == views[i].window) {
-                    return top->isVisible();
-                }
-            }
-            return false;
-        };
-        button->click();
-        EXPECT_TRUE(viewShown()) << name;
-        if (i == 0) {
-            EXPECT_TRUE(console->calibrationView().open());
-        }
-        pressEnter(*button);
-        EXPECT_FALSE(viewShown()) << name;
-        if (i == 0) {
-            EXPECT_FALSE(console->calibrationView().open());
-        }
-    }
+    testing::expectViewButtons(w, tabStops(*w.control(Control::AddressBox), 200),
+                               testing::kViewButtons, [&](std::size_t view, bool open) {
+                                   if (view == 0) {
+                                       EXPECT_EQ(console->calibrationView().open(), open);
+                                   }
+                               });
     EXPECT_TRUE(link.written.empty()) << "a view's button sends nothing";
 }
 

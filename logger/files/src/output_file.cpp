@@ -74,7 +74,7 @@ std::string refusal(const std::filesystem::path& file, const std::string& name, 
 } // namespace
 
 std::variant<OutputStream, std::string> OutputStream::create(const std::filesystem::path& file,
-                                                            std::string_view ownStart) {
+                                                             std::string_view ownStart) {
     const std::string name = file.string();
     bool created = false;
     const int fd = openForWriting(file, created);

@@ -300,8 +300,7 @@ TEST(OutputFiles, AFileHoldingOnlyItsOwnHeaderIsWrittenOn) {
         auto created = OutputStream::create(file, header);
         if (!c.taken) {
             ASSERT_TRUE(std::holds_alternative<std::string>(created)) << c.name;
-            EXPECT_NE(std::get<std::string>(created).find("already holds data"),
-                      std::string::npos);
+            EXPECT_NE(std::get<std::string>(created).find("already holds data"), std::string::npos);
             EXPECT_EQ(contents(file), c.content) << c.name << " stays as it was";
             continue;
         }

@@ -101,6 +101,9 @@ struct ProtocolDescription {
     // The bytes of one command to a module at `address`.
     ByteBuffer (*command)(std::uint8_t address, std::uint8_t code);
     std::span<const RowField> rowFields;
+    // The bus address a frame says it comes from; empty where the frame
+    // carries none (a protocol without addresses, a soft-iron result).
+    std::optional<std::uint8_t> (*frameAddress)(const DecodedFrame& frame);
 };
 
 // A read that is no good frame, and why.

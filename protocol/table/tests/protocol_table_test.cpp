@@ -132,6 +132,26 @@ TEST(ProtocolTable, OwnReadingsGoBackOnlyToTheirProtocol) {
     EXPECT_EQ(legacy.own.get<LegacyReading>()->headingHundredths, 4525);
 }
 
+// A soft-iron result's byte 3 is its sample count, not an address.
+TEST(ProtocolTable, AFrameSaysItsAddressWhereItCarriesOne) {
+    ModuleSample result = sample();
+    result.status = static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone);
+    result.sampleCount = 0x0109;
+    const struct {
+        const ProtocolDescription* protocol;
+        ModuleSample sent;
+        std::optional<std::uint8_t> address;
+    } cases[] = {{&addressedProtocol(), sample(), 9},
+                 {&addressedProtocol(), result, std::nullopt},
+                 {&legacyProtocol(), sample(), std::nullopt}};
+    for (const auto& c : cases) {
+        const auto decoded =
+            std::get<DecodedFrame>(acceptRead(*c.protocol, c.protocol->encode(c.sent)));
+        EXPECT_EQ(c.protocol->frameAddress(decoded), c.address)
+            << c.protocol->name << ", status " << int(c.sent.status);
+    }
+}
+
 TEST(ProtocolTable, CommandBytes) {
     EXPECT_EQ(addressedProtocol().command(9, 164), encodeCommandFrame(9, 164));
     EXPECT_EQ(legacyProtocol().command(9, 164), ByteBuffer{164});

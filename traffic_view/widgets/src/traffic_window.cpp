@@ -15,9 +15,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace compass {
@@ -48,7 +50,9 @@ QColor kindColour(TrafficKind kind, const QPalette& palette) {
 }
 
 // A line in three columns (time, kind, bytes) at fixed places, so that the
-// bytes line up whatever width the font gives a CJK character.
+// bytes line up whatever width the font gives a CJK character. The texts of
+// the lines on screen are laid out once and kept: a draw then lays out only
+// the lines that came since.
 class TrafficLineDelegate final : public QStyledItemDelegate {
 public:
     TrafficLineDelegate(const TrafficLog& log, const TrafficModel& model, QObject* parent)
@@ -60,42 +64,77 @@ public:
         if (!row) {
             return;
         }
-        const TrafficLine& line = log_.line(*row);
-        QStyleOptionViewItem background = option;
-        initStyleOption(&background, index);
-        background.text.clear();
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
-
         const bool selected = (option.state & QStyle::State_Selected) != 0;
-        const QFontMetrics metrics(option.font);
-        const int gap = metrics.horizontalAdvance(QStringLiteral("  "));
-        const int timeWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
-        const int kindWidth = metrics.horizontalAdvance(toQString(text::kWrongLength));
-        QRect place = option.rect.adjusted(gap / 2, 0, 0, 0);
+        if (selected) {
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        }
+        if (font_ != option.font) {
+            font_ = option.font;
+            laidOut_.clear();
+            const QFontMetrics metrics(font_);
+            gap_ = metrics.horizontalAdvance(QStringLiteral("  "));
+            timeWidth_ = metrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
+            kindWidth_ = metrics.horizontalAdvance(toQString(text::kWrongLength));
+            height_ = metrics.height();
+        }
+        const TrafficLine& line = log_.line(*row);
+        const Texts& texts = textsOf(log_.firstNumber() + *row, line);
         painter->save();
-        painter->setFont(option.font);
+        painter->setFont(font_);
+        painter->setClipRect(option.rect);
         const QColor plain =
             option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        QPointF at(option.rect.left() + gap_ / 2.0,
+                   option.rect.top() + (option.rect.height() - height_) / 2.0);
         painter->setPen(plain);
-        painter->drawText(place, Qt::AlignVCenter | Qt::AlignLeft,
-                          QString::fromStdString(timeOfDayText(line.time)));
-        place.setLeft(place.left() + timeWidth + gap);
+        painter->drawStaticText(at, texts.time);
+        at.rx() += timeWidth_ + gap_;
         painter->setPen(selected ? plain : kindColour(line.kind, option.palette));
-        painter->drawText(place, Qt::AlignVCenter | Qt::AlignLeft,
-                          toQString(trafficKindText(line.kind)));
-        place.setLeft(place.left() + kindWidth + gap);
+        painter->drawStaticText(at, texts.kind);
+        at.rx() += kindWidth_ + gap_;
         painter->setPen(plain);
-        painter->drawText(place, Qt::AlignVCenter | Qt::AlignLeft,
-                          metrics.elidedText(QString::fromStdString(paddedHex(line.bytes)),
-                                             Qt::ElideRight, place.width()));
+        painter->drawStaticText(at, texts.bytes);
+        if ((option.state & QStyle::State_HasFocus) != 0) {
+            painter->setPen(option.palette.color(QPalette::Highlight));
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
         painter->restore();
     }
 
 private:
+    struct Texts {
+        QStaticText time;
+        QStaticText kind;
+        QStaticText bytes;
+    };
+
+    // Lines number `number` of the log's: the same number is the same line.
+    const Texts& textsOf(std::uint64_t number, const TrafficLine& line) const {
+        if (const auto found = laidOut_.find(number); found != laidOut_.end()) {
+            return found->second;
+        }
+        // More than a few screens' worth: those off the screen go.
+        if (laidOut_.size() > 512) {
+            laidOut_.clear();
+        }
+        Texts texts{QStaticText(QString::fromStdString(timeOfDayText(line.time))),
+                    QStaticText(toQString(trafficKindText(line.kind))),
+                    QStaticText(QString::fromStdString(paddedHex(line.bytes)))};
+        for (QStaticText* t : {&texts.time, &texts.kind, &texts.bytes}) {
+            t->setTextFormat(Qt::PlainText);
+            t->prepare(QTransform(), font_);
+        }
+        return laidOut_.emplace(number, std::move(texts)).first->second;
+    }
+
     const TrafficLog& log_;
     const TrafficModel& model_;
+    mutable QFont font_;
+    mutable int gap_ = 0;
+    mutable int timeWidth_ = 0;
+    mutable int kindWidth_ = 0;
+    mutable int height_ = 0;
+    mutable std::unordered_map<std::uint64_t, Texts> laidOut_;
 };
 
 } // namespace
@@ -191,12 +230,13 @@ TrafficWindow::TrafficWindow(TrafficLog& log, QWidget& mainWindow, FileDialogs* 
     list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     column->addWidget(list_, 1);
 
-    // A 25-byte frame whole, some 30 lines high.
+    // A 25-byte frame whole, some 20 lines high: every draw repaints the
+    // lines shown, and a taller list would cost more than it shows.
     const QFontMetrics metrics(list_->font());
     const TrafficLine widest{0, TrafficKind::WrongLength, ByteBuffer(25, 0)};
     resize(metrics.horizontalAdvance(QString::fromStdString(trafficLineText(widest))) +
                metrics.averageCharWidth() * 8 + list_->verticalScrollBar()->sizeHint().width(),
-           metrics.height() * 32);
+           metrics.height() * 22);
 
     connect(pause_, &QPushButton::clicked, this, [this] { pauseOrGoOn(); });
     connect(copy, &QPushButton::clicked, this, [this] { copySelected(); });

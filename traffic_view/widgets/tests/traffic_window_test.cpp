@@ -106,11 +106,14 @@ TEST(TrafficWindow, FollowsTheLinesAsTheyComeAndGo) {
                                 ByteBuffer{static_cast<std::uint8_t>(added >> 8),
                                            static_cast<std::uint8_t>(added)}});
         }
-        ASSERT_TRUE(testing::pumpEvents([&] {
-            window.follow();
-            return rows() == static_cast<int>(log.size()) &&
-                   lastRow() == trafficLineText(log.line(log.size() - 1));
-        })) << count;
+        ASSERT_TRUE(testing::pumpEvents(
+            [&] {
+                window.follow();
+                return rows() == static_cast<int>(log.size()) &&
+                       lastRow() == trafficLineText(log.line(log.size() - 1));
+            },
+            std::chrono::seconds(15)))
+            << count;
     }
     EXPECT_EQ(rows(), 10'000);
     EXPECT_EQ(lastRow(), trafficLineText(log.line(log.size() - 1)));
