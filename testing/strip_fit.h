@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 #include <map>
 #include <string>
@@ -57,8 +58,8 @@ inline std::vector<StripTexts> longestStripTexts() {
 }
 
 // Sets the texts on the strip of `window`, as the window would, and says
-// what is not whole: a text cut, pieces over each other, a strip that is not
-// the window's bottom.
+// what is not whole: a text or a button's caption cut, pieces over each
+// other, a strip that is not the window's bottom.
 inline std::vector<std::string> unfitStrip(QWidget& window, const StripTexts& texts) {
     std::vector<std::string> found;
     auto* strip = window.findChild<QWidget*>("HealthStrip");
@@ -80,6 +81,13 @@ inline std::vector<std::string> unfitStrip(QWidget& window, const StripTexts& te
             found.push_back("no " + piece);
         } else if (std::string cut = cutText(*label); !cut.empty()) {
             found.push_back(cut);
+        }
+    }
+    for (const QPushButton* button : strip->findChildren<QPushButton*>()) {
+        if (button->isVisible()) {
+            if (std::string cut = cutCaption(*button); !cut.empty()) {
+                found.push_back(cut);
+            }
         }
     }
     for (std::string& overlap : overlaps(*strip)) {

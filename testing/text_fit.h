@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -35,6 +38,23 @@ inline std::string cutText(const QLabel& label) {
     }
     if (label.toolTip() != label.text()) {
         return name + " has the tooltip \"" + label.toolTip().toStdString() + "\"";
+    }
+    return {};
+}
+
+// Why the button's caption is not whole on its face; empty when it is.
+inline std::string cutCaption(const QPushButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    const QRect face =
+        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+    const QRect drawn = button.fontMetrics().boundingRect(
+        face, Qt::AlignCenter | Qt::TextShowMnemonic, button.text());
+    if (!face.contains(drawn)) {
+        return button.objectName().toStdString() + " \"" + button.text().toStdString() +
+               "\" needs " + std::to_string(drawn.width()) + " px, has " +
+               std::to_string(face.width());
     }
     return {};
 }

@@ -62,7 +62,9 @@ inline void expectViewButtons(QWidget& window, const std::vector<std::string>& c
 }
 
 // Every view's button, in the strip's order.
-inline constexpr ViewButton kViewButtons[] = {
-    {"标定视图", "CalibrationView"}, {"数据视图", "TrafficView"}, {"串口列表", "DeviceList"}};
+inline constexpr ViewButton kViewButtons[] = {{"标定视图", "CalibrationView"},
+                                              {"曲线视图", "TrendView"},
+                                              {"数据视图", "TrafficView"},
+                                              {"串口列表", "DeviceList"}};
 
 } // namespace compass::testing

@@ -13,6 +13,7 @@
 #include "form1_layout.h"
 #include "link/line_settings.h"
 #include "traffic_view/traffic_texts.h"
+#include "trend_view/trend_texts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,7 +38,9 @@ Form1::Form1(Console20& console, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       console_(console), controls_(form1Bindings(), console),
-      repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
+      repaint_([this] { return console_.revision(); }, [this] { draw(); }),
+      // The tilts named as the window's captions name them.
+      trendView_(console.protocol(), "R 轴角度", "P 轴角度") {
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
@@ -48,6 +51,10 @@ Form1::Form1(Console20& console, QWidget* parent)
     setFont(designFont(kSongTi, 9));
     build();
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    console_.addSink(trendView_);
+    const std::optional<std::filesystem::path> record = console_.dataRecordPath();
+    trendWindow_ = std::make_unique<TrendWindow>(
+        trendView_, *this, record ? std::optional(record->parent_path()) : std::nullopt);
     lineViews_ =
         std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
@@ -71,6 +78,7 @@ Form1::Form1(Console20& console, QWidget* parent)
 Form1::~Form1() {
     runExit();
     console_.setAfterRead(nullptr);
+    console_.removeSink(trendView_);
 }
 
 void Form1::build() {
@@ -93,6 +101,7 @@ void Form1::build() {
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
     strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
+    strip_->addViewButton(trend_text::kTitle, [this] { trendWindow_->toggle(); });
     strip_->addViewButton(traffic_text::kTitle, [this] { lineViews_->trafficWindow().toggle(); });
     strip_->addViewButton(device_list_text::kTitle,
                           [this] { lineViews_->deviceListWindow().toggle(); });
@@ -177,6 +186,7 @@ void Form1::afterClick() {
         return;
     }
     calibrationWindow_->follow();
+    trendWindow_->follow();
     repaint_.drawNow();
 }
 
@@ -198,6 +208,7 @@ void Form1::draw() {
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
+    trendWindow_->follow();
     lineViews_->follow();
 }
 

@@ -10,6 +10,8 @@
 #include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
 #include "traffic_widgets/line_views.h"
+#include "trend_view/trend_view.h"
+#include "trend_widgets/trend_window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -66,6 +68,9 @@ private:
     RepaintThrottle repaint_;
     // F2 opens and closes it; a calibration start opens it.
     std::unique_ptr<CalibrationWindow> calibrationWindow_;
+    // "曲线视图": F3 and its strip button open and close it.
+    TrendView trendView_;
+    std::unique_ptr<TrendWindow> trendWindow_;
     std::unique_ptr<LineViews> lineViews_;
     bool exitDone_ = false;
 

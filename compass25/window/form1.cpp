@@ -15,6 +15,7 @@
 #include "form1_layout.h"
 #include "link/line_settings.h"
 #include "traffic_view/traffic_texts.h"
+#include "trend_view/trend_texts.h"
 
 #include <QComboBox>
 #include <QIcon>
@@ -80,7 +81,9 @@ private:
 
 Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     : QWidget(parent), console_(console), controls_(form1Bindings(), console),
-      repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
+      repaint_([this] { return console_.revision(); }, [this] { draw(); }),
+      // The tilts named as the window's captions name them.
+      trendView_(console.protocol(), "X 轴角度", "Y 轴角度") {
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
@@ -92,6 +95,10 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    console_.addSink(trendView_);
+    const std::optional<std::filesystem::path> record = console_.dataRecordPath();
+    trendWindow_ = std::make_unique<TrendWindow>(
+        trendView_, *this, record ? std::optional(record->parent_path()) : std::nullopt);
     lineViews_ =
         std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
@@ -110,6 +117,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
 
 Form1::~Form1() {
     console_.setAfterRead(nullptr);
+    console_.removeSink(trendView_);
 }
 
 void Form1::build(bool factoryControls) {
@@ -154,6 +162,7 @@ void Form1::build(bool factoryControls) {
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
     strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
+    strip_->addViewButton(trend_text::kTitle, [this] { trendWindow_->toggle(); });
     strip_->addViewButton(traffic_text::kTitle, [this] { lineViews_->trafficWindow().toggle(); });
     strip_->addViewButton(device_list_text::kTitle,
                           [this] { lineViews_->deviceListWindow().toggle(); });
@@ -253,6 +262,7 @@ void Form1::afterClick() {
         return;
     }
     calibrationWindow_->follow();
+    trendWindow_->follow();
     repaint_.drawNow();
 }
 
@@ -274,6 +284,7 @@ void Form1::draw() {
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
+    trendWindow_->follow();
     lineViews_->follow();
 }
 

@@ -10,6 +10,8 @@
 #include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
 #include "traffic_widgets/line_views.h"
+#include "trend_view/trend_view.h"
+#include "trend_widgets/trend_window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -51,6 +53,10 @@ public:
         return qobject_cast<Widget*>(handles_.row(form1Controls(), row));
     }
 
+    // "曲线视图"'s state and window.
+    const TrendView& trendView() const { return trendView_; }
+    TrendWindow& trendWindow() { return *trendWindow_; }
+
 signals:
     // After the exit sequence of "结  束": the program is to end now.
     void exitFinished(const compass::ExitReport& report);
@@ -73,6 +79,9 @@ private:
     RepaintThrottle repaint_;
     // F2 opens and closes it; a calibration start opens it.
     std::unique_ptr<CalibrationWindow> calibrationWindow_;
+    // "曲线视图": F3 and its strip button open and close it.
+    TrendView trendView_;
+    std::unique_ptr<TrendWindow> trendWindow_;
     std::unique_ptr<LineViews> lineViews_;
 
     DialWidget* dial_ = nullptr;

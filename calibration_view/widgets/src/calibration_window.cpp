@@ -64,28 +64,7 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
 }
 
 void CalibrationWindow::follow() {
-    if (view_.open() != isVisible()) {
-        if (view_.open()) {
-            place();
-            show();
-        } else {
-            waiting_.stop();
-            hide();
-            return;
-        }
-    }
-    const auto now = ViewClock::now();
-    const std::optional<ViewClock::duration> wait = view_.drawWait(now);
-    if (!wait) {
-        return;
-    }
-    if (*wait == ViewClock::duration::zero()) {
-        waiting_.stop();
-        view_.drawn(now);
-        draw();
-    } else if (!waiting_.isActive()) {
-        waiting_.start(std::chrono::ceil<std::chrono::milliseconds>(*wait));
-    }
+    followView(*this, main_, view_, waiting_, [this] { draw(); });
 }
 
 void CalibrationWindow::toggle() {
@@ -117,16 +96,12 @@ void CalibrationWindow::draw() {
         layout()->activate();
         setFixedSize(sizeHint());
         if (frameGeometry().intersects(main_.frameGeometry())) {
-            place();
+            moveBeside(*this, main_);
         }
     }
     if (allRound) {
         sphere_->follow();
     }
-}
-
-void CalibrationWindow::place() {
-    moveBeside(*this, main_);
 }
 
 void CalibrationWindow::closeEvent(QCloseEvent* event) {

@@ -30,14 +30,16 @@ const char* const kWidestDate = "2026/12/22 16:33";
 
 // Qt's file list writes a date in the system's locale, whatever the language
 // the program speaks ("31 Dec 2026 17:43:14" under LANG=C), and a size below
-// a KiB in English ("16 bytes", which its Chinese translation lacks); here
-// both are written in the program's own Chinese, as the type names are.
+// a KiB and a folder's type in English ("16 bytes", "Folder", which its
+// Chinese translation lacks); here they are written in the program's own
+// Chinese, as the files' type names are.
 class ChineseFileList final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override {
         constexpr int kSizeColumn = 1;
+        constexpr int kTypeColumn = 2;
         constexpr int kDateColumn = 3;
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
         if (files == nullptr || role != Qt::DisplayRole) {
@@ -46,6 +48,9 @@ public:
         const QModelIndex file = mapToSource(index);
         if (index.column() == kDateColumn) {
             return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        }
+        if (index.column() == kTypeColumn && files->isDir(file)) {
+            return QStringLiteral("文件夹");
         }
         if (index.column() == kSizeColumn && !files->isDir(file) && files->size(file) < 1024) {
             return QLocale().toString(files->size(file)) + QStringLiteral(" 字节");

@@ -32,7 +32,6 @@ protected:
 
 private:
     void draw();
-    void place();
 
     CalibrationView& view_;
     QWidget& main_;
