@@ -186,9 +186,6 @@ void LogRun::startSearch() {
         endBeforeRecording(kSetUpFailed,
                            "ended by " + signalName(signal) + " while looking for the rate");
     });
-    port_->setLostHandler([this] {
-        endBeforeRecording(kSetUpFailed, "the port went away (the adapter was pulled out?)");
-    });
     QObject::connect(&searchTimer_, &QTimer::timeout, [this] {
         if (const auto step = search_.tick(SteadyClock::now())) {
             follow(*step);
@@ -240,8 +237,9 @@ void LogRun::searchEnded(const BaudStep& step) {
         endBeforeRecording(kSetUpFailed,
                            search_.readsHeard() == 0
                                ? "no read came from the line at any rate: check that the module "
-                                 "is on, connected to this port and sending (--continuous "
-                                 "starts it only once the rate is known)"
+                                 "is on, connected to this port and sending (one in single "
+                                 "output sends nothing: give its rate with --baud, and "
+                                 "--continuous)"
                                : std::string(kBaudNotFound) + " (no rate gave " +
                                      std::to_string(BaudSearch::kFramesInARow) +
                                      " plausible frames in a row)");
