@@ -6,7 +6,8 @@
 
 namespace compass {
 
-bool openClosedStandardStreams() {
+FilledStreams openClosedStandardStreams() {
+    FilledStreams result;
     for (int fd = 0; fd <= 2; ++fd) {
         if (::_get_osfhandle(fd) != -1) {
             continue;
@@ -17,10 +18,12 @@ bool openClosedStandardStreams() {
             if (opened >= 0) {
                 ::_close(opened);
             }
-            return false;
+            result.ok = false;
+            return result;
         }
+        result.filled[static_cast<std::size_t>(fd)] = true;
     }
-    return true;
+    return result;
 }
 
 bool isTerminal(StandardStream stream) {
