@@ -176,6 +176,8 @@ void TrendWindow::buildPlots() {
     plot_ = new QCustomPlot(this);
     plot_->setObjectName("TrendPlot");
     plot_->plotLayout()->clear();
+    // Lines drawn without antialiasing cost a fraction at 25 draws a second.
+    plot_->setNotAntialiasedElements(QCP::aeAll);
     auto* margins = new QCPMarginGroup(plot_);
     for (std::size_t a = 0; a < kAxes.size(); ++a) {
         auto* rect = new QCPAxisRect(plot_);
