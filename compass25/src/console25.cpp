@@ -99,7 +99,8 @@ void Console25::takeReading(const DecodedFrame& decoded, std::span<const std::ui
     // The readouts, the frame record and every other sink.
     readings().accepted(AcceptedReading(arrival, decoded.common, r, frame));
 
-    if (factory_ && factory_->captureRequested()) {
+    // A capture waits for a reading a module can send.
+    if (factory_ && factory_->captureRequested() && isPlausible(decoded.common)) {
         applyFactoryLabels(factory_->captureSample(r));
         updateCaptureProgress();
     }
@@ -265,6 +266,8 @@ void Console25::chooseCaptureFile() {
 void Console25::requestCapture() {
     if (factory_) {
         factory_->requestCapture();
+        // The upload's outcome was about the capture before this one.
+        endNotice(NoticeLife::FactoryStep);
     }
 }
 
@@ -287,7 +290,8 @@ void Console25::uploadCompensation() {
                                            std::string(text::kUploadedSuffix);
         uploadOutcome_.error = failed;
         ++uploadOutcome_.revision;
-        showNotice(uploadOutcome_.text, failed ? NoticeTone::Alert : NoticeTone::Normal);
+        showNotice(uploadOutcome_.text, failed ? NoticeTone::Alert : NoticeTone::Normal,
+                   NoticeLife::FactoryStep);
     }
     changed();
 }

@@ -1,5 +1,6 @@
 #include "console25_fixture.h"
 #include "sim/module.h"
+#include "telemetry_frames.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -49,6 +50,17 @@ TEST_F(CalibrationViewFeed, TheFittedCentreIsTheModulesHardIronOffset) {
     }
     EXPECT_EQ(view.size(), 160u);
     EXPECT_EQ(console->calibrationLine(), "计算参数.....");
+}
+
+// Bytes at a wrong rate that pass the checksum are no field points.
+TEST_F(CalibrationViewFeed, ImplausibleFramesAreNoPoints) {
+    press("Command24");
+    frame(Frame().heading(36000).fields(100, 200, 300).bytes());
+    frame(Frame().tilts(0, -3143).fields(100, 200, 300).bytes());
+    EXPECT_EQ(console->calibrationView().size(), 0u);
+    EXPECT_EQ(console->counts().implausible, 2u);
+    frame(Frame().heading(35999).tilts(3142, -3142).fields(100, 200, 300).bytes());
+    EXPECT_EQ(console->calibrationView().size(), 1u);
 }
 
 TEST_F(CalibrationViewFeed, SoftIronStartsOneTooAndACommandThatDidNotGoOutNone) {

@@ -74,6 +74,35 @@ TEST_F(FactoryConsoleTest, ABadChecksumFrameDoesNotTakeTheCapture) {
     EXPECT_FALSE(upload.captureRequested());
 }
 
+TEST_F(FactoryConsoleTest, AnImplausibleFrameDoesNotTakeTheCapture) {
+    console->chooseCaptureFile();
+    console->requestCapture();
+    feed(Frame().capture(111, 222).heading(40000).bytes());
+    feed(Frame().capture(111, 222).tilts(-20000, 0).bytes());
+    EXPECT_FALSE(std::filesystem::exists(*dialogs.file));
+    EXPECT_TRUE(upload.captureRequested());
+
+    feed(Frame().capture(300, 400).bytes());
+    EXPECT_EQ(readBytes(*dialogs.file), "1     X 300 Y 400 \r\n");
+}
+
+// The upload's notice stays through the port's closing and opening, and goes
+// with the next capture.
+TEST_F(FactoryConsoleTest, TheUploadsNoticeEndsAtTheNextCapture) {
+    console->chooseCaptureFile();
+    console->uploadCompensation(); // the file is not there yet
+    const std::string failed = console->health().notice();
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(console->health().noticeTone(), NoticeTone::Alert);
+    console->portButton();
+    console->portButton();
+    console->clockTick();
+    EXPECT_EQ(console->health().notice(), failed);
+
+    console->requestCapture();
+    EXPECT_EQ(console->health().notice(), "");
+}
+
 TEST_F(FactoryConsoleTest, CaptureProblemsShowOnLabel21) {
     console->requestCapture();
     feed(Frame().capture(1, 2).bytes());

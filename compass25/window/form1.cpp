@@ -158,6 +158,10 @@ void Form1::build(bool factoryControls) {
 
     // The health strip goes under everything designed; the window grows by it.
     strip_ = new HealthStripBar(this);
+    connect(strip_, &HealthStripBar::baudSearchClicked, this, [this] {
+        console_.detectBaud();
+        afterClick();
+    });
     const int stripHeight = HealthStripBar::heightFor(*this);
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);

@@ -14,6 +14,14 @@ ConsoleCore::ConsoleCore(SerialLink& link, const ProtocolDescription& protocol,
     stream_.add(tally_);
     stream_.add(health_);
     stream_.add(calibrationFeed_);
+    searchFeed_.onAccepted = [this](const AcceptedReading& r) {
+        heardForSearch(isPlausible(r.reading) ? ReadVerdict::PlausibleFrame : ReadVerdict::Other,
+                       r.arrival);
+    };
+    searchFeed_.onRejected = [this](const RejectedRead& r) {
+        heardForSearch(ReadVerdict::Other, r.arrival);
+    };
+    stream_.add(searchFeed_);
     link_.setReadHandler([this](LineRead read) {
         takeRead(std::move(read));
         if (afterRead_) {
@@ -107,8 +115,15 @@ void ConsoleCore::clockTick() {
     if (const std::optional<FailureLabelUpdate> reopened = panel_.watchLostDevice(now)) {
         applyPortUpdate(*reopened);
         tellPort(PortEvent::Reopened);
-        health_.showNotice(std::string(health_text::kReconnected));
+        health_.showPortNotice(std::string(health_text::kReconnected), NoticeTone::Normal, now);
         changed();
+    }
+    if (panel_.takeAnotherDeviceNews()) {
+        health_.showPortNotice(std::string(health_text::kAnotherDevice), NoticeTone::Alert, now);
+        changed();
+    }
+    if (const std::optional<BaudStep> step = search_.tick(now)) {
+        applyBaudStep(*step);
     }
     health_.tick(now);
 }
@@ -117,6 +132,7 @@ void ConsoleCore::portButton() {
     if (exited()) {
         return;
     }
+    stopBaudSearch();
     const bool wasOpen = link_.isOpen();
     applyPortUpdate(panel_.click(portNumberText_));
     if (link_.isOpen()) {
@@ -131,6 +147,7 @@ void ConsoleCore::portNumberChanged(std::string_view text) {
     if (exited()) {
         return;
     }
+    stopBaudSearch();
     portNumberText_ = text;
     panel_.portNumberChanged();
     changed();
@@ -140,6 +157,9 @@ void ConsoleCore::baudTextChanged(std::string_view text) {
     if (exited()) {
         return;
     }
+    // The list says a rate again, whoever set it: a chosen rate ends a search.
+    baudChoice_.reset();
+    stopBaudSearch();
     const int before = link_.settings().baud;
     panel_.baudTextChanged(text);
     if (link_.settings().baud != before) {
@@ -151,9 +171,90 @@ void ConsoleCore::portLost() {
     if (exited()) {
         return;
     }
+    stopBaudSearch();
     applyPortUpdate(panel_.deviceLost());
     tellPort(PortEvent::Lost);
     changed();
+}
+
+void ConsoleCore::detectBaud() {
+    if (exited()) {
+        return;
+    }
+    if (search_.running()) {
+        const int from = search_.stop();
+        reopenAt(from);
+        health_.setBaudSearchRunning(false);
+        changed();
+        return;
+    }
+    if (!link_.isOpen()) {
+        return;
+    }
+    baudChoice_.reset();
+    applyBaudStep(search_.start(link_.settings().baud, lineNow()));
+}
+
+void ConsoleCore::heardForSearch(ReadVerdict verdict, LineClock::time_point arrival) {
+    // Only a find comes of a read: the port is not opened again from within a read.
+    if (const std::optional<BaudStep> step = search_.heard(verdict, arrival)) {
+        applyBaudStep(*step);
+    }
+}
+
+void ConsoleCore::applyBaudStep(const BaudStep& step) {
+    const std::string rate = formatPlain(step.baud);
+    switch (step.kind) {
+    case BaudStep::Kind::Listen:
+        if (!reopenAt(step.baud)) {
+            // The port failed to open (its line says why): no search without it.
+            link_.setSettings(LineSettings{search_.stop(), 'N', 8, LineSettings::StopBits::One});
+            break;
+        }
+        health_.showPortNotice(std::string(health_text::kDetectingBefore) + rate +
+                                   std::string(health_text::kDetectingAfter),
+                               NoticeTone::Normal, lineNow());
+        break;
+    case BaudStep::Kind::Found:
+        baudChoice_ = step.baud;
+        health_.showPortNotice(
+            std::string(health_text::kFoundBefore) + rate + std::string(health_text::kFoundMiddle) +
+                formatPlain(search_.framesInARow()) + std::string(health_text::kFoundAfter),
+            NoticeTone::Normal, lineNow());
+        break;
+    case BaudStep::Kind::NotFound:
+        reopenAt(step.baud);
+        health_.showPortNotice(std::string(health_text::kBaudNotFound), NoticeTone::Alert,
+                               lineNow());
+        break;
+    }
+    health_.setBaudSearchRunning(search_.running());
+    changed();
+}
+
+void ConsoleCore::stopBaudSearch() {
+    if (!search_.running()) {
+        return;
+    }
+    // The line is left as the caller's action finds it, at the rate the search started from.
+    link_.setSettings(LineSettings{search_.stop(), 'N', 8, LineSettings::StopBits::One});
+    health_.setBaudSearchRunning(false);
+    health_.endNotice(NoticeLife::Port);
+    changed();
+}
+
+bool ConsoleCore::reopenAt(int baud) {
+    if (link_.isOpen()) {
+        applyPortUpdate(panel_.click(portNumberText_));
+        tellPort(PortEvent::Closed);
+    }
+    link_.setSettings(LineSettings{baud, 'N', 8, LineSettings::StopBits::One});
+    applyPortUpdate(panel_.click(portNumberText_));
+    if (!link_.isOpen()) {
+        return false;
+    }
+    tellPort(PortEvent::Opened);
+    return true;
 }
 
 void ConsoleCore::keepDataRecord() {

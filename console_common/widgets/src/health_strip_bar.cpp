@@ -31,12 +31,25 @@ void showPiece(QLabel& label, const std::string& text) {
     label.setVisible(!text.empty());
 }
 
+// A button on the strip: small, its text and a little room, in the strip's
+// height, where the style would give a button a designed button's size.
+QPushButton* stripButton(QWidget* parent, std::string_view caption, int stripHeight) {
+    auto* button = new QPushButton(toQString(caption), parent);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(true); // Enter presses it, as on the designed buttons
+    const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+    button->setFixedSize(textWidth + 2 * button->fontMetrics().averageCharWidth() + 4,
+                         stripHeight - 2);
+    return button;
+}
+
 } // namespace
 
 HealthStripBar::HealthStripBar(QWidget* parent)
     : QWidget(parent), layout_(new StripLayout(this, heightFor(parent ? *parent : *this))),
       rate_(piece(this, "HealthRate")), counts_(piece(this, "HealthCounts")),
       warning_(piece(this, "HealthWarning")), notice_(piece(this, "HealthNotice")),
+      baudSearch_(stripButton(this, health_text::kDetectBaud, heightFor(parent ? *parent : *this))),
       record_(piece(this, "HealthRecord")) {
     setObjectName("HealthStrip");
     setAccessibleName("状态栏");
@@ -45,6 +58,10 @@ HealthStripBar::HealthStripBar(QWidget* parent)
     for (QLabel* label : {warning_, rate_, counts_, notice_}) {
         layout_->addPiece(label, StripLayout::Side::Left);
     }
+    baudSearch_->setObjectName("HealthBaudSearch");
+    baudSearch_->setVisible(false);
+    connect(baudSearch_, &QPushButton::clicked, this, &HealthStripBar::baudSearchClicked);
+    layout_->addPiece(baudSearch_, StripLayout::Side::Left);
     layout_->addPiece(record_, StripLayout::Side::Right);
     // The views' buttons, one piece at the right end.
     viewButtonRow_ = new QWidget(this);
@@ -57,16 +74,9 @@ HealthStripBar::HealthStripBar(QWidget* parent)
 }
 
 QPushButton* HealthStripBar::addViewButton(std::string_view caption, std::function<void()> toggle) {
-    auto* button = new QPushButton(toQString(caption), viewButtonRow_);
+    auto* button = stripButton(viewButtonRow_, caption, heightFor(*this));
     button->setObjectName(QStringLiteral("ViewButton") + toQString(caption));
     button->setAccessibleName(toQString(caption));
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setAutoDefault(true); // Enter presses it, as on the designed buttons
-    // Small: its text and a little room, in the strip's height, where the
-    // style would give a button a designed button's size.
-    const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
-    button->setFixedSize(textWidth + 2 * button->fontMetrics().averageCharWidth() + 4,
-                         heightFor(*this) - 2);
     connect(button, &QPushButton::clicked, this, [toggle = std::move(toggle)] { toggle(); });
     viewButtonRow_->layout()->addWidget(button);
     viewButtonRow_->show();
@@ -125,6 +135,7 @@ void HealthStripBar::apply(const HealthStrip& strip) {
                                 ? QColor(255, 0, 0)
                                 : palette().color(QPalette::WindowText));
     showPiece(*record_, strip.recordText());
+    baudSearch_->setVisible(strip.offersBaudSearch());
 
     QStringList said;
     for (const std::string* text : {&strip.warning(), &strip.rateText(), &strip.countsText(),

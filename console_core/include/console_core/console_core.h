@@ -9,6 +9,7 @@
 #include "console_common/status_line.h"
 #include "console_core/health_strip.h"
 #include "console_core/reading_sink.h"
+#include "link/baud_search.h"
 #include "link/frame_intake.h"
 #include "link/port_panel.h"
 #include "link/serial_link.h"
@@ -34,6 +35,7 @@ struct ConsoleCounts {
     std::uint64_t accepted = 0;       // frames shown
     std::uint64_t wrongLength = 0;    // reads not of the frame length
     std::uint64_t checksumError = 0;  // frames of the right length that failed their checksum
+    std::uint64_t implausible = 0;    // frames shown whose reading no module sends
     std::uint64_t recordLines = 0;    // lines written to the console's record of frames
     std::uint64_t recordFailures = 0; // lines of that record that could not be written
 };
@@ -78,10 +80,13 @@ public:
     // removed first.
     void addSink(ReadingSink& sink) { stream_.add(sink); }
     void removeSink(ReadingSink& sink) { stream_.remove(sink); }
-    // A text for the health strip, shown until the next notice.
-    void showNotice(std::string text, NoticeTone tone = NoticeTone::Normal) {
-        health_.showNotice(std::move(text), tone);
+    // A text for the health strip, shown until the next notice and as
+    // `life` says.
+    void showNotice(std::string text, NoticeTone tone = NoticeTone::Normal,
+                    NoticeLife life = NoticeLife::UntilNext) {
+        health_.showNotice(std::move(text), tone, life);
     }
+    void endNotice(NoticeLife life) { health_.endNotice(life); }
     // The clock of the line (the line reader's), for the health strip and the
     // port watch; tests script it.
     void setLineClock(std::function<LineClock::time_point()> clock) {
@@ -93,6 +98,15 @@ public:
     void portNumberChanged(std::string_view text);
     void baudTextChanged(std::string_view text);
     void portLost();
+    // "检测波特率", offered while the rate seems wrong: the search for the
+    // module's rate, which reopens the port at each rate in turn; clicked
+    // again (or the port button, a new port number or rate) it stops at the
+    // rate it started from.
+    void detectBaud();
+    bool detectingBaud() const { return search_.running(); }
+    // The rate the search found, for the window's baud list to show as a
+    // choice in the list would; empty once the list said a rate again.
+    std::optional<int> baudListChoice() const { return baudChoice_; }
     // Keeps the data-record file under its dated name at exit.
     void keepDataRecord();
 
@@ -190,7 +204,12 @@ private:
     class Tally final : public ReadingSink {
     public:
         explicit Tally(ConsoleCounts& counts) : counts_(counts) {}
-        void accepted(const AcceptedReading&) override { ++counts_.accepted; }
+        void accepted(const AcceptedReading& r) override {
+            ++counts_.accepted;
+            if (!isPlausible(r.reading)) {
+                ++counts_.implausible;
+            }
+        }
         void rejected(const RejectedRead& read) override {
             ++(read.kind == RejectKind::WrongLength ? counts_.wrongLength : counts_.checksumError);
         }
@@ -199,13 +218,15 @@ private:
         ConsoleCounts& counts_;
     };
 
-    // The calibration view's points: the field of every good frame, from a
-    // calibration's start to its end.
+    // The calibration view's points: the field of every plausible frame,
+    // from a calibration's start to its end.
     class CalibrationFeed final : public ReadingSink {
     public:
         explicit CalibrationFeed(CalibrationView& view) : view_(view) {}
         void accepted(const AcceptedReading& r) override {
-            view_.take(r.arrival, r.reading.fieldX, r.reading.fieldY, r.reading.fieldZ);
+            if (isPlausible(r.reading)) {
+                view_.take(r.arrival, r.reading.fieldX, r.reading.fieldY, r.reading.fieldZ);
+            }
         }
         void calibrationStarted(CalibrationKind kind) override {
             // A soft-iron calibration tumbles the module all round; a turning
@@ -234,6 +255,12 @@ private:
     void applyPortUpdate(const FailureLabelUpdate& update);
     void showEcho(std::span<const std::uint8_t> frame);
     void tellPort(PortEvent event);
+    void heardForSearch(ReadVerdict verdict, LineClock::time_point arrival);
+    void applyBaudStep(const BaudStep& step);
+    // Stops a search that runs, the line set back to the rate it started from.
+    void stopBaudSearch();
+    // Closed and opened again at `baud`, as two clicks would; whether it is open.
+    bool reopenAt(int baud);
 
     SerialLink& link_;
     const ProtocolDescription& protocol_;
@@ -255,6 +282,9 @@ private:
     HealthStrip health_;
     CalibrationView calibrationView_;
     CalibrationFeed calibrationFeed_{calibrationView_};
+    BaudSearch search_;
+    FunctionSink searchFeed_;
+    std::optional<int> baudChoice_;
     ReadingStream stream_;
     CommandPort commandPort_{*this};
     std::function<LineClock::time_point()> lineClock_ = [] { return LineClock::now(); };

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace compass {
@@ -56,7 +58,14 @@ constexpr std::array<ControlBinding<C>, 11> sharedBindings(const SharedControlNa
         {.control = n.portNumber,
          .lookedUpTooltip = [](const C& c) { return c.portNumberTooltip(); },
          .typed = [](C& c, Text t) { c.portNumberChanged(t); }},
-        {.control = n.baudList, .typed = [](C& c, Text t) { c.baudTextChanged(t); }},
+        {.control = n.baudList,
+         // Empty but for the rate a search found, which the list shows as if chosen.
+         .text =
+             [](const C& c) {
+                 const std::optional<int> found = c.baudListChoice();
+                 return found ? std::to_string(*found) : std::string();
+             },
+         .typed = [](C& c, Text t) { c.baudTextChanged(t); }},
     }};
 }
 

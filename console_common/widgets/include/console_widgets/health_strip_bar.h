@@ -20,7 +20,8 @@ namespace compass {
 // a screen reader reads by its text; the strip as a whole names what it shows
 // in its accessible description. Every text on it shows whole, also as its
 // tooltip: when the pieces do not fit one row the strip takes more, and the
-// window under it grows with it.
+// window under it grows with it. While the rate seems wrong it offers
+// "检测波特率".
 class HealthStripBar : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +43,10 @@ public:
     // strip's own.
     void addPiece(QWidget* piece, StripLayout::Side side);
 
+signals:
+    // "检测波特率" was clicked.
+    void baudSearchClicked();
+
 protected:
     bool event(QEvent* event) override;
 
@@ -53,6 +58,7 @@ private:
     QLabel* counts_;
     QLabel* warning_;
     QLabel* notice_;
+    QPushButton* baudSearch_;
     QLabel* record_;
     QWidget* viewButtonRow_ = nullptr;
     std::vector<QWidget*> viewButtons_;
