@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSysInfo>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@ namespace compass::logger {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr const char* kAnotherDevice = "another device took the port's name: not opened";
 
 void note(const std::string& text) {
     std::fprintf(stderr, "compass-log: %s\n", text.c_str());
@@ -58,6 +61,8 @@ std::string portProblem(const OpenResult& result, const SerialPort& port,
                (result.deviceGroup.empty() ? "of the device" : result.deviceGroup) +
                " (usermod -aG " + (result.deviceGroup.empty() ? "GROUP" : result.deviceGroup) +
                " $USER) and log in again";
+    case PortFailure::AnotherDevice:
+        return kAnotherDevice;
     case PortFailure::None:
     case PortFailure::Other:
         break;
@@ -200,7 +205,8 @@ void LogRun::follow(const BaudStep& step) {
     port_->setLostHandler({});
     port_->close();
     options_.baud = step.baud;
-    const OpenResult opened = openPort();
+    // The device the search began on, and no other that took its name meanwhile.
+    const OpenResult opened = reopenPort();
     if (!opened.ok()) {
         endBeforeRecording(kSetUpFailed, portProblem(opened, *port_, options_));
         return;
@@ -272,32 +278,39 @@ void LogRun::endBeforeRecording(int status, const std::string& why) {
 }
 
 OpenResult LogRun::openPort() {
-    if (!options_.device.empty()) {
-        return openDevice(options_.device);
-    }
     port_->setSettings(lineSettings());
-    return port_->open(options_.port);
+    const OpenResult result =
+        options_.device.empty() ? port_->open(options_.port) : port_->openPath(options_.device);
+    if (result.ok()) {
+        kept_ = port_->openedDevice();
+        noteDevice();
+    }
+    return result;
 }
 
-// The port opens devices by number only: a device named by its path is
-// reached through a ports folder of its own, whose one entry goes as soon
-// as the device is open.
-OpenResult LogRun::openDevice(const std::filesystem::path& device) {
-    std::error_code error;
-    std::string pattern =
-        (std::filesystem::temp_directory_path(error) / "compass-log-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        return {PortFailure::Other, {}};
+// Only the device of the first open, through the same entry or path.
+OpenResult LogRun::reopenPort() {
+    if (!kept_) {
+        return {PortFailure::NotFound, {}};
     }
-    const std::filesystem::path folder = pattern;
-    std::filesystem::create_symlink(std::filesystem::absolute(device, error), folder / "com1",
-                                    error);
-    devicePort_ = std::make_unique<SerialPort>(PortResolver(folder, folder / "no-devices"));
-    port_ = devicePort_.get();
     port_->setSettings(lineSettings());
-    const OpenResult result = error ? OpenResult{PortFailure::Other, {}} : port_->open(1);
-    std::filesystem::remove_all(folder, error);
+    const OpenResult result = options_.device.empty() ? port_->reopen(options_.port, *kept_)
+                                                      : port_->reopenPath(options_.device, *kept_);
+    if (result.ok()) {
+        noteDevice();
+    }
     return result;
+}
+
+void LogRun::noteDevice() {
+    const auto device = port_->openedDevice();
+    std::string text = port_->openDevice().string();
+    if (device) {
+        text += " (" + describeDevice(*device) + ")";
+    }
+    if (std::find(devicesRead_.begin(), devicesRead_.end(), text) == devicesRead_.end()) {
+        devicesRead_.push_back(std::move(text));
+    }
 }
 
 std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
@@ -333,10 +346,13 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
         raw.emplace(std::move(stream));
         const std::string device =
             options_.device.empty() ? port_->openDevice().string() : options_.device;
+        // The only device a run reads from: --reconnect opens no other.
+        const std::string identity = kept_ ? describeDevice(*kept_) : std::string("unknown");
         if (!raw->writeHeader({{"protocol", std::string(options_.protocol->name)},
                                {"line", formatLineSettings(lineSettings())},
                                {"port", options_.lineName()},
                                {"device", device},
+                               {"device-id", identity},
                                {"started", isoTime(clock.at(clock.start()))},
                                {"recorder", std::string("compass-log ") + kLoggerVersion}})) {
             rows.discardIfUnused();
@@ -403,11 +419,11 @@ bool LogRun::sendStartCommands() {
 
 void LogRun::startTimers() {
     if (options_.seconds) {
+        deadline_.emplace(recorder_->started(), *options_.seconds);
         endTimer_.setSingleShot(true);
         endTimer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&endTimer_, &QTimer::timeout, [this] { finish(kRecorded, "time is up"); });
-        endTimer_.start(
-            std::chrono::milliseconds(static_cast<long long>(*options_.seconds * 1000)));
+        QObject::connect(&endTimer_, &QTimer::timeout, [this] { waitForTheEnd(); });
+        waitForTheEnd();
     }
     QObject::connect(&reopenTimer_, &QTimer::timeout, [this] { tryReopen(); });
     progress_ =
@@ -417,6 +433,16 @@ void LogRun::startTimers() {
         QObject::connect(&progressTimer_, &QTimer::timeout, [this] { showProgress(); });
         progressTimer_.start(1000);
     }
+}
+
+// Long runs reach their end in steps that a timer takes.
+void LogRun::waitForTheEnd() {
+    const auto now = SteadyClock::now();
+    if (deadline_->due(now)) {
+        finish(kRecorded, "time is up");
+        return;
+    }
+    endTimer_.start(deadline_->nextWait(now));
 }
 
 void LogRun::onRead(TimedRead read) {
@@ -441,6 +467,7 @@ void LogRun::onPortLost() {
     port_->setLostHandler({});
     port_->close();
     inGap_ = true;
+    anotherDeviceTold_ = false;
     ++gaps_;
     gapStarted_ = SteadyClock::now();
     note(wallTimeNow() + " the port went away; waiting for " + lineDescription(*port_, options_) +
@@ -449,7 +476,15 @@ void LogRun::onPortLost() {
 }
 
 void LogRun::tryReopen() {
-    if (finished_ || !openPort().ok()) {
+    if (finished_) {
+        return;
+    }
+    const OpenResult result = reopenPort();
+    if (result.failure == PortFailure::AnotherDevice && !anotherDeviceTold_) {
+        anotherDeviceTold_ = true; // once a gap
+        note(wallTimeNow() + " " + kAnotherDevice);
+    }
+    if (!result.ok()) {
         return;
     }
     reopenTimer_.stop();
@@ -542,6 +577,9 @@ std::string LogRun::summary() const {
     if (options_.reconnect) {
         text += "; the port was away " + std::to_string(gaps_) + " times (" +
                 wholeSeconds(gapTime_) + ")";
+        for (const std::string& device : devicesRead_) {
+            text += "; read from " + device;
+        }
     }
     if (publisher_) {
         text += "; MQTT: " + std::to_string(publisher_->queue().published()) + " published, " +

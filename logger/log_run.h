@@ -8,12 +8,14 @@
 #include "logger/mqtt_publisher.h"
 #include "logger/port_read_source.h"
 #include "logger/recorder.h"
+#include "logger/run_deadline.h"
 
 #include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace compass::logger {
 
@@ -52,7 +54,9 @@ private:
 
     // The run.
     OpenResult openPort();
-    OpenResult openDevice(const std::filesystem::path& device);
+    OpenResult reopenPort();
+    void noteDevice();
+    void waitForTheEnd();
     void onRead(TimedRead read);
     void onPortLost();
     void tryReopen();
@@ -70,9 +74,13 @@ private:
 
     LogOptions options_;
     const EndSignals& endSignals_;
-    std::unique_ptr<SerialPort> devicePort_;
     SerialPort numberedPort_;
     SerialPort* port_ = &numberedPort_;
+    // What the device was at the first open: only it is opened again.
+    std::optional<KeptDevice> kept_;
+    std::vector<std::string> devicesRead_; // each in words, once
+    bool anotherDeviceTold_ = false;
+    std::optional<RunDeadline> deadline_;
     std::unique_ptr<PortReadSource> source_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<MqttPublisher> publisher_;

@@ -482,6 +482,34 @@ TEST_F(Console20Test, UnplugClosesThePortAndSaysSo) {
     EXPECT_GT(console.revision(), revision);
 }
 
+// The lost port's name back on another device: the strip says so, the port
+// stays closed, and the looks go on until the device itself is back.
+TEST_F(Console20Test, AnotherDeviceUnderTheLostNameIsToldAndLeftAlone) {
+    using namespace std::chrono_literals;
+    LineClock::time_point now{};
+    console.setLineClock([&] { return now; });
+    startAndOpen();
+    link.unplug();
+    link.nextReopen = OpenResult{PortFailure::AnotherDevice, ""};
+    for (int look = 0; look < 4; ++look) {
+        now += 1100ms;
+        console.clockTick();
+    }
+    EXPECT_GE(link.reopens, 2);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(console.health().notice(), "另一个设备占用了串口名: 未打开");
+    EXPECT_EQ(console.health().noticeTone(), NoticeTone::Alert);
+    EXPECT_EQ(console.portCaption(), "打开串口");
+    EXPECT_EQ(console.portLine(), "串口不存在");
+
+    link.nextReopen = OpenResult{};
+    now += 1100ms;
+    console.clockTick();
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(console.health().notice(), "串口已重新连接");
+    EXPECT_EQ(console.portCaption(), "关闭串口");
+}
+
 TEST_F(Console20Test, ExitWithoutSaveDeletesTheRecordOnce) {
     startAndOpen();
     deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));

@@ -6,7 +6,8 @@
 
 namespace compass {
 
-bool openClosedStandardStreams() {
+FilledStreams openClosedStandardStreams() {
+    FilledStreams streams;
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
             continue;
@@ -17,10 +18,12 @@ bool openClosedStandardStreams() {
             if (opened >= 0) {
                 ::close(opened);
             }
-            return false;
+            streams.ok = false;
+            return streams;
         }
+        streams.filled[static_cast<std::size_t>(fd)] = true;
     }
-    return true;
+    return streams;
 }
 
 } // namespace compass

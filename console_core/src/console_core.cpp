@@ -118,6 +118,10 @@ void ConsoleCore::clockTick() {
         health_.showPortNotice(std::string(health_text::kReconnected), NoticeTone::Normal, now);
         changed();
     }
+    if (panel_.takeAnotherDeviceNews()) {
+        health_.showPortNotice(std::string(health_text::kAnotherDevice), NoticeTone::Alert, now);
+        changed();
+    }
     if (const std::optional<BaudStep> step = search_.tick(now)) {
         applyBaudStep(*step);
     }

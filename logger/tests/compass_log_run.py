@@ -1380,5 +1380,93 @@ class Mqtt(Case):
                 self.assertIn(ca + ": holds no certificate", stderr)
                 self.assertFalse(os.path.exists(output))
 
+
+class SameDevice(Case):
+    """--reconnect opens again only the device it lost; these cases run with
+    pseudo-terminals of their own (testing/in_private_terminals.sh), so that
+    a simulator started anew gets the terminal the killed one gave up."""
+
+    def relink(self, port, target):
+        """The port's entry, swapped in one step to lead to `target`."""
+        link = os.path.join(self.folder.ports, "com%d" % port)
+        swap = link + ".swap"
+        os.symlink(target, swap)
+        os.rename(swap, link)
+
+    def test_another_device_under_the_name_is_never_opened(self):
+        port = self.next_port()
+        module = self.simulator("--pace", "frame", "--fps", "20", port=port, name="module")
+        device = os.readlink(os.path.join(self.folder.ports, "com%d" % port))
+        decoy = self.simulator("--pace", "frame", "--fps", "20", port=port + 100, name="decoy")
+        decoy_device = os.readlink(os.path.join(self.folder.ports, "com%d" % (port + 100)))
+        output, raw = self.folder.file("rows.csv"), self.folder.file("run.raw")
+        log = self.log("--port", str(port), "--reconnect", "--output", output, "--raw", raw)
+        wait_until(lambda: read_text(output).count("\n") > 5, "rows")
+
+        module.process.kill()
+        module.wait()
+        wait_until(lambda: "the port went away" in log.stderr(), "the recorder to wait")
+        self.relink(port, decoy_device)
+        wait_until(lambda: "another device took the port's name: not opened" in log.stderr(),
+                   "the recorder to refuse the decoy")
+        rows_in_gap = read_text(output).count("\n")
+
+        # The module back on its own terminal, under its own name.
+        os.remove(os.path.join(self.folder.ports, "com%d" % port))
+        self.simulator("--pace", "frame", "--fps", "20", port=port, name="again")
+        self.assertEqual(os.readlink(os.path.join(self.folder.ports, "com%d" % port)), device)
+        wait_until(lambda: read_text(output).count("\n") > rows_in_gap + 5, "rows again")
+        self.assertEqual(log.end(), 0, log.stderr())
+
+        self.assertNotIn("a console opened the line", decoy.stderr(), "the decoy was opened")
+        self.assertEqual(log.stderr().count("another device took the port's name"), 1,
+                         "said once")
+        self.assertEqual(summary_counts(log.stderr())["gaps"], 1)
+        self.assertIn("; read from %s (136:" % device, log.stderr())
+        self.assertEqual(log.stderr().count("; read from "), 1, log.stderr())
+        header = [line for line in read_text(raw).splitlines() if line.startswith("# device-id: ")]
+        self.assertEqual(len(header), 1, read_text(raw)[:400])
+        self.assertRegex(header[0], r"^# device-id: 13\d:\d+ pseudo-terminal$")
+
+    def test_a_rehearsed_unplug_and_replug(self):
+        port = self.next_port()
+        sim = self.simulator("--pace", "frame", "--fps", "20", "--vanish-after", "1",
+                             "--back-after", "1", port=port)
+        output = self.folder.file("rows.csv")
+        log = self.log("--port", str(port), "--reconnect", "--output", output)
+        wait_until(lambda: "the port is back" in log.stderr(), "the port to come back")
+        rows_back = read_text(output).count("\n")
+        wait_until(lambda: read_text(output).count("\n") > rows_back + 5, "rows again")
+        self.assertEqual(log.end(), 0, log.stderr())
+        self.assertIn("unplugged: ", sim.stderr())
+        self.assertIn("plugged in again: ", sim.stderr())
+        self.assertNotIn("was taken meanwhile", sim.stderr())
+        self.assertEqual(summary_counts(log.stderr())["gaps"], 1)
+
+
+class Limits(Case):
+    def test_long_seconds_run_until_they_are_ended(self):
+        """Past a timer's 24.8 days, up to the 10^7 s the option takes."""
+        self.simulator("--pace", "frame", "--fps", "20")
+        for seconds in ("2592000", "4294968", "1e7"):
+            with self.subTest(seconds=seconds):
+                output = self.folder.file("rows-%s.csv" % seconds)
+                log = self.log("--seconds", seconds, "--output", output, name="log" + seconds)
+                wait_until(lambda: read_text(output).count("\n") > 5, "rows")
+                self.assertTrue(log.running(), log.stderr())
+                self.assertEqual(log.end(), 0, log.stderr())
+                self.assertIn("ended by SIGTERM", log.stderr())
+                self.assertNotIn("Timers cannot", log.stderr())
+
+    def test_closed_standard_output_without_a_file_is_refused(self):
+        sim = self.simulator("--pace", "frame", "--fps", "20")
+        p = subprocess.run([LOG, "--frames", "10"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True, timeout=PATIENCE,
+                           preexec_fn=lambda: os.close(1))
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertIn("standard output is closed: give -o FILE", p.stderr)
+        self.assertNotIn("a console opened the line", sim.stderr(), "no port was opened")
+
+
 if __name__ == "__main__":
     unittest.main()

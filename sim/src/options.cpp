@@ -73,6 +73,11 @@ std::string usageText() {
            "                       each read at its recorded time after a console opens the\n"
            "                       line, again from the start whenever one opens it anew\n"
            "  --speed X            the replay's speed, 2 twice as fast (1)\n"
+           "  --vanish-after S     S seconds after a console first opened the line, unplug:\n"
+           "                       remove the link and hang the line up\n"
+           "  --back-after S       S seconds after that, plug in again: the same device\n"
+           "                       name when it is free, linked as before (none: away\n"
+           "                       until the end)\n"
            "One line per received command goes to standard output. At the end (SIGINT,\n"
            "SIGTERM) a line on standard error counts the frames sent whole and the damaged ones.\n";
 }
@@ -228,6 +233,8 @@ std::map<std::string, Setter> optionSetters(Options& options, std::uint32_t& add
         {"--sent", nonEmpty(options.sentLog, "a file")},
         {"--replay", nonEmpty(options.replay, "a file")},
         {"--speed", real(options.speed, 0.001, 1000, "a speed from 0.001 to 1000")},
+        {"--vanish-after", real(options.vanishAfter, 0, 1e6, "seconds above 0, to 1000000", true)},
+        {"--back-after", real(options.backAfter, 0, 1e6, "seconds above 0, to 1000000", true)},
     };
 }
 
@@ -242,6 +249,12 @@ std::optional<std::string> clash(const Options& options, const std::vector<std::
     }
     if (options.replay.empty() && std::find(args.begin(), args.end(), "--speed") != args.end()) {
         return "--speed belongs to --replay";
+    }
+    if (options.backAfter && !options.vanishAfter) {
+        return "--back-after belongs to --vanish-after";
+    }
+    if (!options.replay.empty() && options.vanishAfter) {
+        return "--vanish-after belongs to the module, not to --replay";
     }
     if (!options.replay.empty() && (f.any() || !options.sentLog.empty())) {
         return "--replay plays the file as it was recorded: no faults, no --sent";

@@ -23,6 +23,7 @@ inline constexpr std::string_view kSilent = "2 秒未收到数据: 请检查串�
 inline constexpr std::string_view kNoFrameBefore = "收到数据但没有完整帧: 请检查波特率 (当前 ";
 inline constexpr std::string_view kNoFrameAfter = ") 和模块类型";
 inline constexpr std::string_view kReconnected = "串口已重新连接";
+inline constexpr std::string_view kAnotherDevice = "另一个设备占用了串口名: 未打开";
 inline constexpr std::string_view kDetectBaud = "检测波特率";
 inline constexpr std::string_view kDetectingBefore = "正在检测波特率: ";
 inline constexpr std::string_view kDetectingAfter = " …";

@@ -1,7 +1,6 @@
 #include "link/serial_port.h"
 
-#include "link/device_identity.h"
-#include "link/serial_device.h"
+#include "link/device_facts.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -161,23 +160,61 @@ SerialPort::~SerialPort() {
 }
 
 OpenResult SerialPort::open(std::int16_t portNumber) {
+    return openEntry(resolver_.resolve(portNumber), nullptr);
+}
+
+OpenResult SerialPort::reopen(std::int16_t portNumber, const KeptDevice& kept) {
+    return openEntry(resolver_.resolve(portNumber), &kept);
+}
+
+OpenResult SerialPort::openPath(const std::filesystem::path& device) {
+    return openEntry(pathEntry(device), nullptr);
+}
+
+OpenResult SerialPort::reopenPath(const std::filesystem::path& device, const KeptDevice& kept) {
+    return openEntry(pathEntry(device), &kept);
+}
+
+std::optional<PortDevice> SerialPort::pathEntry(const std::filesystem::path& device) {
+    std::error_code error;
+    PortDevice entry{device, std::nullopt, 0};
+    std::filesystem::path real = std::filesystem::canonical(device, error);
+    if (!error) {
+        entry.realPath = std::move(real);
+    } else if (error != std::errc::no_such_file_or_directory) {
+        entry.examineError = error.value();
+    }
+    return entry;
+}
+
+OpenResult SerialPort::openEntry(const std::optional<PortDevice>& device, const KeptDevice* kept) {
     if (isOpen()) {
         close();
     }
-    const auto device = resolver_.resolve(portNumber);
     if (!device || !device->realPath) {
         const bool denied = device && device->examineError == EACCES;
         return {denied ? PortFailure::AccessDenied : PortFailure::NotFound, {}};
     }
     const std::filesystem::path& real = *device->realPath;
-    // Never open a FIFO, a file or a folder as a port: an open could wait for good.
-    if (!isCharacterDevice(real)) {
+    const std::string entry = device->path.string();
+    // Never open a FIFO, a file or a folder as a port: an open could wait for
+    // good. Nor the system's own terminals, whatever the entry leads to.
+    const DeviceFacts facts = deviceFacts(real);
+    if (!facts.characterDevice) {
+        return {PortFailure::NotFound, {}};
+    }
+    if (kept) {
+        if (const Return back = judgeReturn(*kept, entry, facts, {}); back != Return::Same) {
+            return {back == Return::Another ? PortFailure::AnotherDevice : PortFailure::NotFound,
+                    {}};
+        }
+    } else if (neverAPort(deviceKind(facts.number))) {
         return {PortFailure::NotFound, {}};
     }
     if (::faccessat(AT_FDCWD, real.c_str(), R_OK | W_OK, AT_EACCESS) != 0 && errno == EACCES) {
         return {PortFailure::AccessDenied, owningGroup(real)};
     }
-    const OpenResult opened = openDescriptor(real);
+    const OpenResult opened = openDescriptor(real, entry, kept);
     if (!opened.ok()) {
         return opened;
     }
@@ -197,7 +234,8 @@ OpenResult SerialPort::open(std::int16_t portNumber) {
     return {};
 }
 
-OpenResult SerialPort::openDescriptor(const std::filesystem::path& device) {
+OpenResult SerialPort::openDescriptor(const std::filesystem::path& device, const std::string& entry,
+                                      const KeptDevice* kept) {
     // Not blocking: a modem line without carrier would otherwise hold the open.
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -206,6 +244,24 @@ OpenResult SerialPort::openDescriptor(const std::filesystem::path& device) {
             return {PortFailure::AccessDenied, owningGroup(device)};
         }
         return {failureOfOpen(error), {}};
+    }
+    // Judged again on what was opened, before anything of it is changed: the
+    // entry may have been swapped since it was looked at.
+    const DeviceFacts held = openDeviceFacts(fd, device);
+    const DeviceKind kind = deviceKind(held.number);
+    PortFailure refused = PortFailure::None;
+    if (kept) {
+        const TerminalUse use =
+            kind == DeviceKind::PseudoTerminal ? terminalUse(fd) : TerminalUse{};
+        if (const Return back = judgeReturn(*kept, entry, held, use); back != Return::Same) {
+            refused = back == Return::Another ? PortFailure::AnotherDevice : PortFailure::NotFound;
+        }
+    } else if (!held.characterDevice || neverAPort(kind)) {
+        refused = PortFailure::NotFound;
+    }
+    if (refused != PortFailure::None) {
+        ::close(fd);
+        return {refused, {}};
     }
     // The lock keeps a second program off the line, the superuser's too (the
     // exclusive mode below does not stop the superuser).
@@ -228,6 +284,7 @@ OpenResult SerialPort::openDescriptor(const std::filesystem::path& device) {
         descriptor_ = -1;
         return {PortFailure::Other, {}};
     }
+    kept_ = keepDevice(entry, held);
     return {};
 }
 
@@ -239,6 +296,7 @@ void SerialPort::close() {
         descriptor_ = -1;
     }
     openDevice_.clear();
+    kept_.reset();
 }
 
 void SerialPort::setSettings(const LineSettings& settings) {
@@ -262,17 +320,6 @@ void SerialPort::setLostHandler(std::function<void()> handler) {
 
 std::string SerialPort::deviceName(std::int16_t portNumber) const {
     return resolver_.describe(portNumber);
-}
-
-DevicePresence SerialPort::presence(std::int16_t portNumber) const {
-    const auto device = resolver_.resolve(portNumber);
-    if (!device) {
-        return {};
-    }
-    if (!device->realPath || !isCharacterDevice(*device->realPath)) {
-        return {false, {}, device->path.string()};
-    }
-    return {true, deviceIdentity(*device->realPath), device->path.string()};
 }
 
 bool SerialPort::write(const ByteBuffer& bytes) {

@@ -223,6 +223,9 @@ RawReader::Next RawReader::readLine(const std::string& text) {
     if (read.offset < lastOffset_) {
         return skip("the time goes back");
     }
+    if (read.offset - lastOffset_ > kRawLongestGap) {
+        return skip("more than a day after the read before");
+    }
     const char* at = afterTime;
     read.bytes.reserve(static_cast<std::size_t>(end - at) / 3);
     while (at != end) {

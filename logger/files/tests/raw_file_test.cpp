@@ -191,6 +191,8 @@ TEST(RawFile, ABadLineIsSkippedAndTheReadingGoesOn) {
         {"-25 AA", "a negative time"},
         {"15 AA", "the time goes back"},
         {"18446744073709551616 AA", "a time out of range"},
+        {"1000000000000000 AA", "more than a day after the read before"},
+        {"86400000021 AA", "more than a day after the read before"},
         {"25 " + endless, "longer than any read line"},
         {"25", "a read without bytes"},
     };

@@ -49,6 +49,10 @@ struct Options {
     std::filesystem::path sentLog; // empty: none; one line per frame sent
     std::filesystem::path replay;  // a raw file to play back instead of the module
     double speed = 1;              // of the replay
+    // An unplug rehearsed: seconds after a console first opened the line, the
+    // link goes and the line hangs up; seconds after that, both come back.
+    std::optional<double> vanishAfter;
+    std::optional<double> backAfter; // none: away until the end
 };
 
 struct HelpRequested {};

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class QObject;
 
@@ -35,7 +36,13 @@ public:
     void setReadHandler(std::function<void(LineRead)> handler) override;
     void setLostHandler(std::function<void()> handler) override;
     std::string deviceName(std::int16_t portNumber) const override;
-    DevicePresence presence(std::int16_t portNumber) const override;
+    std::optional<KeptDevice> openedDevice() const override { return kept_; }
+    OpenResult reopen(std::int16_t portNumber, const KeptDevice& kept) override;
+
+    // A device named by its path, not by a number (compass-log --device):
+    // the path itself is the entry the device comes back through.
+    OpenResult openPath(const std::filesystem::path& device);
+    OpenResult reopenPath(const std::filesystem::path& device, const KeptDevice& kept);
 
     [[nodiscard]] bool write(const ByteBuffer& bytes) override;
 
@@ -46,7 +53,10 @@ public:
     bool lowLatency() const { return lowLatency_; }
 
 private:
-    OpenResult openDescriptor(const std::filesystem::path& device);
+    static std::optional<PortDevice> pathEntry(const std::filesystem::path& device);
+    OpenResult openEntry(const std::optional<PortDevice>& device, const KeptDevice* kept);
+    OpenResult openDescriptor(const std::filesystem::path& device, const std::string& entry,
+                              const KeptDevice* kept);
     bool applySettings();
     void deliver(unsigned session);
 
@@ -58,6 +68,7 @@ private:
     std::function<void(LineRead)> read_;
     std::function<void()> lost_;
     std::filesystem::path openDevice_;
+    std::optional<KeptDevice> kept_; // what the open device was at its open
     bool lowLatency_ = false;
     unsigned session_ = 0; // counts opens, so news of an earlier open is ignored
 };

@@ -38,6 +38,10 @@ inline constexpr std::size_t kRawLongestLine = 24 + 3 * kRawLongestRead;
 // The latest time a read line may give, about 31 years: checked before any
 // arithmetic is done with it.
 inline constexpr std::chrono::microseconds kRawLatestOffset{1'000'000'000'000'000};
+// The longest a read may come after the one before (or after the start): a
+// day. A later one is a bad line, so that a replay never waits for years
+// before it checks the rest of the file.
+inline constexpr std::chrono::microseconds kRawLongestGap = std::chrono::hours(24);
 
 struct RawRead {
     std::chrono::microseconds offset{};
