@@ -14,7 +14,8 @@
 namespace compass::testing {
 
 // The health strip's texts at their longest, by piece; a piece not named
-// shows nothing.
+// shows nothing. A button of the strip's own shows when named (its text
+// here is not used).
 struct StripTexts {
     const char* name;
     std::map<std::string, std::string> pieces;
@@ -23,8 +24,8 @@ struct StripTexts {
 inline std::vector<StripTexts> longestStripTexts() {
     namespace t = health_text;
     const std::string most = "18446744073709551615";
-    const std::string counts =
-        std::string(t::kGoodPrefix) + most + std::string(t::kBadPrefix) + most;
+    const std::string counts = std::string(t::kGoodPrefix) + most + std::string(t::kBadPrefix) +
+                               most + std::string(t::kImplausiblePrefix) + most;
     std::string name;
     for (int i = 0; i < 36 / 4; ++i) {
         name += "罗盘记录";
@@ -36,6 +37,10 @@ inline std::vector<StripTexts> longestStripTexts() {
     const std::string uploadFailed = "角度补偿未完成: 角度范围与数据行数不符: 从 -89.75 到 "
                                      "89.75 步长 0.25, 文件有 4294967295 行";
     const std::string rate = std::string(t::kRatePrefix) + "1000.0" + std::string(t::kRateUnit);
+    const std::string detecting =
+        std::string(t::kDetectingBefore) + "38400" + std::string(t::kDetectingAfter);
+    const std::string found = std::string(t::kFoundBefore) + "38400" +
+                              std::string(t::kFoundMiddle) + "3" + std::string(t::kFoundAfter);
     return {
         {"SilentLine",
          {{"HealthWarning", std::string(t::kSilent)},
@@ -51,6 +56,23 @@ inline std::vector<StripTexts> longestStripTexts() {
          {{"HealthRate", rate},
           {"HealthCounts", counts},
           {"HealthNotice", uploadFailed},
+          {"HealthRecord", record}}},
+        {"DetectingTheRate",
+         {{"HealthWarning", wrongRate},
+          {"HealthCounts", counts},
+          {"HealthBaudSearch", ""},
+          {"HealthNotice", detecting},
+          {"HealthRecord", record}}},
+        {"RateNotFound",
+         {{"HealthWarning", wrongRate},
+          {"HealthCounts", counts},
+          {"HealthBaudSearch", ""},
+          {"HealthNotice", std::string(t::kBaudNotFound)},
+          {"HealthRecord", record}}},
+        {"RateFound",
+         {{"HealthRate", rate},
+          {"HealthCounts", counts},
+          {"HealthNotice", found},
           {"HealthRecord", record}}},
         {"WarningAlone", {{"HealthWarning", wrongRate}}},
         {"RecordAlone", {{"HealthRecord", record}}},
@@ -73,14 +95,21 @@ inline std::vector<std::string> unfitStrip(QWidget& window, const StripTexts& te
         label->setText(shown);
         label->setVisible(!shown.isEmpty());
     }
+    for (QPushButton* button : strip->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        button->setVisible(texts.pieces.contains(button->objectName().toStdString()));
+    }
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     for (const auto& [piece, text] : texts.pieces) {
-        auto* label = strip->findChild<QLabel*>(QString::fromStdString(piece));
-        if (label == nullptr) {
+        auto* shown = strip->findChild<QWidget*>(QString::fromStdString(piece));
+        if (shown == nullptr) {
             found.push_back("no " + piece);
-        } else if (std::string cut = cutText(*label); !cut.empty()) {
-            found.push_back(cut);
+        } else if (const auto* label = qobject_cast<QLabel*>(shown)) {
+            if (std::string cut = cutText(*label); !cut.empty()) {
+                found.push_back(cut);
+            }
+        } else if (shown->isHidden()) {
+            found.push_back(piece + " is hidden");
         }
     }
     for (const QPushButton* button : strip->findChildren<QPushButton*>()) {
