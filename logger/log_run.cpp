@@ -1,5 +1,6 @@
 #include "log_run.h"
 
+#include "console_core/health_strip.h"
 #include "link/port_panel.h"
 #include "logger/exit_status.h"
 #include "logger/run_report.h"
@@ -90,13 +91,6 @@ std::vector<ByteBuffer> startCommands(const LogOptions& options) {
     }
     return frames;
 }
-
-// The consoles' words for what the search found, in the strip's texts.
-constexpr std::string_view kBaudFoundBefore = "波特率为 ";
-constexpr std::string_view kBaudFoundMiddle = ": 收到 ";
-constexpr std::string_view kBaudFoundAfter = " 个完整帧";
-constexpr std::string_view kBaudNotFound =
-    "未找到波特率: 各波特率都没有完整帧, 请检查模块类型和接线";
 
 std::optional<int> refuse(const std::string& why, int status) {
     note(why);
@@ -240,17 +234,17 @@ void LogRun::searchEnded(const BaudStep& step) {
                                  "is on, connected to this port and sending (one in single "
                                  "output sends nothing: give its rate with --baud, and "
                                  "--continuous)"
-                               : std::string(kBaudNotFound) + " (no rate gave " +
+                               : std::string(health_text::kBaudNotFound) + " (no rate gave " +
                                      std::to_string(BaudSearch::kFramesInARow) +
                                      " plausible frames in a row)");
         return;
     }
-    // The port stays open at the rate found.
-    std::string found(kBaudFoundBefore);
+    // The port stays open at the rate found; said in the strip's words.
+    std::string found(health_text::kFoundBefore);
     found += std::to_string(step.baud);
-    found += kBaudFoundMiddle;
+    found += health_text::kFoundMiddle;
     found += std::to_string(search_.framesInARow());
-    found += kBaudFoundAfter;
+    found += health_text::kFoundAfter;
     note(found + " (--baud auto)");
     // A failure within it that finish() did not end ends here.
     if (const int status = startRecording(); status != 0) {

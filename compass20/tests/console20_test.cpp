@@ -425,7 +425,13 @@ TEST_F(Console20Test, EveryButtonWritesItsOneByte) {
         } else {
             EXPECT_TRUE(link.written.empty());
         }
-        EXPECT_EQ(console.revision(), revision); // a button shows nothing
+        if (std::string_view(c.name) == "Command23") {
+            // "结束转动标定" ends a calibration: the strip says its report was written.
+            EXPECT_EQ(console.health().notice(), "已写入标定报告");
+            EXPECT_GT(console.revision(), revision);
+        } else {
+            EXPECT_EQ(console.revision(), revision); // a button shows nothing
+        }
     }
     EXPECT_EQ(recordLines().size(), 0u);
 }

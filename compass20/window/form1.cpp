@@ -51,6 +51,7 @@ Form1::Form1(Console20& console, QWidget* parent)
     setFont(designFont(kSongTi, 9));
     build();
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    console_.setReportPicture([this] { return calibrationWindow_->picture(); });
     console_.addSink(trendView_);
     const std::optional<std::filesystem::path> record = console_.dataRecordPath();
     trendWindow_ = std::make_unique<TrendWindow>(

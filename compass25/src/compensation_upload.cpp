@@ -146,6 +146,7 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
         return failed(std::string(text::kCoefficientFrameNotSent));
     }
     labels.solverVersion = std::string(text::kSolverVersion) + solverVersion;
+    labels.uploaded = coefficients;
     labels.solverNote = std::string();
     return labels;
 }

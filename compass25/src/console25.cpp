@@ -8,6 +8,8 @@
 #include "console_common/text_file.h"
 #include "protocol25/command_frames.h"
 
+#include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace compass {
@@ -106,6 +108,7 @@ void Console25::takeReading(const DecodedFrame& decoded, std::span<const std::ui
     }
 
     if (softIronWatch_) {
+        bool result = true;
         switch (r.status) {
         case static_cast<std::uint8_t>(CalibrationStatus::SoftIronFailed):
             showCalibration(text::kSoftIronFailed);
@@ -121,11 +124,25 @@ void Console25::takeReading(const DecodedFrame& decoded, std::span<const std::ui
                                     formatPlain(r.calScore);
             break;
         default:
+            result = false;
             break;
+        }
+        // Every frame repeats the result; the report takes it once.
+        if (result && !resultReported_) {
+            resultReported_ = true;
+            writeCalibrationReport(
+                kReportSoftIron, r.status,
+                r.status == static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone)
+                    ? softIronFigures_.text
+                    : std::string());
         }
     }
     if (hardIronWatch_ && r.status == static_cast<std::uint8_t>(CalibrationStatus::HardIronDone)) {
         showCalibration(text::kHardIronDone);
+        if (!resultReported_) {
+            resultReported_ = true;
+            writeCalibrationReport(kReportHardIron, r.status, {});
+        }
     }
 }
 
@@ -200,6 +217,7 @@ void Console25::applyAfterSend(AfterSend after) {
         readings().calibrationStarted(CalibrationKind::HardIron);
         break;
     case AfterSend::HardIronEnd:
+        resultReported_ = false;
         readings().calibrationEnded(CalibrationKind::HardIron);
         resetB();
         showCalibration(text::kComputing);
@@ -213,6 +231,7 @@ void Console25::applyAfterSend(AfterSend after) {
         readings().calibrationStarted(CalibrationKind::SoftIron);
         break;
     case AfterSend::SoftIronEnd:
+        resultReported_ = false;
         readings().calibrationEnded(CalibrationKind::SoftIron);
         showCalibration(text::kComputing);
         softIronWatch_ = true;
@@ -292,6 +311,20 @@ void Console25::uploadCompensation() {
         ++uploadOutcome_.revision;
         showNotice(uploadOutcome_.text, failed ? NoticeTone::Alert : NoticeTone::Normal,
                    NoticeLife::FactoryStep);
+    }
+    if (labels.uploaded) {
+        std::string figures;
+        for (const float c : *labels.uploaded) {
+            // The shortest text that reads back as the same single.
+            std::array<char, 32> text{};
+            const auto end = std::to_chars(text.data(), text.data() + text.size(), c).ptr;
+            if (!figures.empty()) {
+                figures += ' ';
+            }
+            figures.append(text.data(), end);
+        }
+        writeCalibrationReport(kReportCompensation, std::nullopt, std::move(figures), false,
+                               uploadOutcome_.text);
     }
     changed();
 }

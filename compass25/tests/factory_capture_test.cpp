@@ -10,6 +10,9 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace compass::testing {
 namespace {
@@ -179,6 +182,33 @@ TEST_F(FactoryConsoleTest, CapturesThenUploadSendTheSolversCoefficients) {
             << "coefficient " << i;
     }
     EXPECT_EQ(console->portLine(), "精度控件版本号:" + std::string(ChebyshevSolver::kVersion));
+
+    // The report has the upload's line: its kind, the module's address and
+    // the 26 coefficients as they went out, each read back to the same single.
+    const auto report = readBytes(root / "标定报告.csv");
+    const std::size_t lineStart = report.find("\r\n") + 2;
+    const std::string line = report.substr(lineStart, report.find("\r\n", lineStart) - lineStart);
+    std::vector<std::string> columns;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = line.find(',', from);
+        columns.push_back(line.substr(from, comma - from));
+        if (comma == std::string::npos) {
+            break;
+        }
+        from = comma + 1;
+    }
+    ASSERT_EQ(columns.size(), 17u) << line;
+    EXPECT_EQ(columns[4], "9");
+    EXPECT_EQ(columns[5], "角度补偿");
+    std::istringstream figures(columns[15]);
+    for (int i = 0; i < 26; ++i) {
+        float c = 0;
+        ASSERT_TRUE(figures >> c) << columns[15];
+        EXPECT_EQ(c, static_cast<float>(expected.at(1, i + 1).value())) << "coefficient " << i;
+    }
+    float more = 0;
+    EXPECT_FALSE(figures >> more);
+    EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
 }
 
 TEST_F(FactoryConsoleTest, AFailedUploadLeavesLabel23) {
@@ -287,7 +317,9 @@ TEST_F(FactoryConsoleTest, TheUploadsOutcome) {
         EXPECT_EQ(outcome.text, c.text) << c.what;
         EXPECT_EQ(outcome.error, c.error) << c.what;
         EXPECT_EQ(outcome.revision, before + 1) << c.what;
-        EXPECT_EQ(console->health().notice(), c.text) << c.what;
+        // An upload that went out is reported too.
+        EXPECT_EQ(console->health().notice(), c.error ? c.text : c.text + "  已写入标定报告")
+            << c.what;
         EXPECT_EQ(console->health().noticeTone(), c.error ? NoticeTone::Alert : NoticeTone::Normal)
             << c.what;
         const std::string reason =

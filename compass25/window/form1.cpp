@@ -95,6 +95,7 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    console_.setReportPicture([this] { return calibrationWindow_->picture(); });
     console_.addSink(trendView_);
     const std::optional<std::filesystem::path> record = console_.dataRecordPath();
     trendWindow_ = std::make_unique<TrendWindow>(

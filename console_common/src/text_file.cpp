@@ -87,19 +87,48 @@ std::optional<std::string> decodeGbk(std::string_view gbk) {
     return fromGbk.convert(gbk);
 }
 
-IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line) {
-    auto encoded = encodeGbk(utf8Line);
-    if (!encoded) {
-        return IoStatus::failure("文本中有无法按GBK保存的字符，未写入：" + describe(file));
-    }
-    encoded->append("\r\n");
+namespace {
 
+// Whether the file begins with `start`, read through a descriptor of its own.
+bool beginsWith(const std::filesystem::path& file, std::string_view start) {
+    SafeFile fd = SafeFile::open(file, SafeFile::Mode::Read);
+    if (!fd.valid()) {
+        return false;
+    }
+    std::string head(start.size(), '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n =
+            ::pread(fd.fd(), head.data() + got, head.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return head == start;
+}
+
+// Appends the bytes whole or not at all; an empty file gets `header` first,
+// and one that does not begin with it is left alone.
+IoStatus appendWhole(const std::filesystem::path& file, std::string bytes,
+                     std::string_view header) {
     SafeFile fd = SafeFile::open(file, SafeFile::Mode::Append);
     if (!fd.valid()) {
         return IoStatus::failure(fd.error());
     }
     // Its size when the open checked it: where a line that went wrong is cut back to.
     const struct stat before = fd.opened();
+    if (!header.empty()) {
+        if (before.st_size == 0) {
+            bytes.insert(0, header);
+        } else if (!beginsWith(file, header)) {
+            return IoStatus::failure("文件的表头与本程序的不同，未写入：" + describe(file));
+        }
+    }
+    const std::string* const encoded = &bytes;
 
     ssize_t written = 0;
     do {
@@ -139,6 +168,28 @@ IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line
         ::close(keep);
     }
     return IoStatus::success();
+}
+
+} // namespace
+
+IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line) {
+    auto encoded = encodeGbk(utf8Line);
+    if (!encoded) {
+        return IoStatus::failure("文本中有无法按GBK保存的字符，未写入：" + describe(file));
+    }
+    encoded->append("\r\n");
+    return appendWhole(file, std::move(*encoded), {});
+}
+
+IoStatus appendUtf8Line(const std::filesystem::path& file, std::string_view line,
+                        std::string_view header) {
+    std::string bytes(line);
+    bytes.append("\r\n");
+    std::string headerLine;
+    if (!header.empty()) {
+        headerLine = std::string(header) + "\r\n";
+    }
+    return appendWhole(file, std::move(bytes), headerLine);
 }
 
 IoStatus createEmpty(const std::filesystem::path& file) {

@@ -14,6 +14,7 @@ ConsoleCore::ConsoleCore(SerialLink& link, const ProtocolDescription& protocol,
     stream_.add(tally_);
     stream_.add(health_);
     stream_.add(calibrationFeed_);
+    stream_.add(reportFeed_);
     searchFeed_.onAccepted = [this](const AcceptedReading& r) {
         heardForSearch(isPlausible(r.reading) ? ReadVerdict::PlausibleFrame : ReadVerdict::Other,
                        r.arrival);
@@ -332,6 +333,38 @@ void ConsoleCore::noteRecordLine(const IoStatus& written) {
 void ConsoleCore::finishExit(ExitReport report) {
     link_.setReadHandler(nullptr);
     exitReport_ = std::move(report);
+}
+
+void ConsoleCore::writeCalibrationReport(std::string_view kind, std::optional<int> status,
+                                         std::string figures, bool withView,
+                                         std::string_view notice) {
+    CalibrationReport report;
+    report.time = now();
+    report.program = "compass" + std::string(protocol_.name);
+    report.port = portNumberText_;
+    report.device = portNumberTooltip();
+    report.address = reportAddress();
+    report.kind = std::string(kind);
+    if (withView) {
+        takeViewSummary(report, calibrationView_);
+    }
+    report.status = status;
+    report.figures = std::move(figures);
+    if (!driveC_) {
+        showNotice("标定报告未写入：没有记录文件夹", NoticeTone::Alert);
+        return;
+    }
+    const std::optional<std::string> png =
+        reportPicture_ ? reportPicture_() : std::optional<std::string>{};
+    const ReportWritten written = writeReport(*driveC_, report, png);
+    if (!written.line) {
+        showNotice("标定报告未写入：" + written.line.error(), NoticeTone::Alert);
+    } else if (!written.picture) {
+        showNotice("已写入标定报告，图片未写入：" + written.picture.error(), NoticeTone::Alert);
+    } else {
+        showNotice(notice.empty() ? std::string(kReportWritten)
+                                  : std::string(notice) + "  " + std::string(kReportWritten));
+    }
 }
 
 } // namespace compass

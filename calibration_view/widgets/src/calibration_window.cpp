@@ -4,6 +4,7 @@
 #include "calibration_widgets/sphere_map.h"
 #include "calibration_widgets/window_placement.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -65,6 +66,16 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
 
 void CalibrationWindow::follow() {
     followView(*this, main_, view_, waiting_, [this] { draw(); });
+}
+
+std::optional<std::string> CalibrationWindow::picture() {
+    draw();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !grab().toImage().save(&buffer, "PNG")) {
+        return std::nullopt;
+    }
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 void CalibrationWindow::toggle() {

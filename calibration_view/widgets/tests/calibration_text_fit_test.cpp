@@ -40,5 +40,35 @@ TEST(CalibrationTextFit, TheFiguresShowWholeAtTheirLongest) {
     EXPECT_GT(figures, 0);
 }
 
+// All round: the centre with its Z, the sphere's coverage, and the fit of a
+// wide ellipsoid far from zero.
+TEST(CalibrationTextFit, TheFiguresAllRoundShowWholeAtTheirLongest) {
+    QWidget main;
+    main.setGeometry(0, 0, 400, 300);
+    main.show();
+    CalibrationView view;
+    CalibrationWindow window(view, main);
+    view.startCalibration(CalibrationShape::Sphere);
+    for (int i = 0; i < 6000; ++i) {
+        const double polar = std::numbers::pi * (i + 0.5) / 6000;
+        const double turn = i * 2 * std::numbers::pi / 97;
+        const double r = 32767.1234 * (i % 2 == 0 ? 1.45 : 0.55);
+        view.take(ViewClock::now(), -32768.5678 + r * std::sin(polar) * std::cos(turn),
+                  -32768.5678 + r * std::sin(polar) * std::sin(turn),
+                  -32768.5678 + r * std::cos(polar));
+    }
+    window.follow();
+    ASSERT_TRUE(window.isVisible());
+    ASSERT_TRUE(view.summary().ellipsoid.has_value());
+    int figures = 0;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            ++figures;
+            EXPECT_EQ(cutText(*label), "") << label->text().toStdString();
+        }
+    }
+    EXPECT_GT(figures, 0);
+}
+
 } // namespace
 } // namespace compass::testing

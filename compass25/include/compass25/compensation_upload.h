@@ -2,8 +2,10 @@
 
 #include "console_common/file_dialogs.h"
 #include "link/port_writer.h"
+#include "protocol25/command_frames.h"
 #include "protocol25/telemetry.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +37,8 @@ struct FactoryLabels {
     std::optional<std::string> solverNote;
     // The text of a capture problem that is over.
     std::optional<std::string> captureProblemOver;
+    // The coefficients of an upload that went out whole.
+    std::optional<std::array<float, kCoefficientCount>> uploaded;
 };
 
 // The factory capture of raw samples and the upload of the 26

@@ -4,11 +4,14 @@
 #include "form1.h"
 #include "link/serial_port.h"
 #include "simulator_fixture.h"
+#include "test_folder.h"
 #include "window_helpers.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace compass::testing {
@@ -91,8 +94,30 @@ TEST_F(SoftIronView, FitsTheSimulatorsIronAndShowsTheSphere) {
         window->grab().toImage().save(QString::fromLocal8Bit(dir) + "/soft-iron-view.png");
     }
 
-    // The sphere's picture gives way to the circle at a hard-iron start.
+    // The end and the module's result each leave a line in the report, with
+    // the view's picture beside it.
     buttonByText(w, "结束软磁标定")->click();
+    const std::filesystem::path report = driveC() / "标定报告.csv";
+    ASSERT_TRUE(pumpEvents(
+        [&] {
+            const auto text = readBytes(report);
+            return text.find(",软磁,") != text.rfind(",软磁,"); // two lines
+        },
+        10000ms))
+        << readBytes(report);
+    const std::string text = readBytes(report);
+    EXPECT_TRUE(text.starts_with("time,program,port,device,address,kind,points,covered,regions,"));
+    EXPECT_NE(text.find(",0.1200,-0.0700,0.0500,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",100,"), std::string::npos) << "the sphere's 100 regions: " << text;
+    const std::filesystem::path picture =
+        driveC() / "标定报告" / "2026-12-31_17-43-14_地址1_软磁.png";
+    ASSERT_TRUE(std::filesystem::exists(picture));
+    QImage shot;
+    ASSERT_TRUE(shot.load(QString::fromStdString(picture.string())));
+    EXPECT_EQ(shot.size(), window->grab().size());
+    EXPECT_EQ(console->health().notice(), "已写入标定报告");
+
+    // The sphere's picture gives way to the circle at a hard-iron start.
     buttonByText(w, "开始硬磁标定")->click();
     EXPECT_TRUE(pumpEvents([&] { return !window->findChild<SphereMap*>("SphereMap")->isVisible(); },
                            3000ms));

@@ -27,6 +27,12 @@ std::optional<std::string> decodeGbk(std::string_view gbk);
 // out whole or not at all: a short write is cut back off the file.
 IoStatus appendLine(const std::filesystem::path& file, std::string_view utf8Line);
 
+// The same in UTF-8 as given: a file found empty or created gets `header`
+// (and CR LF) first, in the same write; one that does not begin with it is
+// left alone and the write fails.
+IoStatus appendUtf8Line(const std::filesystem::path& file, std::string_view line,
+                        std::string_view header);
+
 // Creates the file empty, or empties an existing one.
 IoStatus createEmpty(const std::filesystem::path& file);
 

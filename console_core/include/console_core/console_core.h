@@ -7,6 +7,7 @@
 #include "console_common/local_time.h"
 #include "console_common/number_text.h"
 #include "console_common/status_line.h"
+#include "console_core/calibration_report.h"
 #include "console_core/health_strip.h"
 #include "console_core/reading_sink.h"
 #include "link/baud_search.h"
@@ -136,6 +137,11 @@ public:
     bool waitingForPort() const { return panel_.waitingForDevice(); }
     // The number the port is open on; empty while it is closed.
     std::optional<std::int16_t> openPortNumber() const { return panel_.openNumber(); }
+    // The calibration view's picture as PNG bytes, for the calibration
+    // report; the window gives it. Without it the report has no picture.
+    void setReportPicture(std::function<std::optional<std::string>()> picture) {
+        reportPicture_ = std::move(picture);
+    }
     // The field points of the calibrations; its window opens and closes it.
     CalibrationView& calibrationView() { return calibrationView_; }
     bool keepsDataRecord() const { return record_ && record_->keepDataRecord(); }
@@ -162,6 +168,15 @@ protected:
                              LineClock::time_point arrival) = 0;
     // What the console shows for a frame whose checksum fails.
     virtual std::string_view checksumErrorText() const { return {}; }
+    // One line of "标定报告.csv" and the view's picture: for a calibration
+    // kind, with the view's points and fit; the module's status and figures
+    // when they came. The strip says it was written (after `notice`, when
+    // given), or why not, in red.
+    void writeCalibrationReport(std::string_view kind, std::optional<int> status,
+                                std::string figures, bool withView = true,
+                                std::string_view notice = {});
+    // The module's address for the report; none where the protocol has none.
+    virtual std::optional<int> reportAddress() const { return std::nullopt; }
     // The status line on which a record that cannot be written is said.
     virtual StatusLine& recordNoticeLine() { return portLine_; }
 
@@ -252,6 +267,21 @@ private:
         ConsoleCore& core_;
     };
 
+    // A report line when a calibration's end button went out.
+    class ReportFeed final : public ReadingSink {
+    public:
+        explicit ReportFeed(ConsoleCore& console) : console_(console) {}
+        void calibrationEnded(CalibrationKind kind) override {
+            console_.writeCalibrationReport(kind == CalibrationKind::HardIron   ? kReportHardIron
+                                            : kind == CalibrationKind::SoftIron ? kReportSoftIron
+                                                                                : kReportTurning,
+                                            std::nullopt, {});
+        }
+
+    private:
+        ConsoleCore& console_;
+    };
+
     void applyPortUpdate(const FailureLabelUpdate& update);
     void showEcho(std::span<const std::uint8_t> frame);
     void tellPort(PortEvent event);
@@ -282,6 +312,8 @@ private:
     HealthStrip health_;
     CalibrationView calibrationView_;
     CalibrationFeed calibrationFeed_{calibrationView_};
+    ReportFeed reportFeed_{*this};
+    std::function<std::optional<std::string>()> reportPicture_;
     BaudSearch search_;
     FunctionSink searchFeed_;
     std::optional<int> baudChoice_;

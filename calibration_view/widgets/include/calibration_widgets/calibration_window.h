@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <optional>
+#include <string>
 
 namespace compass {
 
@@ -26,6 +28,9 @@ public:
     void follow();
     // Opens it when closed, closes it when open: F2 and its strip button.
     void toggle();
+    // The window as it shows the view's points now, drawn first, as PNG
+    // bytes: for the calibration report. Empty when it cannot be encoded.
+    std::optional<std::string> picture();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
