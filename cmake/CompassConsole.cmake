@@ -10,7 +10,7 @@ function(compass_add_console_program name core)
     add_library(${name}_window STATIC ${window_sources})
     compass_target_defaults(${name}_window)
     target_include_directories(${name}_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/window)
-    target_link_libraries(${name}_window PUBLIC ${core} console_widgets calibration_widgets link_serial
+    target_link_libraries(${name}_window PUBLIC ${core} console_widgets calibration_widgets trend_widgets traffic_widgets device_list_widgets link_serial
                           Qt6::Widgets)
     # The window's icon, the one the desktop entry names.
     qt_add_resources(${name}_window ${name}_icon PREFIX /icons BASE icons
@@ -24,7 +24,8 @@ function(compass_add_console_program name core)
     install(FILES icons/${name}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
     file(GLOB window_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/*_test.cpp)
-    if(window_tests AND COMPASS_BUILD_TESTS)
+    # They run compass-sim, a Linux program.
+    if(window_tests AND COMPASS_BUILD_TESTS AND COMPASS_POSIX_TOOLS)
         compass_add_test(${name}_window_tests OWN_MAIN
                          SOURCES ${window_tests}
                          LIBS ${name}_window window_test_support
@@ -32,6 +33,19 @@ function(compass_add_console_program name core)
         target_compile_definitions(${name}_window_tests PRIVATE
                                    COMPASS_SIM_PATH="$<TARGET_FILE:compass-sim>")
         add_dependencies(${name}_window_tests compass-sim)
+    endif()
+
+    # What a screen reader hears of the window (tests/accessibility), on a
+    # virtual screen of its own: one test that runs all of its cases.
+    file(GLOB accessibility_tests CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/tests/accessibility/*_test.cpp)
+    if(accessibility_tests AND COMPASS_BUILD_TESTS AND TARGET accessibility_test_support)
+        add_executable(${name}_accessibility_tests ${accessibility_tests})
+        compass_target_defaults(${name}_accessibility_tests)
+        target_link_libraries(${name}_accessibility_tests PRIVATE ${name}_window
+                              accessibility_test_support)
+        add_test(NAME ${name}_accessibility
+                 COMMAND ${COMPASS_ON_VIRTUAL_SCREEN} $<TARGET_FILE:${name}_accessibility_tests>)
     endif()
 
     # The desktop entry passes the desktop's own check, hints included.
@@ -52,6 +66,7 @@ function(compass_add_widgets_library name)
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/${ARG_HEADERS}/*.h)
     target_sources(${name} PRIVATE ${headers})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    compass_buildable_tests(tests ${tests})
     if(tests AND COMPASS_BUILD_TESTS)
         compass_add_test(${name}_tests OWN_MAIN
                          SOURCES ${tests}

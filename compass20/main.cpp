@@ -1,11 +1,12 @@
 #include "console_common/drive_root.h"
-#include "console_common/end_signals.h"
 #include "console_common/local_time.h"
 #include "console_event_loop/end_signal_notifier.h"
 #include "console_widgets/console_style.h"
 #include "console_widgets/program_start.h"
+#include "console_widgets/qt_file_dialogs.h"
 #include "form1.h"
 #include "link/serial_port.h"
+#include "platform/end_signals.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
     SerialPort port;
     Console20 console(port, folders, localNow);
     compass20::Form1 window(console);
+    QtFileDialogs dialogs(folders.driveC);
+    dialogs.setParent(&window);
+    window.setFileDialogs(dialogs);
     // Watched before the start creates any file, so that a signal in the
     // start waits for the event loop rather than ending the program by
     // default. A desktop that shuts the program, or Ctrl+C in a terminal, closes the

@@ -2,14 +2,14 @@
 #include "compass25/console25.h"
 #include "compass25/factory_mode.h"
 #include "console_common/drive_root.h"
-#include "console_common/end_signals.h"
 #include "console_common/local_time.h"
 #include "console_event_loop/end_signal_notifier.h"
 #include "console_widgets/console_style.h"
 #include "console_widgets/program_start.h"
+#include "console_widgets/qt_file_dialogs.h"
 #include "form1.h"
 #include "link/serial_port.h"
-#include "qt_file_dialogs.h"
+#include "platform/end_signals.h"
 #include "solver/solver_registry.h"
 
 #include <QApplication>
@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
 
     compass25::Form1 form(console, factory);
     dialogs.setParent(&form);
+    form.setFileDialogs(dialogs);
     QObject::connect(
         &form, &compass25::Form1::exitFinished, &app, [&app](const ExitReport& report) {
             if (!report.archive.ok()) {

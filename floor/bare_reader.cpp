@@ -45,12 +45,14 @@ struct Settings {
     double seconds = 60;
     int baud = 38400;
     double pauseMs = 5;
+    std::string fps = "1000"; // more than the line carries: as many as fit
+    std::string pace = "byte";
     std::string sim;
 };
 
 const char* kUsage =
     "usage: compass-bare-reader [--console 25|20] [--seconds S] [--baud B] [--pause MS] "
-    "[--sim PATH]\n"
+    "[--fps F] [--pace byte|frame] [--sim PATH]\n"
     "Reads compass-sim's line with poll() and the settle rule alone, as the floor of a "
     "console's cost.\n";
 
@@ -79,6 +81,10 @@ std::optional<Settings> parse(int argc, char** argv) {
                 s.baud = std::stoi(value);
             } else if (option == "--pause") {
                 s.pauseMs = std::stod(value);
+            } else if (option == "--fps") {
+                s.fps = std::to_string(std::stod(value));
+            } else if (option == "--pace" && (value == "byte" || value == "frame")) {
+                s.pace = value;
             } else if (option == "--sim") {
                 s.sim = value;
             } else {
@@ -152,11 +158,11 @@ pid_t startSimulator(const Settings& s, const std::filesystem::path& folder,
                                      "--baud",
                                      std::to_string(s.baud),
                                      "--fps",
-                                     "1000",
+                                     s.fps,
                                      "--pause",
                                      std::to_string(s.pauseMs),
                                      "--pace",
-                                     "byte",
+                                     s.pace,
                                      "--ports-folder",
                                      folder.string()};
     std::vector<char*> argv;
@@ -334,8 +340,9 @@ int main(int argc, char** argv) {
     const std::string clean = numberIn(simOutput, "sent cleanly: ", " frames");
     const double cpu = cpuSeconds(after) - cpuSeconds(before);
     const double wakeups = static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / elapsed;
-    std::printf("run                  bare reader, %.1f s at %d baud, %g ms pause, protocol %d\n",
-                s.seconds, s.baud, s.pauseMs, s.console);
+    std::printf("run                  bare reader, %.1f s at %d baud, %g ms pause, protocol %d, "
+                "paced by %s\n",
+                s.seconds, s.baud, s.pauseMs, s.console, s.pace.c_str());
     std::printf("frames sent          %s\n", sent.c_str());
     std::printf("sent cleanly         %s\n", clean.c_str());
     std::printf("accepted             %llu\n", static_cast<unsigned long long>(tally.accepted));

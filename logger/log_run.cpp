@@ -1,16 +1,19 @@
 #include "log_run.h"
 
+#include "console_core/health_strip.h"
 #include "link/port_panel.h"
 #include "logger/exit_status.h"
 #include "logger/run_report.h"
+#include "platform/file.h"
+#include "platform/standard_streams.h"
 #include "protocol25/command_frames.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace compass::logger {
@@ -18,6 +21,8 @@ namespace compass::logger {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr const char* kAnotherDevice = "another device took the port's name: not opened";
 
 void note(const std::string& text) {
     std::fprintf(stderr, "compass-log: %s\n", text.c_str());
@@ -58,6 +63,8 @@ std::string portProblem(const OpenResult& result, const SerialPort& port,
                (result.deviceGroup.empty() ? "of the device" : result.deviceGroup) +
                " (usermod -aG " + (result.deviceGroup.empty() ? "GROUP" : result.deviceGroup) +
                " $USER) and log in again";
+    case PortFailure::AnotherDevice:
+        return kAnotherDevice;
     case PortFailure::None:
     case PortFailure::Other:
         break;
@@ -106,6 +113,14 @@ int LogRun::start() {
     if (const auto failed = openLine()) {
         return *failed;
     }
+    if (options_.baudAuto) {
+        startSearch();
+        return 0;
+    }
+    return startRecording();
+}
+
+int LogRun::startRecording() {
     const ArrivalClock clock = ArrivalClock::now();
     if (const auto failed = openFiles(clock)) {
         return *failed;
@@ -160,39 +175,147 @@ std::optional<int> LogRun::openLine() {
     return std::nullopt;
 }
 
-OpenResult LogRun::openPort() {
-    if (!options_.device.empty()) {
-        return openDevice(options_.device);
-    }
-    port_->setSettings(lineSettings());
-    return port_->open(options_.port);
+// Nothing is sent meanwhile: a module takes commands at its own rate only.
+void LogRun::startSearch() {
+    signalWatch_ = std::make_unique<EndSignalNotifier>(endSignals_, [this](int signal) {
+        endBeforeRecording(kSetUpFailed,
+                           "ended by " + signalName(signal) + " while looking for the rate");
+    });
+    QObject::connect(&searchTimer_, &QTimer::timeout, [this] {
+        if (const auto step = search_.tick(SteadyClock::now())) {
+            follow(*step);
+        }
+    });
+    searchTimer_.start(50);
+    follow(search_.start(options_.baud, SteadyClock::now()));
 }
 
-// The port opens devices by number only: a device named by its path is
-// reached through a ports folder of its own, whose one entry goes as soon
-// as the device is open.
-OpenResult LogRun::openDevice(const std::filesystem::path& device) {
-    std::error_code error;
-    std::string pattern =
-        (std::filesystem::temp_directory_path(error) / "compass-log-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        return {PortFailure::Other, {}};
+void LogRun::follow(const BaudStep& step) {
+    if (step.kind != BaudStep::Kind::Listen) {
+        // Not from within the port's read handler, which the recording replaces.
+        QTimer::singleShot(0, [this, step] { searchEnded(step); });
+        return;
     }
-    const std::filesystem::path folder = pattern;
-    std::filesystem::create_symlink(std::filesystem::absolute(device, error), folder / "com1",
-                                    error);
-    devicePort_ = std::make_unique<SerialPort>(PortResolver(folder, folder / "no-devices"));
-    port_ = devicePort_.get();
+    source_.reset();
+    port_->setLostHandler({});
+    port_->close();
+    options_.baud = step.baud;
+    // The device the search began on, and no other that took its name meanwhile.
+    const OpenResult opened = reopenPort();
+    if (!opened.ok()) {
+        endBeforeRecording(kSetUpFailed, portProblem(opened, *port_, options_));
+        return;
+    }
+    port_->setLostHandler([this] {
+        endBeforeRecording(kSetUpFailed, "the port went away (the adapter was pulled out?)");
+    });
+    source_ = std::make_unique<PortReadSource>(*port_);
+    source_->start([this](TimedRead read) { onSearchRead(read); });
+}
+
+void LogRun::onSearchRead(const TimedRead& read) {
+    const AcceptedRead verdict = acceptRead(*options_.protocol, read.bytes);
+    if (const auto step = search_.heard(baudVerdict(verdict), read.arrival)) {
+        follow(*step);
+    }
+}
+
+void LogRun::searchEnded(const BaudStep& step) {
+    if (finished_) {
+        return;
+    }
+    searchTimer_.stop();
+    source_->stop();
+    port_->setLostHandler({});
+    if (step.kind == BaudStep::Kind::NotFound) {
+        options_.baud = step.baud;
+        endBeforeRecording(kSetUpFailed,
+                           search_.readsHeard() == 0
+                               ? "no read came from the line at any rate: check that the module "
+                                 "is on, connected to this port and sending (one in single "
+                                 "output sends nothing: give its rate with --baud, and "
+                                 "--continuous)"
+                               : std::string(health_text::kBaudNotFound) + " (no rate gave " +
+                                     std::to_string(BaudSearch::kFramesInARow) +
+                                     " plausible frames in a row)");
+        return;
+    }
+    // The port stays open at the rate found; said in the strip's words.
+    std::string found(health_text::kFoundBefore);
+    found += std::to_string(step.baud);
+    found += health_text::kFoundMiddle;
+    found += std::to_string(search_.framesInARow());
+    found += health_text::kFoundAfter;
+    note(found + " (--baud auto)");
+    // A failure within it that finish() did not end ends here.
+    if (const int status = startRecording(); status != 0) {
+        status_ = status;
+        finished_ = true;
+        QCoreApplication::exit(status);
+    }
+}
+
+void LogRun::endBeforeRecording(int status, const std::string& why) {
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    status_ = status;
+    searchTimer_.stop();
+    search_.stop();
+    if (source_) {
+        source_->stop();
+    }
+    port_->setLostHandler({});
+    port_->close();
+    note(why);
+    QCoreApplication::exit(status);
+}
+
+OpenResult LogRun::openPort() {
     port_->setSettings(lineSettings());
-    const OpenResult result = error ? OpenResult{PortFailure::Other, {}} : port_->open(1);
-    std::filesystem::remove_all(folder, error);
+    const OpenResult result =
+        options_.device.empty() ? port_->open(options_.port) : port_->openPath(options_.device);
+    if (result.ok()) {
+        kept_ = port_->openedDevice();
+        noteDevice();
+    }
     return result;
 }
 
+// Only the device of the first open, through the same entry or path.
+OpenResult LogRun::reopenPort() {
+    if (!kept_) {
+        return {PortFailure::NotFound, {}};
+    }
+    port_->setSettings(lineSettings());
+    const OpenResult result = options_.device.empty() ? port_->reopen(options_.port, *kept_)
+                                                      : port_->reopenPath(options_.device, *kept_);
+    if (result.ok()) {
+        noteDevice();
+    }
+    return result;
+}
+
+void LogRun::noteDevice() {
+    const auto device = port_->openedDevice();
+    std::string text = port_->openDevice().string();
+    if (device) {
+        text += " (" + describeDevice(*device) + ")";
+    }
+    if (std::find(devicesRead_.begin(), devicesRead_.end(), text) == devicesRead_.end()) {
+        devicesRead_.push_back(std::move(text));
+    }
+}
+
 std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
+    const RowLayout layout{options_.protocol, options_.errorRows};
     auto rows = OutputStream::standardOutput();
     if (!options_.output.empty()) {
-        auto created = OutputStream::create(options_.output);
+        // A run that recorded nothing left its header alone: the same columns
+        // are written on, as an empty file would be.
+        auto created = OutputStream::create(
+            options_.output, options_.format == RowFormat::Csv ? csvHeader(layout) : std::string());
         if (auto* problem = std::get_if<std::string>(&created)) {
             return refuse(*problem, kSetUpFailed);
         }
@@ -218,18 +341,19 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
         raw.emplace(std::move(stream));
         const std::string device =
             options_.device.empty() ? port_->openDevice().string() : options_.device;
-        if (!raw->writeHeader(
-                {{"protocol", std::string(options_.protocol->name)},
-                 {"line", formatLineSettings(lineSettings())},
-                 {"port", options_.lineName()},
-                 {"device", device},
-                 {"started", isoTime(clock.at(clock.start()))},
-                 {"recorder", std::string("compass-log ") + kLoggerVersion}})) {
+        // The only device a run reads from: --reconnect opens no other.
+        const std::string identity = kept_ ? describeDevice(*kept_) : std::string("unknown");
+        if (!raw->writeHeader({{"protocol", std::string(options_.protocol->name)},
+                               {"line", formatLineSettings(lineSettings())},
+                               {"port", options_.lineName()},
+                               {"device", device},
+                               {"device-id", identity},
+                               {"started", isoTime(clock.at(clock.start()))},
+                               {"recorder", std::string("compass-log ") + kLoggerVersion}})) {
             rows.discardIfUnused();
             return refuse(raw->error(), kSetUpFailed);
         }
     }
-    const RowLayout layout{options_.protocol, options_.errorRows};
     recorder_ = std::make_unique<Recorder>(layout, options_.format, std::move(rows), clock);
     if (raw) {
         recorder_->keepRaw(std::move(*raw));
@@ -237,6 +361,8 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
     if (options_.frames) {
         recorder_->stopAfter(*options_.frames);
     }
+    recorder_->filter({options_.keepImplausible,
+                       options_.addressGiven ? std::optional(options_.address) : std::nullopt});
     if (!recorder_->begin()) {
         recorder_->discardUnused();
         return refuse(recorder_->failure(), kSetUpFailed);
@@ -288,20 +414,30 @@ bool LogRun::sendStartCommands() {
 
 void LogRun::startTimers() {
     if (options_.seconds) {
+        deadline_.emplace(recorder_->started(), *options_.seconds);
         endTimer_.setSingleShot(true);
         endTimer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&endTimer_, &QTimer::timeout, [this] { finish(kRecorded, "time is up"); });
-        endTimer_.start(
-            std::chrono::milliseconds(static_cast<long long>(*options_.seconds * 1000)));
+        QObject::connect(&endTimer_, &QTimer::timeout, [this] { waitForTheEnd(); });
+        waitForTheEnd();
     }
     QObject::connect(&reopenTimer_, &QTimer::timeout, [this] { tryReopen(); });
-    progress_ =
-        ::isatty(STDERR_FILENO) == 1 && (!options_.output.empty() || ::isatty(STDOUT_FILENO) != 1);
+    progress_ = isTerminal(StandardStream::Error) &&
+                (!options_.output.empty() || !isTerminal(StandardStream::Output));
     if (progress_) {
         lastProgress_ = SteadyClock::now();
         QObject::connect(&progressTimer_, &QTimer::timeout, [this] { showProgress(); });
         progressTimer_.start(1000);
     }
+}
+
+// Long runs reach their end in steps that a timer takes.
+void LogRun::waitForTheEnd() {
+    const auto now = SteadyClock::now();
+    if (deadline_->due(now)) {
+        finish(kRecorded, "time is up");
+        return;
+    }
+    endTimer_.start(deadline_->nextWait(now));
 }
 
 void LogRun::onRead(TimedRead read) {
@@ -326,6 +462,7 @@ void LogRun::onPortLost() {
     port_->setLostHandler({});
     port_->close();
     inGap_ = true;
+    anotherDeviceTold_ = false;
     ++gaps_;
     gapStarted_ = SteadyClock::now();
     note(wallTimeNow() + " the port went away; waiting for " + lineDescription(*port_, options_) +
@@ -334,7 +471,15 @@ void LogRun::onPortLost() {
 }
 
 void LogRun::tryReopen() {
-    if (finished_ || !openPort().ok()) {
+    if (finished_) {
+        return;
+    }
+    const OpenResult result = reopenPort();
+    if (result.failure == PortFailure::AnotherDevice && !anotherDeviceTold_) {
+        anotherDeviceTold_ = true; // once a gap
+        note(wallTimeNow() + " " + kAnotherDevice);
+    }
+    if (!result.ok()) {
         return;
     }
     reopenTimer_.stop();
@@ -416,9 +561,20 @@ std::string LogRun::summary() const {
                        " rows " +
                        (options_.output.empty() ? "on standard output" : "in " + options_.output) +
                        " in " + wholeSeconds(recordedFor_);
+    if (c.implausible > 0) {
+        text += "; " + std::to_string(c.implausible) + " implausible frames (" +
+                (options_.keepImplausible ? "with rows, --keep-implausible" : "without rows") + ")";
+    }
+    if (c.otherAddress > 0) {
+        text += "; " + std::to_string(c.otherAddress) + " frames of another address than " +
+                std::to_string(options_.address) + " (without rows)";
+    }
     if (options_.reconnect) {
         text += "; the port was away " + std::to_string(gaps_) + " times (" +
                 wholeSeconds(gapTime_) + ")";
+        for (const std::string& device : devicesRead_) {
+            text += "; read from " + device;
+        }
     }
     if (publisher_) {
         text += "; MQTT: " + std::to_string(publisher_->queue().published()) + " published, " +

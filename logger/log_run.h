@@ -1,18 +1,21 @@
 #pragma once
 
-#include "console_common/end_signals.h"
 #include "console_event_loop/end_signal_notifier.h"
+#include "link/baud_search.h"
 #include "link/serial_port.h"
 #include "logger/log_options.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/port_read_source.h"
 #include "logger/recorder.h"
+#include "logger/run_deadline.h"
+#include "platform/end_signals.h"
 
 #include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace compass::logger {
 
@@ -34,15 +37,26 @@ private:
     std::optional<int> brokerSettings(MqttSettings& settings) const;
     std::optional<int> makePublisher(const MqttSettings& settings);
     std::optional<int> openLine();
+    // The rest, once the line's rate is known.
+    int startRecording();
     std::optional<int> openFiles(const ArrivalClock& clock);
     void startBroker();
     void startReading();
     bool sendStartCommands();
     void startTimers();
 
+    // --baud auto, before the recording: each rate listened to in turn.
+    void startSearch();
+    void follow(const BaudStep& step);
+    void onSearchRead(const TimedRead& read);
+    void searchEnded(const BaudStep& step);
+    void endBeforeRecording(int status, const std::string& why);
+
     // The run.
     OpenResult openPort();
-    OpenResult openDevice(const std::filesystem::path& device);
+    OpenResult reopenPort();
+    void noteDevice();
+    void waitForTheEnd();
     void onRead(TimedRead read);
     void onPortLost();
     void tryReopen();
@@ -60,13 +74,19 @@ private:
 
     LogOptions options_;
     const EndSignals& endSignals_;
-    std::unique_ptr<SerialPort> devicePort_;
     SerialPort numberedPort_;
     SerialPort* port_ = &numberedPort_;
+    // What the device was at the first open: only it is opened again.
+    std::optional<KeptDevice> kept_;
+    std::vector<std::string> devicesRead_; // each in words, once
+    bool anotherDeviceTold_ = false;
+    std::optional<RunDeadline> deadline_;
     std::unique_ptr<PortReadSource> source_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<MqttPublisher> publisher_;
     std::unique_ptr<EndSignalNotifier> signalWatch_;
+    BaudSearch search_;
+    QTimer searchTimer_;
     std::unique_ptr<QSocketNotifier> brokerRead_;
     std::unique_ptr<QSocketNotifier> brokerWrite_;
     std::uint64_t watchedConnection_ = 0;

@@ -1,9 +1,9 @@
 // compass-log: records a compass module's frames without a window.
-#include "console_common/end_signals.h"
-#include "console_common/standard_streams.h"
 #include "log_run.h"
 #include "logger/exit_status.h"
 #include "logger/log_options.h"
+#include "platform/end_signals.h"
+#include "platform/standard_streams.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
     using namespace compass::logger;
     // Before anything is opened: the port must not become standard error.
-    compass::openClosedStandardStreams();
+    const compass::FilledStreams streams = compass::openClosedStandardStreams();
     // Caught from the start, so that a signal in the start-up waits for the
     // loop and the run ends from it with its files whole.
     const compass::EndSignals endSignals(compass::EndSignals::Afterwards::KeepCatching);
@@ -34,7 +34,14 @@ int main(int argc, char** argv) {
         std::fputs("compass-log: cannot catch SIGINT and SIGTERM\n", stderr);
         return kSetUpFailed;
     }
-    LogRun run(std::get<LogOptions>(std::move(parsed)), endSignals);
+    LogOptions options = std::get<LogOptions>(std::move(parsed));
+    // Rows written to the /dev/null put in its place would be a run that
+    // recorded nothing, told as a success.
+    if (streams.filled[1] && options.output.empty()) {
+        std::fputs("compass-log: standard output is closed: give -o FILE\n", stderr);
+        return kSetUpFailed;
+    }
+    LogRun run(std::move(options), endSignals);
     if (const int status = run.start(); status != 0) {
         return status;
     }

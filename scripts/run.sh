@@ -7,10 +7,13 @@
 #   ./scripts/run.sh --alone      compass25 alone, for a real module
 #   ./scripts/run.sh --compass20  compass20 and compass-sim --protocol 20
 #   ./scripts/run.sh --compass20 --alone   compass20 alone
+#   ./scripts/run.sh --factory    compass25 in factory mode (COMPASS_FACTORY=1)
 #   ./scripts/run.sh --dry-run    says what it would start, and does nothing
 #
 # The options combine in any order. Options after "--" go to the simulator,
-# e.g. ./scripts/run.sh -- --baud 38400
+# e.g. ./scripts/run.sh -- --baud 38400. The simulator writes each frame in
+# one go (--pace frame), as a module's UART does; -- --pace byte paces it
+# byte by byte, which a busy machine makes late and cuts frames apart.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -22,12 +25,14 @@ usage() {
 console=compass25
 alone=false
 dry_run=false
+factory=false
 sim_options=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --alone) alone=true ;;
     --compass20) console=compass20 ;;
     --dry-run) dry_run=true ;;
+    --factory) factory=true ;;
     -h | --help)
         usage
         exit 0
@@ -49,11 +54,23 @@ if [ "$alone" = true ] && [ ${#sim_options[@]} -gt 0 ]; then
     echo "run: --alone starts no simulator for the options after --" >&2
     exit 2
 fi
+if [ "$factory" = true ] && [ "$console" != compass25 ]; then
+    echo "run: --factory is compass25's factory mode; compass20 has none" >&2
+    exit 2
+fi
+if [ "$factory" = true ]; then
+    export COMPASS_FACTORY=1
+fi
 protocol=${console#compass}
+# Whole frames, each in one write at the line's rate: byte by byte, a
+# simulator that the machine's other work holds up sends frames late and cut
+# apart, which a real module's UART never does. Later options win, so
+# "-- --pace byte" still has it byte by byte.
+sim_command=(--protocol "$protocol" --port 1 --pace frame "${sim_options[@]}")
 if [ "$dry_run" = true ]; then
-    echo "run: would start $console"
+    echo "run: would start $console${COMPASS_FACTORY:+ with COMPASS_FACTORY=$COMPASS_FACTORY}"
     if [ "$alone" = false ]; then
-        echo "run: would start compass-sim --protocol $protocol --port 1${sim_options[*]:+ ${sim_options[*]}}"
+        echo "run: would start compass-sim ${sim_command[*]}"
     fi
     exit 0
 fi
@@ -96,7 +113,7 @@ if [ -e "$lock" ] && ! flock -n "$lock" true 2>/dev/null; then
 fi
 
 ports=${COMPASS_PORTS:-$HOME/.config/compass/ports}
-"$build/sim/compass-sim" --protocol "$protocol" --port 1 "${sim_options[@]}" &
+"$build/sim/compass-sim" "${sim_command[@]}" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
 

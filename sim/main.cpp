@@ -1,8 +1,8 @@
 // compass-sim: a simulated compass module on a pseudo-terminal.
-#include "console_common/end_signals.h"
-#include "console_common/standard_streams.h"
 #include "link/line_settings.h"
 #include "link/port_resolver.h"
+#include "platform/end_signals.h"
+#include "platform/standard_streams.h"
 #include "protocol/protocol_table.h"
 #include "sim/baud_mismatch.h"
 #include "sim/clean_frames.h"
@@ -75,7 +75,7 @@ std::unique_ptr<compass::sim::Module> makeModule(const Options& options, double 
     } else {
         module = std::make_unique<compass::sim::Module20>(startFps, fpsLimit, options.turn);
     }
-    module->setHardIron(options.hardIron);
+    module->setIron(options.hardIron, options.softIron, options.tumble);
     return module;
 }
 
@@ -112,6 +112,8 @@ public:
 
 private:
     void followConsole(Clock::time_point now);
+    std::optional<Clock::time_point> followUnplug(Clock::time_point now);
+    std::optional<Clock::time_point> vanishAt() const;
     std::optional<Clock::time_point> takeCommands(Clock::time_point now);
     void followConsoleBaud();
     void sendDue(Clock::time_point now);
@@ -133,6 +135,11 @@ private:
     std::optional<compass::sim::MismatchedLine> mismatched_;
     Clock::time_point lastReceived_ = Clock::now();
     Clock::time_point nextSpeedCheck_ = Clock::now();
+    // The rehearsed unplug: when a console first opened the line, whether the
+    // line went already, and when it comes back.
+    std::optional<Clock::time_point> firstOpened_;
+    bool unplugged_ = false;
+    std::optional<Clock::time_point> backAt_;
 };
 
 void ModuleLoop::announce() const {
@@ -167,6 +174,9 @@ void ModuleLoop::followConsole(Clock::time_point now) {
     }
     present_ = presentNow;
     if (present_) {
+        if (!firstOpened_) {
+            firstOpened_ = now;
+        }
         note("a console opened the line");
         transmitter_.restart(now);
         clean_.restart();
@@ -242,6 +252,51 @@ void ModuleLoop::sendDue(Clock::time_point now) {
     }
 }
 
+std::optional<Clock::time_point> ModuleLoop::vanishAt() const {
+    if (!options_.vanishAfter || unplugged_ || !firstOpened_) {
+        return std::nullopt;
+    }
+    return *firstOpened_ + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(*options_.vanishAfter));
+}
+
+// While the line is away, when to look again; nothing while it is there.
+std::optional<Clock::time_point> ModuleLoop::followUnplug(Clock::time_point now) {
+    constexpr Clock::duration kAwayForGood = 1h; // only the end signal ends that wait
+    if (const auto at = vanishAt(); at && now >= *at) {
+        unplugged_ = true;
+        line_->vanish();
+        present_ = false;
+        report(module_->lineQuiet());
+        if (options_.backAfter) {
+            backAt_ = now + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(*options_.backAfter));
+        }
+        note("unplugged: " + line_->link().string() + " removed and " + line_->device() +
+             " hung up" + (backAt_ ? "" : " until the end"));
+    }
+    if (!line_->vanished()) {
+        return std::nullopt;
+    }
+    if (!backAt_) {
+        return now + kAwayForGood;
+    }
+    if (now < *backAt_) {
+        return *backAt_;
+    }
+    const std::string before = line_->device();
+    backAt_.reset();
+    if (const auto problem = line_->comeBack(options_.baud)) {
+        note("cannot plug in again: " + *problem);
+        return now + kAwayForGood;
+    }
+    note("plugged in again: " + line_->device() + ", linked as " + line_->link().string() +
+         (line_->device() == before
+              ? ""
+              : " (" + before + " was taken meanwhile: a console takes this for another device)"));
+    return std::nullopt;
+}
+
 Clock::time_point ModuleLoop::nextWake(std::optional<Clock::time_point> commandWake) {
     const auto frameWake = transmitter_.nextWake();
     const Clock::time_point check = nextSpeedCheck_;
@@ -250,12 +305,29 @@ Clock::time_point ModuleLoop::nextWake(std::optional<Clock::time_point> commandW
     if (mismatched_ && mismatched_->nextWake()) {
         wake = std::min(wake, *mismatched_->nextWake());
     }
+    if (const auto at = vanishAt()) {
+        wake = std::min(wake, *at);
+    }
     return wake;
 }
 
 int ModuleLoop::run(const compass::EndSignals& endSignals) {
     while (true) {
         const Clock::time_point now = Clock::now();
+        if (const auto away = followUnplug(now)) {
+            pollfd signals{endSignals.descriptor(), POLLIN, 0};
+            const timespec timeout = timeUntil(Clock::now(), *away);
+            if (::ppoll(&signals, 1, &timeout, nullptr) < 0 && errno != EINTR) {
+                note("cannot wait for the end signal");
+                return 1;
+            }
+            if (const auto signal = (signals.revents & POLLIN) ? endSignals.take() : std::nullopt) {
+                note("ending on signal " + std::to_string(*signal));
+                summary();
+                return 0;
+            }
+            continue;
+        }
         followConsole(now);
         Clock::time_point wake;
         if (present_) {

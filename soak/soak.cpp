@@ -62,11 +62,14 @@ struct Settings {
     double pauseMs = 5;
     QString pace = "byte";
     QString sim;
-    bool load = false;   // one busy process per core beside the run
-    bool heldUp = false; // the window thread blocked for 50 ms once a second
-    bool hidden = false; // the window never shown: everything but painting
-    QString idle;        // "open" or "closed": no simulator, nothing on the line
-    bool flood = false;  // no simulator: bytes without a pause, as fast as the line takes them
+    bool load = false;        // one busy process per core beside the run
+    bool heldUp = false;      // the window thread blocked for 50 ms once a second
+    bool hidden = false;      // the window never shown: everything but painting
+    QString idle;             // "open" or "closed": no simulator, nothing on the line
+    bool flood = false;       // no simulator: bytes without a pause, as fast as the line takes them
+    bool trafficView = false; // the traffic view open the whole run
+    bool deviceList = false;  // the device list open the whole run
+    bool stripHidden = false; // the health strip never drawn, to weigh what drawing it costs
 };
 
 double cpuSeconds(const rusage& u) {
@@ -181,6 +184,7 @@ struct ConsoleRun {
     QPushButton* portButton = nullptr;
     QComboBox* baudList = nullptr;
     QPushButton* singleOutput = nullptr;
+    LineViews* lineViews = nullptr;
 
     void stopModule() { singleOutput->click(); }
     // Reads it took for no good frame.
@@ -195,6 +199,7 @@ void holdWindow(ConsoleRun& run, std::unique_ptr<Form> form) {
     run.portButton = form->template control<QPushButton>(Control::PortButton);
     run.baudList = form->template control<QComboBox>(Control::BaudList);
     run.singleOutput = form->template control<QPushButton>(Control::SingleOutput);
+    run.lineViews = &form->lineViews();
     run.window = std::move(form);
 }
 
@@ -329,8 +334,11 @@ std::optional<Settings> parseSettings(const QApplication& app) {
         "idle", "No simulator: the port open on a silent line, or closed.", "open|closed");
     const QCommandLineOption flood("flood", "No simulator: the line floods bytes without a pause.");
     const QCommandLineOption mitshm("mitshm", "Repaints through X shared memory, not the socket.");
-    parser.addOptions(
-        {console, seconds, baud, fps, pause, pace, sim, load, heldUp, hidden, idle, flood, mitshm});
+    const QCommandLineOption trafficView("traffic-view", "The traffic view open the whole run.");
+    const QCommandLineOption deviceList("device-list", "The device list open the whole run.");
+    const QCommandLineOption stripHidden("strip-hidden", "The health strip never drawn.");
+    parser.addOptions({console, seconds, baud, fps, pause, pace, sim, load, heldUp, hidden, idle,
+                       flood, mitshm, trafficView, deviceList, stripHidden});
     parser.process(app);
 
     Settings s;
@@ -349,6 +357,9 @@ std::optional<Settings> parseSettings(const QApplication& app) {
     s.hidden = parser.isSet(hidden);
     s.idle = parser.value(idle);
     s.flood = parser.isSet(flood);
+    s.trafficView = parser.isSet(trafficView);
+    s.deviceList = parser.isSet(deviceList);
+    s.stripHidden = parser.isSet(stripHidden);
     if ((s.console != 25 && s.console != 20) || s.seconds <= 0 ||
         (!s.idle.isEmpty() && s.idle != "open" && s.idle != "closed") ||
         (s.flood && !s.idle.isEmpty())) {
@@ -447,6 +458,17 @@ private:
 bool showAndOpen(ConsoleRun& run, const Settings& s) {
     if (!s.hidden) {
         run.window->show();
+        if (s.trafficView) {
+            run.lineViews->trafficWindow().toggle();
+        }
+        if (s.deviceList) {
+            run.lineViews->deviceListWindow().toggle();
+        }
+        if (s.stripHidden) {
+            if (auto* strip = run.window->findChild<QWidget*>("HealthStrip")) {
+                strip->hide();
+            }
+        }
     }
     run.baudList->setEditText(QString::number(s.baud));
     if (s.idle != "closed") {
@@ -542,7 +564,7 @@ Measured runFor(QApplication& app, const Settings& s, ConsoleRun& run, const Far
 
 void report(const Settings& s, const Measured& m, const ConsoleRun& run, const TallyingLink& port,
             const QString& simOutput, bool simulated) {
-    std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s\n", s.console,
+    std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s%s%s%s\n", s.console,
                 s.seconds, s.baud,
                 simulated ? qPrintable(QString("simulator asked for %1 frames/s, %2 ms "
                                                "apart, paced by %3")
@@ -553,7 +575,8 @@ void report(const Settings& s, const Measured& m, const ConsoleRun& run, const T
                           : qPrintable("idle, port " + s.idle),
                 s.load ? ", one busy process per core" : "",
                 s.heldUp ? ", window thread held up 50 ms a second" : "",
-                s.hidden ? ", window hidden" : "");
+                s.hidden ? ", window hidden" : "", s.trafficView ? ", traffic view open" : "",
+                s.deviceList ? ", device list open" : "", s.stripHidden ? ", strip hidden" : "");
     for (const QString& line : simOutput.split('\n', Qt::SkipEmptyParts)) {
         if (line.startsWith("compass-sim:")) {
             std::printf("                     %s\n", qPrintable(line));

@@ -17,6 +17,9 @@ namespace compass::testing {
 class FakeLink : public SerialLink {
 public:
     OpenResult nextOpen;                     // the result of every open from now on
+    // The result of every look for a lost device from now on.
+    OpenResult nextReopen{PortFailure::NotFound, {}};
+    int reopens = 0;
     std::vector<std::int16_t> openedNumbers; // every number an open was tried with
     std::vector<ByteBuffer> written;
     std::vector<LineSettings> settingsApplied; // every setSettings, in order
@@ -51,6 +54,14 @@ public:
             open_ = true;
         }
         return nextOpen;
+    }
+    OpenResult reopen(std::int16_t portNumber, const KeptDevice&) override {
+        ++reopens;
+        openedNumbers.push_back(portNumber);
+        if (nextReopen.ok()) {
+            open_ = true;
+        }
+        return nextReopen;
     }
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }

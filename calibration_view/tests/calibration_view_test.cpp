@@ -115,5 +115,76 @@ TEST(CalibrationView, DrawsAtMostTenTimesASecondAndOnlyWhenOpenAndChanged) {
     EXPECT_EQ(view.drawWait(kStart + 130ms), ViewClock::duration::zero());
 }
 
+// `count` readings of a module tumbled all round: its field's direction on
+// a spiral from +Z to -Z, a turn every 20 readings, around (0.1, -0.05, 0.2)
+// with a field of 0.5, stretched along X by a tenth.
+void tumble(CalibrationView& view, int count) {
+    for (int i = 0; i < count; ++i) {
+        const double polar = std::numbers::pi * (i + 0.5) / count;
+        const double turn = i * 2 * std::numbers::pi / 20;
+        view.take(kStart + i * 12ms, 0.1 + 0.55 * std::sin(polar) * std::cos(turn),
+                  -0.05 + 0.5 * std::sin(polar) * std::sin(turn), 0.2 + 0.5 * std::cos(polar));
+    }
+}
+
+TEST(CalibrationView, SoftIronFitsTheSphereAndCountsItsRegions) {
+    CalibrationView view;
+    view.startCalibration(CalibrationShape::Sphere);
+    EXPECT_TRUE(view.allRound());
+    EXPECT_EQ(view.summary().texts.coverage, "球面覆盖: 0/100 区域");
+    EXPECT_EQ(view.summary().texts.centre, "中心: X -  Y -  Z -");
+    tumble(view, 2000);
+    const CalibrationSummary& s = view.summary();
+    EXPECT_TRUE(s.allRound);
+    EXPECT_FALSE(s.fit.has_value()) << "no circle all round";
+    ASSERT_TRUE(s.ellipsoid.has_value());
+    EXPECT_EQ(s.texts.centre, "中心: X 0.1000  Y -0.0500  Z 0.2000");
+    EXPECT_EQ(s.texts.fitError, "拟合误差: 0.0 %");
+    EXPECT_EQ(s.texts.coverage, "球面覆盖: 100/100 区域");
+    // The field after correction: the geometric mean of the semi-axes.
+    EXPECT_NEAR(s.ellipsoid->radius, std::cbrt(0.55 * 0.5 * 0.5), 1e-6);
+
+    // A hard-iron calibration next: the circle again.
+    view.startCalibration(CalibrationShape::Circle);
+    tumble(view, 400);
+    EXPECT_FALSE(view.summary().allRound);
+    EXPECT_FALSE(view.summary().ellipsoid.has_value());
+    EXPECT_EQ(view.summary().texts.coverage.rfind("覆盖: ", 0), 0u);
+}
+
+TEST(CalibrationView, ATurningCalibrationGoesAllRoundOnceThePointsLeaveThePlane) {
+    CalibrationView view;
+    view.startCalibration(CalibrationShape::CircleUntilTilted);
+    turn(view, 720); // flat
+    EXPECT_FALSE(view.allRound());
+    EXPECT_TRUE(view.summary().fit.has_value());
+    EXPECT_EQ(view.summary().texts.coverage, "覆盖: 36/36 扇区");
+    tumble(view, 1000);
+    EXPECT_TRUE(view.allRound());
+    EXPECT_TRUE(view.summary().ellipsoid.has_value());
+    // It stays so while the points are flat again, until the next start.
+    turn(view, 720);
+    EXPECT_TRUE(view.allRound());
+    view.startCalibration(CalibrationShape::CircleUntilTilted);
+    EXPECT_FALSE(view.allRound());
+}
+
+TEST(SphereTexts, AreWrittenExactlySo) {
+    EllipsoidFit fit;
+    fit.centre = {0.1, -0.05, 0.02};
+    fit.radius = 0.47;
+    fit.relativeError = 0.012;
+    SphereCoverage coverage;
+    for (int r = 0; r < 83; ++r) {
+        coverage.points[r] = 3;
+    }
+    const CalibrationTexts t = sphereTexts(1412, fit, coverage);
+    EXPECT_EQ(t.pointCount, "点数: 1412");
+    EXPECT_EQ(t.coverage, "球面覆盖: 83/100 区域");
+    EXPECT_EQ(t.centre, "中心: X 0.1000  Y -0.0500  Z 0.0200");
+    EXPECT_EQ(t.radius, "半径: 0.4700");
+    EXPECT_EQ(t.fitError, "拟合误差: 1.2 %");
+}
+
 } // namespace
 } // namespace compass

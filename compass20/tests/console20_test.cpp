@@ -1,6 +1,7 @@
 #include "compass20/console20.h"
 #include "drive_c_folder.h"
 #include "fake_link.h"
+#include "sim/module.h"
 #include "test_folder.h"
 
 #include <cstdint>
@@ -424,7 +425,13 @@ TEST_F(Console20Test, EveryButtonWritesItsOneByte) {
         } else {
             EXPECT_TRUE(link.written.empty());
         }
-        EXPECT_EQ(console.revision(), revision); // a button shows nothing
+        if (std::string_view(c.name) == "Command23") {
+            // "结束转动标定" ends a calibration: the strip says its report was written.
+            EXPECT_EQ(console.health().notice(), "已写入标定报告");
+            EXPECT_GT(console.revision(), revision);
+        } else {
+            EXPECT_EQ(console.revision(), revision); // a button shows nothing
+        }
     }
     EXPECT_EQ(recordLines().size(), 0u);
 }
@@ -481,6 +488,34 @@ TEST_F(Console20Test, UnplugClosesThePortAndSaysSo) {
     EXPECT_GT(console.revision(), revision);
 }
 
+// The lost port's name back on another device: the strip says so, the port
+// stays closed, and the looks go on until the device itself is back.
+TEST_F(Console20Test, AnotherDeviceUnderTheLostNameIsToldAndLeftAlone) {
+    using namespace std::chrono_literals;
+    LineClock::time_point now{};
+    console.setLineClock([&] { return now; });
+    startAndOpen();
+    link.unplug();
+    link.nextReopen = OpenResult{PortFailure::AnotherDevice, ""};
+    for (int look = 0; look < 4; ++look) {
+        now += 1100ms;
+        console.clockTick();
+    }
+    EXPECT_GE(link.reopens, 2);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(console.health().notice(), "另一个设备占用了串口名: 未打开");
+    EXPECT_EQ(console.health().noticeTone(), NoticeTone::Alert);
+    EXPECT_EQ(console.portCaption(), "打开串口");
+    EXPECT_EQ(console.portLine(), "串口不存在");
+
+    link.nextReopen = OpenResult{};
+    now += 1100ms;
+    console.clockTick();
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(console.health().notice(), "串口已重新连接");
+    EXPECT_EQ(console.portCaption(), "关闭串口");
+}
+
 TEST_F(Console20Test, ExitWithoutSaveDeletesTheRecordOnce) {
     startAndOpen();
     deliver(legacyFrame({0, 0, 0, 0, 0, 4530, 25}));
@@ -525,6 +560,33 @@ TEST_F(Console20Test, ARunWithoutFramesLeavesAnEmptyArchiveWhenKept) {
     const fs::path archive = root.path() / fs::u8path("罗盘数据记录 2009-5-12 14.05.txt");
     ASSERT_TRUE(fs::exists(archive));
     EXPECT_EQ(fs::file_size(archive), 0u);
+}
+
+// "开始转动标定" fits the circle while the module turns flat, and the sphere
+// once it is tilted over: the simulator's module turned, then tumbled.
+TEST_F(Console20Test, TheTurningCalibrationGoesAllRoundWhenThePointsLeaveThePlane) {
+    startAndOpen();
+    sim::Module20 flat(20, 27, 180);
+    flat.setIron({0.1, -0.05, 0.02}, sim::SoftIronMatrix{});
+    console.press(button("Command24")); // "开始转动标定"
+    const CalibrationView& view = console.calibrationView();
+    for (int i = 0; i < 200; ++i) {
+        deliver(flat.nextFrame());
+    }
+    ASSERT_EQ(view.size(), 200u);
+    EXPECT_FALSE(view.summary().allRound);
+    EXPECT_TRUE(view.summary().fit.has_value());
+
+    sim::Module20 tumbled(20, 27, 180);
+    tumbled.setIron({0.1, -0.05, 0.02}, sim::SoftIronMatrix{}, 40);
+    for (int i = 0; i < 800; ++i) {
+        deliver(tumbled.nextFrame());
+    }
+    const CalibrationSummary& s = view.summary();
+    EXPECT_TRUE(s.allRound);
+    ASSERT_TRUE(s.ellipsoid.has_value());
+    EXPECT_TRUE(s.texts.coverage.starts_with("球面覆盖: ")) << s.texts.coverage;
+    EXPECT_TRUE(s.texts.centre.ends_with("  Z 0.0200")) << s.texts.centre;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "calibration_view/calibration_view_texts.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/build_controls.h"
 #include "console_widgets/controls.h"
@@ -7,9 +8,12 @@
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
+#include "device_list/device_list_texts.h"
 #include "form1_bindings.h"
 #include "form1_layout.h"
 #include "link/line_settings.h"
+#include "traffic_view/traffic_texts.h"
+#include "trend_view/trend_texts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -34,7 +38,9 @@ Form1::Form1(Console20& console, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       console_(console), controls_(form1Bindings(), console),
-      repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
+      repaint_([this] { return console_.revision(); }, [this] { draw(); }),
+      // The tilts named as the window's captions name them.
+      trendView_(console.protocol(), "R 轴角度", "P 轴角度") {
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
@@ -45,6 +51,13 @@ Form1::Form1(Console20& console, QWidget* parent)
     setFont(designFont(kSongTi, 9));
     build();
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    console_.setReportPicture([this] { return calibrationWindow_->picture(); });
+    console_.addSink(trendView_);
+    const std::optional<std::filesystem::path> record = console_.dataRecordPath();
+    trendWindow_ = std::make_unique<TrendWindow>(
+        trendView_, *this, record ? std::optional(record->parent_path()) : std::nullopt);
+    lineViews_ =
+        std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
     // The health strip's clock and the watch for a lost port ride on the
     // banner's tick: a timer of their own would wake the program 4 more
@@ -55,6 +68,7 @@ Form1::Form1(Console20& console, QWidget* parent)
         banner_->apply(console_.banner());
         console_.clockTick();
         repaint_.drawNow();
+        lineViews_->follow();
     });
     // However the program is ended (a session that logs out included), the
     // exit runs once.
@@ -65,6 +79,7 @@ Form1::Form1(Console20& console, QWidget* parent)
 Form1::~Form1() {
     runExit();
     console_.setAfterRead(nullptr);
+    console_.removeSink(trendView_);
 }
 
 void Form1::build() {
@@ -83,10 +98,19 @@ void Form1::build() {
 
     // The health strip goes under everything designed; the window grows by it.
     strip_ = new HealthStripBar(this);
+    connect(strip_, &HealthStripBar::baudSearchClicked, this, [this] {
+        console_.detectBaud();
+        afterClick();
+    });
     const int stripHeight = HealthStripBar::heightFor(*this);
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
-    orderKeysByScreen(*this);
+    strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
+    strip_->addViewButton(trend_text::kTitle, [this] { trendWindow_->toggle(); });
+    strip_->addViewButton(traffic_text::kTitle, [this] { lineViews_->trafficWindow().toggle(); });
+    strip_->addViewButton(device_list_text::kTitle,
+                          [this] { lineViews_->deviceListWindow().toggle(); });
+    orderKeysByScreen(*this, strip_->viewButtons());
 }
 
 QWidget* Form1::makeControl(const FormControl& control) {
@@ -167,6 +191,7 @@ void Form1::afterClick() {
         return;
     }
     calibrationWindow_->follow();
+    trendWindow_->follow();
     repaint_.drawNow();
 }
 
@@ -188,6 +213,8 @@ void Form1::draw() {
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
+    trendWindow_->follow();
+    lineViews_->follow();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

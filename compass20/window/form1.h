@@ -9,6 +9,9 @@
 #include "console_widgets/health_strip_bar.h"
 #include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
+#include "traffic_widgets/line_views.h"
+#include "trend_view/trend_view.h"
+#include "trend_widgets/trend_window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +32,14 @@ public:
 
     // The start-up steps, before the window is first shown; then the banner's timer runs.
     void start();
+
+    // Where the views ask for the files they save.
+    void setFileDialogs(FileDialogs& dialogs) {
+        lineViews_->setFileDialogs(&dialogs);
+        trendWindow_->setFileDialogs(dialogs);
+    }
+    // The traffic view (F4) and the device list.
+    LineViews& lineViews() { return *lineViews_; }
 
     // A control that code outside the window reaches, by its handle.
     template <typename Widget = QWidget> Widget* control(Control handle) const {
@@ -60,6 +71,10 @@ private:
     RepaintThrottle repaint_;
     // F2 opens and closes it; a calibration start opens it.
     std::unique_ptr<CalibrationWindow> calibrationWindow_;
+    // "曲线视图": F3 and its strip button open and close it.
+    TrendView trendView_;
+    std::unique_ptr<TrendWindow> trendWindow_;
+    std::unique_ptr<LineViews> lineViews_;
     bool exitDone_ = false;
 
     DialWidget* dial_ = nullptr;

@@ -39,41 +39,9 @@ std::string nextCaptureCounter(std::string_view counter) {
     return fixedWidth6(formatPlain(static_cast<long long>(parseNumber(counter)) + 1));
 }
 
-std::string qtNameFilter(std::string_view filter) {
-    std::string result;
-    while (!filter.empty()) {
-        const std::size_t bar = filter.find('|');
-        const std::string_view description = filter.substr(0, bar);
-        std::string_view pattern;
-        if (bar == std::string_view::npos) {
-            filter = {};
-        } else {
-            filter.remove_prefix(bar + 1);
-            const std::size_t next = filter.find('|');
-            pattern = filter.substr(0, next);
-            filter.remove_prefix(next == std::string_view::npos ? filter.size() : next + 1);
-        }
-        if (!result.empty()) {
-            result += ";;";
-        }
-        // Qt takes the pattern from the parentheses that end a filter and
-        // shows the filter as it is written: a description that already ends
-        // with its pattern is handed on alone, not with it a second time.
-        std::string named(1, '(');
-        named += pattern;
-        named += ')';
-        result += description;
-        if (!description.ends_with(named)) {
-            result += ' ';
-            result += named;
-        }
-    }
-    return result;
-}
-
 CompensationUpload::CompensationUpload(PortWriter& port, FileDialogs& dialogs,
                                        CompensationSolverRegistry& solvers)
-    : port_(port), dialogs_(dialogs), solvers_(solvers) {}
+    : port_(&port), dialogs_(dialogs), solvers_(solvers) {}
 
 void CompensationUpload::chooseCaptureFile() {
     const auto chosen = dialogs_.chooseSaveFile(text::kSaveDialogTitle, text::kCaptureFileFilter);
@@ -139,7 +107,7 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
     // The coefficient frame goes to the same address as this command, whatever
     // frames arrive later.
     const std::uint8_t address = deviceAddress;
-    if (!SendCommand(port_, address, CommandCode::AngleCompStart)) {
+    if (!SendCommand(*port_, address, CommandCode::AngleCompStart)) {
         return failed(std::string(text::kUploadCommandNotSent));
     }
 
@@ -174,10 +142,11 @@ FactoryLabels CompensationUpload::uploadCompensation(std::uint8_t deviceAddress,
         }
         coefficients[static_cast<std::size_t>(i)] = *value;
     }
-    if (!port_.write(encodeCoefficientFrame(address, coefficients))) {
+    if (!port_->write(encodeCoefficientFrame(address, coefficients))) {
         return failed(std::string(text::kCoefficientFrameNotSent));
     }
     labels.solverVersion = std::string(text::kSolverVersion) + solverVersion;
+    labels.uploaded = coefficients;
     labels.solverNote = std::string();
     return labels;
 }

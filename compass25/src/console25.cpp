@@ -6,8 +6,11 @@
 #include "console_common/number_parse.h"
 #include "console_common/number_text.h"
 #include "console_common/text_file.h"
+#include "platform/utf8_path.h"
 #include "protocol25/command_frames.h"
 
+#include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace compass {
@@ -54,6 +57,9 @@ Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driv
     };
     addSink(readoutsSink_);
     addSink(frameRecordSink_);
+    if (factory_) {
+        factory_->usePort(commandPort());
+    }
     updateCaptureProgress();
 }
 
@@ -96,12 +102,14 @@ void Console25::takeReading(const DecodedFrame& decoded, std::span<const std::ui
     // The readouts, the frame record and every other sink.
     readings().accepted(AcceptedReading(arrival, decoded.common, r, frame));
 
-    if (factory_ && factory_->captureRequested()) {
+    // A capture waits for a reading a module can send.
+    if (factory_ && factory_->captureRequested() && isPlausible(decoded.common)) {
         applyFactoryLabels(factory_->captureSample(r));
         updateCaptureProgress();
     }
 
     if (softIronWatch_) {
+        bool result = true;
         switch (r.status) {
         case static_cast<std::uint8_t>(CalibrationStatus::SoftIronFailed):
             showCalibration(text::kSoftIronFailed);
@@ -117,11 +125,25 @@ void Console25::takeReading(const DecodedFrame& decoded, std::span<const std::ui
                                     formatPlain(r.calScore);
             break;
         default:
+            result = false;
             break;
+        }
+        // Every frame repeats the result; the report takes it once.
+        if (result && !resultReported_) {
+            resultReported_ = true;
+            writeCalibrationReport(
+                kReportSoftIron, r.status,
+                r.status == static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone)
+                    ? softIronFigures_.text
+                    : std::string());
         }
     }
     if (hardIronWatch_ && r.status == static_cast<std::uint8_t>(CalibrationStatus::HardIronDone)) {
         showCalibration(text::kHardIronDone);
+        if (!resultReported_) {
+            resultReported_ = true;
+            writeCalibrationReport(kReportHardIron, r.status, {});
+        }
     }
 }
 
@@ -149,7 +171,7 @@ IoStatus Console25::appendToDriveC(std::string_view fileName, std::string_view l
     if (!driveC()) {
         return IoStatus::failure("no folder for the record files");
     }
-    return appendLine(*driveC() / std::string(fileName), line);
+    return appendLine(*driveC() / platform::pathFromUtf8(fileName), line);
 }
 
 void Console25::showCalibration(std::string_view text) {
@@ -161,7 +183,7 @@ void Console25::press(const CommandButton& button) {
         return;
     }
     // The failure catch: a command that did not go out changes nothing.
-    if (!SendCommand(link(), deviceAddress_, button.code)) {
+    if (!SendCommand(commandPort(), deviceAddress_, button.code)) {
         return;
     }
     applyAfterSend(button.after);
@@ -196,6 +218,7 @@ void Console25::applyAfterSend(AfterSend after) {
         readings().calibrationStarted(CalibrationKind::HardIron);
         break;
     case AfterSend::HardIronEnd:
+        resultReported_ = false;
         readings().calibrationEnded(CalibrationKind::HardIron);
         resetB();
         showCalibration(text::kComputing);
@@ -209,6 +232,7 @@ void Console25::applyAfterSend(AfterSend after) {
         readings().calibrationStarted(CalibrationKind::SoftIron);
         break;
     case AfterSend::SoftIronEnd:
+        resultReported_ = false;
         readings().calibrationEnded(CalibrationKind::SoftIron);
         showCalibration(text::kComputing);
         softIronWatch_ = true;
@@ -226,7 +250,7 @@ void Console25::writeAddress() {
     if (!newAddress) {
         return;
     }
-    if (!link().write(encodeAddressWriteFrame(deviceAddress_, *newAddress))) {
+    if (!commandPort().write(encodeAddressWriteFrame(deviceAddress_, *newAddress))) {
         return;
     }
     deviceAddress_ = *newAddress;
@@ -239,7 +263,7 @@ void Console25::startRecording() {
     // that cannot be counted is written all the same, without the count.
     if (!frameRecordCounted_ && driveC()) {
         frameRecordCounted_ = true;
-        frameRecordLines_ = countLines(*driveC() / std::string(text::kFrameRecordFile));
+        frameRecordLines_ = countLines(*driveC() / platform::pathFromUtf8(text::kFrameRecordFile));
         if (frameRecordLines_) {
             noteRecordKept({std::string(text::kFrameRecordFile), *frameRecordLines_});
         }
@@ -262,6 +286,8 @@ void Console25::chooseCaptureFile() {
 void Console25::requestCapture() {
     if (factory_) {
         factory_->requestCapture();
+        // The upload's outcome was about the capture before this one.
+        endNotice(NoticeLife::FactoryStep);
     }
 }
 
@@ -284,7 +310,22 @@ void Console25::uploadCompensation() {
                                            std::string(text::kUploadedSuffix);
         uploadOutcome_.error = failed;
         ++uploadOutcome_.revision;
-        showNotice(uploadOutcome_.text, failed ? NoticeTone::Alert : NoticeTone::Normal);
+        showNotice(uploadOutcome_.text, failed ? NoticeTone::Alert : NoticeTone::Normal,
+                   NoticeLife::FactoryStep);
+    }
+    if (labels.uploaded) {
+        std::string figures;
+        for (const float c : *labels.uploaded) {
+            // The shortest text that reads back as the same single.
+            std::array<char, 32> text{};
+            const auto end = std::to_chars(text.data(), text.data() + text.size(), c).ptr;
+            if (!figures.empty()) {
+                figures += ' ';
+            }
+            figures.append(text.data(), end);
+        }
+        writeCalibrationReport(kReportCompensation, std::nullopt, std::move(figures), false,
+                               uploadOutcome_.text);
     }
     changed();
 }

@@ -10,6 +10,9 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace compass::testing {
 namespace {
@@ -72,6 +75,35 @@ TEST_F(FactoryConsoleTest, ABadChecksumFrameDoesNotTakeTheCapture) {
     feed(Frame().capture(300, 400).bytes());
     EXPECT_EQ(readBytes(*dialogs.file), "1     X 300 Y 400 \r\n");
     EXPECT_FALSE(upload.captureRequested());
+}
+
+TEST_F(FactoryConsoleTest, AnImplausibleFrameDoesNotTakeTheCapture) {
+    console->chooseCaptureFile();
+    console->requestCapture();
+    feed(Frame().capture(111, 222).heading(40000).bytes());
+    feed(Frame().capture(111, 222).tilts(-20000, 0).bytes());
+    EXPECT_FALSE(std::filesystem::exists(*dialogs.file));
+    EXPECT_TRUE(upload.captureRequested());
+
+    feed(Frame().capture(300, 400).bytes());
+    EXPECT_EQ(readBytes(*dialogs.file), "1     X 300 Y 400 \r\n");
+}
+
+// The upload's notice stays through the port's closing and opening, and goes
+// with the next capture.
+TEST_F(FactoryConsoleTest, TheUploadsNoticeEndsAtTheNextCapture) {
+    console->chooseCaptureFile();
+    console->uploadCompensation(); // the file is not there yet
+    const std::string failed = console->health().notice();
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(console->health().noticeTone(), NoticeTone::Alert);
+    console->portButton();
+    console->portButton();
+    console->clockTick();
+    EXPECT_EQ(console->health().notice(), failed);
+
+    console->requestCapture();
+    EXPECT_EQ(console->health().notice(), "");
 }
 
 TEST_F(FactoryConsoleTest, CaptureProblemsShowOnLabel21) {
@@ -150,6 +182,33 @@ TEST_F(FactoryConsoleTest, CapturesThenUploadSendTheSolversCoefficients) {
             << "coefficient " << i;
     }
     EXPECT_EQ(console->portLine(), "精度控件版本号:" + std::string(ChebyshevSolver::kVersion));
+
+    // The report has the upload's line: its kind, the module's address and
+    // the 26 coefficients as they went out, each read back to the same single.
+    const auto report = readBytes(root / "标定报告.csv");
+    const std::size_t lineStart = report.find("\r\n") + 2;
+    const std::string line = report.substr(lineStart, report.find("\r\n", lineStart) - lineStart);
+    std::vector<std::string> columns;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = line.find(',', from);
+        columns.push_back(line.substr(from, comma - from));
+        if (comma == std::string::npos) {
+            break;
+        }
+        from = comma + 1;
+    }
+    ASSERT_EQ(columns.size(), 17u) << line;
+    EXPECT_EQ(columns[4], "9");
+    EXPECT_EQ(columns[5], "角度补偿");
+    std::istringstream figures(columns[15]);
+    for (int i = 0; i < 26; ++i) {
+        float c = 0;
+        ASSERT_TRUE(figures >> c) << columns[15];
+        EXPECT_EQ(c, static_cast<float>(expected.at(1, i + 1).value())) << "coefficient " << i;
+    }
+    float more = 0;
+    EXPECT_FALSE(figures >> more);
+    EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
 }
 
 TEST_F(FactoryConsoleTest, AFailedUploadLeavesLabel23) {
@@ -258,7 +317,9 @@ TEST_F(FactoryConsoleTest, TheUploadsOutcome) {
         EXPECT_EQ(outcome.text, c.text) << c.what;
         EXPECT_EQ(outcome.error, c.error) << c.what;
         EXPECT_EQ(outcome.revision, before + 1) << c.what;
-        EXPECT_EQ(console->health().notice(), c.text) << c.what;
+        // An upload that went out is reported too.
+        EXPECT_EQ(console->health().notice(), c.error ? c.text : c.text + "  已写入标定报告")
+            << c.what;
         EXPECT_EQ(console->health().noticeTone(), c.error ? NoticeTone::Alert : NoticeTone::Normal)
             << c.what;
         const std::string reason =

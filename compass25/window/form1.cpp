@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "calibration_view/calibration_view_texts.h"
 #include "compass25/command_buttons.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
@@ -9,9 +10,12 @@
 #include "console_widgets/font_faces.h"
 #include "console_widgets/layout_units.h"
 #include "console_widgets/system_colours.h"
+#include "device_list/device_list_texts.h"
 #include "form1_bindings.h"
 #include "form1_layout.h"
 #include "link/line_settings.h"
+#include "traffic_view/traffic_texts.h"
+#include "trend_view/trend_texts.h"
 
 #include <QComboBox>
 #include <QIcon>
@@ -77,7 +81,9 @@ private:
 
 Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     : QWidget(parent), console_(console), controls_(form1Bindings(), console),
-      repaint_([this] { return console_.revision(); }, [this] { draw(); }) {
+      repaint_([this] { return console_.revision(); }, [this] { draw(); }),
+      // The tilts named as the window's captions name them.
+      trendView_(console.protocol(), "X 轴角度", "Y 轴角度") {
     // The frames come from the line as they are read; nothing polls for them.
     console_.setAfterRead([this] { repaint_.drawSoon(); });
     setObjectName("Form1");
@@ -89,6 +95,13 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     setBackground(*this, systemColour(SystemColour::ScrollBar));
     build(factoryControls);
     calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
+    console_.setReportPicture([this] { return calibrationWindow_->picture(); });
+    console_.addSink(trendView_);
+    const std::optional<std::filesystem::path> record = console_.dataRecordPath();
+    trendWindow_ = std::make_unique<TrendWindow>(
+        trendView_, *this, record ? std::optional(record->parent_path()) : std::nullopt);
+    lineViews_ =
+        std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
 
     // The health strip's clock and the watch for a lost port ride on the
     // banner's tick: a timer of their own would wake the program 4 more
@@ -99,11 +112,13 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
         banner_->apply(console_.banner());
         console_.clockTick();
         repaint_.drawNow();
+        lineViews_->follow();
     });
 }
 
 Form1::~Form1() {
     console_.setAfterRead(nullptr);
+    console_.removeSink(trendView_);
 }
 
 void Form1::build(bool factoryControls) {
@@ -118,8 +133,12 @@ void Form1::build(bool factoryControls) {
         const FormPlace& p = *layout.captureProgress;
         auto* progress = new QLabel(this);
         progress->setObjectName(toQString(kCaptureProgressName));
-        progress->setAccessibleName(toQString(kCaptureProgressName));
+        progress->setAccessibleName(toQString(kCaptureProgressSpoken));
         progress->setGeometry(layoutRect(p.left, p.top, p.width, p.height));
+        // A long reason wraps into the free row under it.
+        progress->setWordWrap(true);
+        captureProgress_ = progress;
+        captureProgressHeight_ = progress->height();
         controls_.add(kCaptureProgressName, progress);
     } else {
         controls_.leaveOut(kCaptureProgressName);
@@ -140,15 +159,24 @@ void Form1::build(bool factoryControls) {
 
     // The health strip goes under everything designed; the window grows by it.
     strip_ = new HealthStripBar(this);
+    connect(strip_, &HealthStripBar::baudSearchClicked, this, [this] {
+        console_.detectBaud();
+        afterClick();
+    });
     const int stripHeight = HealthStripBar::heightFor(*this);
     strip_->setGeometry(0, height(), width(), stripHeight);
     setFixedSize(width(), height() + stripHeight);
+    strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
+    strip_->addViewButton(trend_text::kTitle, [this] { trendWindow_->toggle(); });
+    strip_->addViewButton(traffic_text::kTitle, [this] { lineViews_->trafficWindow().toggle(); });
+    strip_->addViewButton(device_list_text::kTitle,
+                          [this] { lineViews_->deviceListWindow().toggle(); });
 
     // The banner creeps over everything along the top edge.
     banner_ = new BannerLabel(this);
     banner_->apply(console_.banner());
     banner_->raise();
-    orderKeysByScreen(*this);
+    orderKeysByScreen(*this, strip_->viewButtons());
 }
 
 QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& visible) {
@@ -239,6 +267,7 @@ void Form1::afterClick() {
         return;
     }
     calibrationWindow_->follow();
+    trendWindow_->follow();
     repaint_.drawNow();
 }
 
@@ -253,10 +282,15 @@ void Form1::draw() {
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     portLamp_->setLamp(console_.portLamp());
+    if (captureProgress_) {
+        keepWhole(*captureProgress_, captureProgressHeight_);
+    }
     strip_->apply(console_.health());
     const bool old = console_.health().readoutsStale();
     dial_->setEnabled(!old);
     calibrationWindow_->follow();
+    trendWindow_->follow();
+    lineViews_->follow();
 }
 
 } // namespace compass::compass25

@@ -9,6 +9,9 @@
 #include "console_widgets/health_strip_bar.h"
 #include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
+#include "traffic_widgets/line_views.h"
+#include "trend_view/trend_view.h"
+#include "trend_widgets/trend_window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +39,14 @@ public:
     // Runs the start-up steps and starts both timers.
     void start();
 
+    // Where the views ask for the files they save.
+    void setFileDialogs(FileDialogs& dialogs) {
+        lineViews_->setFileDialogs(&dialogs);
+        trendWindow_->setFileDialogs(dialogs);
+    }
+    // The traffic view (F4) and the device list.
+    LineViews& lineViews() { return *lineViews_; }
+
     // A control that code outside the window reaches, by its handle.
     template <typename Widget = QWidget> Widget* control(Control handle) const {
         return handles_.template get<Widget>(handle);
@@ -44,6 +55,10 @@ public:
     template <typename Widget = QWidget> Widget* control(const FormControl& row) const {
         return qobject_cast<Widget*>(handles_.row(form1Controls(), row));
     }
+
+    // "曲线视图"'s state and window.
+    const TrendView& trendView() const { return trendView_; }
+    TrendWindow& trendWindow() { return *trendWindow_; }
 
 signals:
     // After the exit sequence of "结  束": the program is to end now.
@@ -67,9 +82,15 @@ private:
     RepaintThrottle repaint_;
     // F2 opens and closes it; a calibration start opens it.
     std::unique_ptr<CalibrationWindow> calibrationWindow_;
+    // "曲线视图": F3 and its strip button open and close it.
+    TrendView trendView_;
+    std::unique_ptr<TrendWindow> trendWindow_;
+    std::unique_ptr<LineViews> lineViews_;
 
     DialWidget* dial_ = nullptr;
     HealthStripBar* strip_ = nullptr;
+    QLabel* captureProgress_ = nullptr; // factory mode only
+    int captureProgressHeight_ = 0;
     BannerLabel* banner_ = nullptr;
     PortLampWidget* portLamp_ = nullptr;
     QLabel* activityLamp_ = nullptr;

@@ -105,6 +105,8 @@ struct Form1Layout {
 
 // The name of the capture progress line (factory mode only).
 inline constexpr std::string_view kCaptureProgressName = "CaptureProgress";
+// What a screen reader calls it; it reads the progress itself beside.
+inline constexpr std::string_view kCaptureProgressSpoken = "记录进度";
 
 // The plain window is the design. Factory mode shows the hidden controls as
 // well, which the design never meant to be seen together: every designed

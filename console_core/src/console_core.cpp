@@ -14,6 +14,15 @@ ConsoleCore::ConsoleCore(SerialLink& link, const ProtocolDescription& protocol,
     stream_.add(tally_);
     stream_.add(health_);
     stream_.add(calibrationFeed_);
+    stream_.add(reportFeed_);
+    searchFeed_.onAccepted = [this](const AcceptedReading& r) {
+        heardForSearch(isPlausible(r.reading) ? ReadVerdict::PlausibleFrame : ReadVerdict::Other,
+                       r.arrival);
+    };
+    searchFeed_.onRejected = [this](const RejectedRead& r) {
+        heardForSearch(ReadVerdict::Other, r.arrival);
+    };
+    stream_.add(searchFeed_);
     link_.setReadHandler([this](LineRead read) {
         takeRead(std::move(read));
         if (afterRead_) {
@@ -35,6 +44,11 @@ void ConsoleCore::takeRead(LineRead read) {
     const LineClock::time_point arrival =
         read.lastArrival == LineClock::time_point{} ? lineNow() : read.lastArrival;
     const std::size_t length = read.bytes.size();
+    // The intake drops a read of the wrong length; the sinks see its bytes.
+    ByteBuffer wrong;
+    if (length != static_cast<std::size_t>(protocol_.intake.frameLength)) {
+        wrong = read.bytes;
+    }
     IntakeResult result = intake_.take(std::move(read.bytes));
     switch (result.lamp) {
     case LampAction::Toggle:
@@ -54,7 +68,8 @@ void ConsoleCore::takeRead(LineRead read) {
     }
     ++counts_.reads;
     if (!result.frame) {
-        stream_.rejected(RejectedRead{RejectKind::WrongLength, length, arrival, result.errorText});
+        stream_.rejected(
+            RejectedRead{RejectKind::WrongLength, length, arrival, result.errorText, wrong});
         return;
     }
     const Frame& frame = *result.frame;
@@ -69,8 +84,8 @@ void ConsoleCore::takeDecoded(const std::optional<DecodedFrame>& decoded,
     changed();
     if (!decoded) {
         // A frame with a bad checksum changes nothing else.
-        stream_.rejected(
-            RejectedRead{RejectKind::BadChecksum, frame.size(), arrival, checksumErrorText()});
+        stream_.rejected(RejectedRead{RejectKind::BadChecksum, frame.size(), arrival,
+                                      checksumErrorText(), frame});
         return;
     }
     if (!protocol_.intake.echoInIntake) {
@@ -101,8 +116,15 @@ void ConsoleCore::clockTick() {
     if (const std::optional<FailureLabelUpdate> reopened = panel_.watchLostDevice(now)) {
         applyPortUpdate(*reopened);
         tellPort(PortEvent::Reopened);
-        health_.showNotice(std::string(health_text::kReconnected));
+        health_.showPortNotice(std::string(health_text::kReconnected), NoticeTone::Normal, now);
         changed();
+    }
+    if (panel_.takeAnotherDeviceNews()) {
+        health_.showPortNotice(std::string(health_text::kAnotherDevice), NoticeTone::Alert, now);
+        changed();
+    }
+    if (const std::optional<BaudStep> step = search_.tick(now)) {
+        applyBaudStep(*step);
     }
     health_.tick(now);
 }
@@ -111,6 +133,7 @@ void ConsoleCore::portButton() {
     if (exited()) {
         return;
     }
+    stopBaudSearch();
     const bool wasOpen = link_.isOpen();
     applyPortUpdate(panel_.click(portNumberText_));
     if (link_.isOpen()) {
@@ -125,6 +148,7 @@ void ConsoleCore::portNumberChanged(std::string_view text) {
     if (exited()) {
         return;
     }
+    stopBaudSearch();
     portNumberText_ = text;
     panel_.portNumberChanged();
     changed();
@@ -134,6 +158,9 @@ void ConsoleCore::baudTextChanged(std::string_view text) {
     if (exited()) {
         return;
     }
+    // The list says a rate again, whoever set it: a chosen rate ends a search.
+    baudChoice_.reset();
+    stopBaudSearch();
     const int before = link_.settings().baud;
     panel_.baudTextChanged(text);
     if (link_.settings().baud != before) {
@@ -145,9 +172,90 @@ void ConsoleCore::portLost() {
     if (exited()) {
         return;
     }
+    stopBaudSearch();
     applyPortUpdate(panel_.deviceLost());
     tellPort(PortEvent::Lost);
     changed();
+}
+
+void ConsoleCore::detectBaud() {
+    if (exited()) {
+        return;
+    }
+    if (search_.running()) {
+        const int from = search_.stop();
+        reopenAt(from);
+        health_.setBaudSearchRunning(false);
+        changed();
+        return;
+    }
+    if (!link_.isOpen()) {
+        return;
+    }
+    baudChoice_.reset();
+    applyBaudStep(search_.start(link_.settings().baud, lineNow()));
+}
+
+void ConsoleCore::heardForSearch(ReadVerdict verdict, LineClock::time_point arrival) {
+    // Only a find comes of a read: the port is not opened again from within a read.
+    if (const std::optional<BaudStep> step = search_.heard(verdict, arrival)) {
+        applyBaudStep(*step);
+    }
+}
+
+void ConsoleCore::applyBaudStep(const BaudStep& step) {
+    const std::string rate = formatPlain(step.baud);
+    switch (step.kind) {
+    case BaudStep::Kind::Listen:
+        if (!reopenAt(step.baud)) {
+            // The port failed to open (its line says why): no search without it.
+            link_.setSettings(LineSettings{search_.stop(), 'N', 8, LineSettings::StopBits::One});
+            break;
+        }
+        health_.showPortNotice(std::string(health_text::kDetectingBefore) + rate +
+                                   std::string(health_text::kDetectingAfter),
+                               NoticeTone::Normal, lineNow());
+        break;
+    case BaudStep::Kind::Found:
+        baudChoice_ = step.baud;
+        health_.showPortNotice(
+            std::string(health_text::kFoundBefore) + rate + std::string(health_text::kFoundMiddle) +
+                formatPlain(search_.framesInARow()) + std::string(health_text::kFoundAfter),
+            NoticeTone::Normal, lineNow());
+        break;
+    case BaudStep::Kind::NotFound:
+        reopenAt(step.baud);
+        health_.showPortNotice(std::string(health_text::kBaudNotFound), NoticeTone::Alert,
+                               lineNow());
+        break;
+    }
+    health_.setBaudSearchRunning(search_.running());
+    changed();
+}
+
+void ConsoleCore::stopBaudSearch() {
+    if (!search_.running()) {
+        return;
+    }
+    // The line is left as the caller's action finds it, at the rate the search started from.
+    link_.setSettings(LineSettings{search_.stop(), 'N', 8, LineSettings::StopBits::One});
+    health_.setBaudSearchRunning(false);
+    health_.endNotice(NoticeLife::Port);
+    changed();
+}
+
+bool ConsoleCore::reopenAt(int baud) {
+    if (link_.isOpen()) {
+        applyPortUpdate(panel_.click(portNumberText_));
+        tellPort(PortEvent::Closed);
+    }
+    link_.setSettings(LineSettings{baud, 'N', 8, LineSettings::StopBits::One});
+    applyPortUpdate(panel_.click(portNumberText_));
+    if (!link_.isOpen()) {
+        return false;
+    }
+    tellPort(PortEvent::Opened);
+    return true;
 }
 
 void ConsoleCore::keepDataRecord() {
@@ -162,6 +270,14 @@ std::optional<std::filesystem::path> ConsoleCore::dataRecordPath() const {
         return std::nullopt;
     }
     return record_->path();
+}
+
+bool ConsoleCore::CommandPort::write(const ByteBuffer& bytes) {
+    if (!core_.link_.write(bytes)) {
+        return false;
+    }
+    core_.stream_.sent(SentCommand{bytes, core_.lineNow()});
+    return true;
 }
 
 void ConsoleCore::applyPortUpdate(const FailureLabelUpdate& update) {
@@ -217,6 +333,38 @@ void ConsoleCore::noteRecordLine(const IoStatus& written) {
 void ConsoleCore::finishExit(ExitReport report) {
     link_.setReadHandler(nullptr);
     exitReport_ = std::move(report);
+}
+
+void ConsoleCore::writeCalibrationReport(std::string_view kind, std::optional<int> status,
+                                         std::string figures, bool withView,
+                                         std::string_view notice) {
+    CalibrationReport report;
+    report.time = now();
+    report.program = "compass" + std::string(protocol_.name);
+    report.port = portNumberText_;
+    report.device = portNumberTooltip();
+    report.address = reportAddress();
+    report.kind = std::string(kind);
+    if (withView) {
+        takeViewSummary(report, calibrationView_);
+    }
+    report.status = status;
+    report.figures = std::move(figures);
+    if (!driveC_) {
+        showNotice("标定报告未写入：没有记录文件夹", NoticeTone::Alert);
+        return;
+    }
+    const std::optional<std::string> png =
+        reportPicture_ ? reportPicture_() : std::optional<std::string>{};
+    const ReportWritten written = writeReport(*driveC_, report, png);
+    if (!written.line) {
+        showNotice("标定报告未写入：" + written.line.error(), NoticeTone::Alert);
+    } else if (!written.picture) {
+        showNotice("已写入标定报告，图片未写入：" + written.picture.error(), NoticeTone::Alert);
+    } else {
+        showNotice(notice.empty() ? std::string(kReportWritten)
+                                  : std::string(notice) + "  " + std::string(kReportWritten));
+    }
 }
 
 } // namespace compass

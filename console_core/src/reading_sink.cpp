@@ -50,4 +50,10 @@ void ReadingStream::recordWritten(const RecordNews& news) const {
     }
 }
 
+void ReadingStream::sent(const SentCommand& command) const {
+    for (ReadingSink* sink : sinks_) {
+        sink->sent(command);
+    }
+}
+
 } // namespace compass

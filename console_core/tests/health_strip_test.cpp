@@ -18,7 +18,8 @@ using Ms = std::chrono::milliseconds;
 
 const LineClock::time_point t0 = LineClock::time_point{} + 1000s;
 
-enum class Ev { Open, Good, Bad, Tick, Lost, Close, Rate };
+// Good: a plausible frame; Odd: a frame whose reading no module sends.
+enum class Ev { Open, Good, Odd, Bad, Tick, Lost, Close, Rate };
 
 struct Step {
     Ev event;
@@ -55,6 +56,7 @@ std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
 }
 
 const std::string kSilent = "2 秒未收到数据: 请检查串口号、接线和模块电源";
+const std::string kWrongAt9600 = "收到数据但没有完整帧: 请检查波特率 (当前 9600) 和模块类型";
 
 const Case kCases[] = {
     {"FramesAtAGoodRate",
@@ -82,9 +84,40 @@ const Case kCases[] = {
            {{Ev::Rate, 2400, 19200}},
            {{Ev::Tick, 2500}}}),
      {"", "正确: 0  错误: 24", "收到数据但没有完整帧: 请检查波特率 (当前 19200) 和模块类型", true}},
-    {"TheNextGoodFrameClearsTheWarning",
+    // At a wrong rate a read now and then passes for a frame.
+    {"OneGoodFrameAmongTheRestKeepsTheWarning",
      join({{{Ev::Open, 0}}, frames(Ev::Bad, 100, 2500, 100), {{Ev::Tick, 2500}, {Ev::Good, 2600}}}),
-     {"帧率: 0.5 帧/秒", "正确: 1  错误: 24", "", false}},
+     {"", "正确: 1  错误: 24", kWrongAt9600, true}},
+    {"GoodFramesThatOutnumberTheRestClearTheWarning",
+     join({{{Ev::Open, 0}},
+           frames(Ev::Bad, 100, 2500, 100),
+           {{Ev::Tick, 2500}},
+           frames(Ev::Good, 2600, 4000, 50),
+           {{Ev::Tick, 4000}}}),
+     {"帧率: 14.0 帧/秒", "正确: 28  错误: 24", "", false}},
+    {"TheReadoutsAreLiveOnceTheWarningEnds",
+     join({{{Ev::Open, 0}},
+           frames(Ev::Bad, 100, 2500, 100),
+           {{Ev::Tick, 2500}},
+           frames(Ev::Good, 2600, 2800, 50),
+           {{Ev::Tick, 4450}}}),
+     {"帧率: 2.0 帧/秒", "正确: 4  错误: 24", "", false}},
+    {"TheNextGoodFrameClearsTheSilentWarning",
+     {{Ev::Open, 0}, {Ev::Tick, 2000}, {Ev::Good, 2100}},
+     {"帧率: 0.5 帧/秒", "正确: 1  错误: 0", "", false}},
+    {"AFirstReadCutShortRaisesNoWarning",
+     join({{{Ev::Open, 0}, {Ev::Bad, 5}}, frames(Ev::Good, 50, 500, 50), {{Ev::Tick, 500}}}),
+     {"帧率: 4.5 帧/秒", "正确: 9  错误: 1", "", false}},
+    {"ImplausibleFramesCountApart",
+     join({{{Ev::Open, 0, 38400}},
+           frames(Ev::Bad, 100, 2500, 100),
+           {{Ev::Odd, 150}, {Ev::Odd, 1150}, {Ev::Tick, 2500}}}),
+     {"", "正确: 0  错误: 24  可疑: 2",
+      "收到数据但没有完整帧: 请检查波特率 (当前 38400) 和模块类型", true}},
+    // The legacy protocol has no checksum: every read of the frame length passes.
+    {"ImplausibleFramesAreNoGoodFrames",
+     join({{{Ev::Open, 0}}, frames(Ev::Odd, 100, 2500, 100), {{Ev::Good, 2550}, {Ev::Tick, 2600}}}),
+     {"", "正确: 1  错误: 0  可疑: 24", kWrongAt9600, true}},
     {"ReopeningCountsAnew",
      join({{{Ev::Open, 0}},
            frames(Ev::Good, 0, 1000, 10),
@@ -115,6 +148,8 @@ TEST_P(HealthStripCase, Texts) {
     const Case& c = GetParam();
     HealthStrip strip;
     const CommonReading reading;
+    CommonReading odd;
+    odd.headingHundredths = 36000;
     const std::array<std::uint8_t, 1> bytes{};
     int baud = 9600;
     for (const Step& step : c.steps) {
@@ -126,6 +161,9 @@ TEST_P(HealthStripCase, Texts) {
             break;
         case Ev::Good:
             strip.accepted(AcceptedReading(at, reading, reading, bytes));
+            break;
+        case Ev::Odd:
+            strip.accepted(AcceptedReading(at, odd, odd, bytes));
             break;
         case Ev::Bad:
             strip.rejected({RejectKind::WrongLength, 24, at, {}});
@@ -180,6 +218,85 @@ TEST(HealthStrip, NoticeAndRecordStayUntilTheyChange) {
     EXPECT_GT(strip.revision(), revision);
     strip.clearNotice();
     EXPECT_EQ(strip.notice(), "");
+}
+
+// A port notice goes with the next close or open of the port, by hand or by
+// itself, and after ten seconds; a new rate keeps it.
+TEST(HealthStrip, APortNoticeEndsAtTheNextCloseOrOpenOrAfterTenSeconds) {
+    const struct {
+        PortEvent event;
+        bool ends;
+    } cases[] = {{PortEvent::Closed, true},
+                 {PortEvent::Opened, true},
+                 {PortEvent::Lost, true},
+                 {PortEvent::Reopened, true},
+                 {PortEvent::RateChanged, false}};
+    for (const auto& c : cases) {
+        HealthStrip strip;
+        strip.portChanged({PortEvent::Opened, 9600, t0});
+        strip.showPortNotice("串口已重新连接", NoticeTone::Normal, t0 + 1s);
+        strip.tick(t0 + 5s);
+        ASSERT_EQ(strip.notice(), "串口已重新连接");
+        strip.portChanged({c.event, 9600, t0 + 6s});
+        EXPECT_EQ(strip.notice().empty(), c.ends) << static_cast<int>(c.event);
+    }
+
+    HealthStrip strip;
+    strip.portChanged({PortEvent::Opened, 9600, t0});
+    strip.showPortNotice("未找到波特率: 各波特率都没有完整帧, 请检查模块类型和接线",
+                         NoticeTone::Alert, t0);
+    strip.tick(t0 + 9999ms);
+    EXPECT_EQ(strip.noticeTone(), NoticeTone::Alert);
+    EXPECT_FALSE(strip.notice().empty());
+    const std::uint64_t revision = strip.revision();
+    strip.tick(t0 + 10s);
+    EXPECT_EQ(strip.notice(), "");
+    EXPECT_EQ(strip.noticeTone(), NoticeTone::Normal);
+    EXPECT_GT(strip.revision(), revision);
+
+    // Another kind of notice in its place lives by its own rule.
+    strip.showPortNotice("串口已重新连接", NoticeTone::Normal, t0 + 11s);
+    strip.showNotice("角度补偿未完成: 数据行数 12 少于系数个数 13", NoticeTone::Alert,
+                     NoticeLife::FactoryStep);
+    strip.portChanged({PortEvent::Closed, 9600, t0 + 12s});
+    strip.tick(t0 + 30s);
+    EXPECT_EQ(strip.notice(), "角度补偿未完成: 数据行数 12 少于系数个数 13");
+}
+
+TEST(HealthStrip, AFactoryNoticeEndsAtTheNextCaptureOrUpload) {
+    HealthStrip strip;
+    strip.showNotice("角度补偿未完成: 数据行数 12 少于系数个数 13", NoticeTone::Alert,
+                     NoticeLife::FactoryStep);
+    strip.endNotice(NoticeLife::Port);
+    strip.endNotice(NoticeLife::UntilNext);
+    EXPECT_EQ(strip.notice(), "角度补偿未完成: 数据行数 12 少于系数个数 13");
+    strip.endNotice(NoticeLife::FactoryStep);
+    EXPECT_EQ(strip.notice(), "");
+}
+
+// "检测波特率" while bytes come without good frames, and while the search runs.
+TEST(HealthStrip, OffersTheBaudSearchWhileTheRateSeemsWrong) {
+    HealthStrip strip;
+    EXPECT_FALSE(strip.offersBaudSearch());
+    strip.portChanged({PortEvent::Opened, 9600, t0});
+    strip.tick(t0 + 2s);
+    EXPECT_EQ(strip.warning(), kSilent);
+    EXPECT_FALSE(strip.offersBaudSearch()) << "a module that sends nothing has no rate to find";
+
+    strip.rejected({RejectKind::WrongLength, 7, t0 + 2100ms, {}});
+    strip.tick(t0 + 2200ms);
+    EXPECT_TRUE(strip.wrongRate());
+    EXPECT_TRUE(strip.offersBaudSearch());
+
+    // The search reopens the port: its warning is gone, its button stays.
+    strip.setBaudSearchRunning(true);
+    strip.portChanged({PortEvent::Closed, 38400, t0 + 2300ms});
+    EXPECT_FALSE(strip.offersBaudSearch()) << "closed";
+    strip.portChanged({PortEvent::Opened, 38400, t0 + 2300ms});
+    EXPECT_EQ(strip.warning(), "");
+    EXPECT_TRUE(strip.offersBaudSearch());
+    strip.setBaudSearchRunning(false);
+    EXPECT_FALSE(strip.offersBaudSearch());
 }
 
 } // namespace

@@ -21,8 +21,10 @@ TEST(RunScript, OptionsCombineInAnyOrder) {
         std::string out; // the whole standard output
         std::string err; // a text the error output holds; empty: none at all
     };
-    const std::string sim25 = "run: would start compass-sim --protocol 25 --port 1";
-    const std::string sim20 = "run: would start compass-sim --protocol 20 --port 1";
+    // Whole frames unless the user's own --pace, which comes later, says otherwise.
+    const std::string sim25 = "run: would start compass-sim --protocol 25 --port 1 --pace frame";
+    const std::string sim20 = "run: would start compass-sim --protocol 20 --port 1 --pace frame";
+    const std::string factory25 = "run: would start compass25 with COMPASS_FACTORY=1\n";
     const std::vector<Case> cases = {
         {{}, 0, "run: would start compass25\n" + sim25 + "\n", ""},
         {{"--alone"}, 0, "run: would start compass25\n", ""},
@@ -33,6 +35,10 @@ TEST(RunScript, OptionsCombineInAnyOrder) {
          0,
          "run: would start compass20\n" + sim20 + " --baud 38400 --alone\n",
          ""},
+        {{"--", "--pace", "byte"}, 0, "run: would start compass25\n" + sim25 + " --pace byte\n", ""},
+        {{"--factory"}, 0, factory25 + sim25 + "\n", ""},
+        {{"--alone", "--factory"}, 0, factory25, ""},
+        {{"--factory", "--compass20"}, 2, "", "--factory is compass25's factory mode"},
         {{"--frobnicate"}, 2, "", "run: unknown option '--frobnicate'"},
         {{"--compass20", "--baud", "38400"},
          2,
@@ -79,7 +85,7 @@ TEST(RunScript, HelpNamesTheOptions) {
     const auto status = run.waitExit(30s);
     ASSERT_TRUE(status && WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    for (const char* option : {"--alone", "--compass20", "--dry-run", "any order"}) {
+    for (const char* option : {"--alone", "--compass20", "--factory", "--dry-run", "any order"}) {
         EXPECT_NE(out.find(option), std::string::npos) << option << "\n" << out;
     }
 }

@@ -1,6 +1,7 @@
 // The module unplugged while the port is open, and plugged back: the port
 // closes with "串口不存在", the console stays idle, and one click opens it again.
 #include "fault_fixture.h"
+#include "private_terminals.h"
 
 namespace compass::faults {
 namespace {
@@ -17,6 +18,10 @@ void PrintTo(const Unplug& unplug, std::ostream* out) {
 class UnplugTest : public ::testing::TestWithParam<std::tuple<Program, Unplug>> {};
 
 TEST_P(UnplugTest, PortClosesAndOpensAgainWhenTheDeviceIsBack) {
+    // The killed simulator's terminal must be free for the next one alone.
+    if (!testing::inPrivateTerminals()) {
+        return;
+    }
     const auto [program, unplug] = GetParam();
     // A port number whose fallback devices (/dev/ttyS199 and the like) no
     // machine has, so that without the link it names nothing.

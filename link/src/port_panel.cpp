@@ -3,6 +3,7 @@
 #include "console_common/number_parse.h"
 
 #include <string>
+#include <utility>
 
 namespace compass {
 
@@ -31,6 +32,7 @@ FailureLabelUpdate failureUpdate(const OpenResult& result) {
     case PortFailure::AccessDenied:
         return {std::string(port_texts::kAccessDenied), accessDeniedTooltip(result.deviceGroup)};
     case PortFailure::None:
+    case PortFailure::AnotherDevice:
     case PortFailure::Other:
         break;
     }
@@ -80,7 +82,7 @@ FailureLabelUpdate PortPanel::openOn(std::string_view portNumber) {
 
 FailureLabelUpdate PortPanel::opened(std::int16_t number) {
     // Taken now: once the device is gone, so is what tells it apart.
-    open_ = OpenDevice{number, link_.presence(number)};
+    open_ = OpenDevice{number, link_.openedDevice().value_or(KeptDevice{})};
     caption_ = port_texts::kClose;
     lamp_ = PortLamp::Red;
     if (style_.clickClearsFailure) {
@@ -112,6 +114,8 @@ FailureLabelUpdate PortPanel::deviceLost() {
     waitingFor_ = std::move(open_);
     open_.reset();
     lastLook_.reset();
+    anotherDeviceTold_ = false;
+    anotherDeviceNews_ = false;
     caption_ = port_texts::kOpen;
     lamp_ = PortLamp::Off;
     return {std::string(port_texts::kNotFound), std::string()};
@@ -131,21 +135,24 @@ std::optional<FailureLabelUpdate> PortPanel::watchLostDevice(LineClock::time_poi
         return std::nullopt;
     }
     lastLook_ = now;
-    const DevicePresence found = link_.presence(waitingFor_->number);
-    const DevicePresence& lost = waitingFor_->device;
-    // Only the same entry: a number whose link is gone must not reach the
-    // next device of the rule (a built-in port). And another adapter that
-    // took the name is not the module's.
-    if (!found.present || found.path != lost.path ||
-        (!lost.identity.empty() && found.identity != lost.identity)) {
+    if (link_.isOpen()) {
         return std::nullopt;
     }
-    if (link_.isOpen() || !link_.open(waitingFor_->number).ok()) {
-        return std::nullopt; // not ready yet: the label keeps its text, the next look tries again
+    const OpenResult result = link_.reopen(waitingFor_->number, waitingFor_->device);
+    if (result.failure == PortFailure::AnotherDevice && !anotherDeviceTold_) {
+        anotherDeviceTold_ = true;
+        anotherDeviceNews_ = true;
+    }
+    if (!result.ok()) {
+        return std::nullopt; // away, another's, or not ready yet: the next look tries again
     }
     const std::int16_t number = waitingFor_->number;
     waitingFor_.reset();
     return opened(number);
+}
+
+bool PortPanel::takeAnotherDeviceNews() {
+    return std::exchange(anotherDeviceNews_, false);
 }
 
 std::string PortPanel::portNumberTooltip(std::string_view portNumber) const {

@@ -269,29 +269,46 @@ TEST(LineReader, HeldBackReadsAreToldAtTheQueueLimitAndWithAFailure) {
     ASSERT_TRUE(consumer.waitForNote());
     EXPECT_EQ(reader.take().size(), 1u);
 
-    // Frames with pauses well past the quiet interval: three reads fill the queue.
-    const pid_t sender = sendAtLineSpeed(line.master(), numberedFrames(kLimit, 5), 38400, 30ms);
-    ASSERT_TRUE(consumer.waitForNote(10s)) << "a full queue is told at once";
-    int status = 0;
-    ::waitpid(sender, &status, 0);
-    std::size_t bytes = 0;
-    for (const LineRead& read : reader.take()) {
-        bytes += read.bytes.size();
+    // Whole frames, each in one write, with pauses well past the quiet
+    // interval, until the reader tells of its full queue: however a loaded
+    // machine joins or cuts them into reads, a queue at the limit is told
+    // at once, and without that note no frame count ends the loop.
+    ByteBuffer sent;
+    bool toldAtLimit = false;
+    const std::vector<ByteBuffer> frames = numberedFrames(60, 5);
+    for (const ByteBuffer& frame : frames) {
+        line.send(frame);
+        sent.insert(sent.end(), frame.begin(), frame.end());
+        if (consumer.waitForNote(30ms)) {
+            toldAtLimit = true;
+            break;
+        }
     }
+    ASSERT_TRUE(toldAtLimit) << "a full queue is told at once";
+    ByteBuffer taken;
+    const auto takeAll = [&](std::vector<ByteBuffer>* reads) {
+        for (LineRead& read : reader.take()) {
+            taken.insert(taken.end(), read.bytes.begin(), read.bytes.end());
+            if (reads != nullptr) {
+                reads->push_back(std::move(read.bytes));
+            }
+        }
+    };
+    takeAll(nullptr);
 
     line.send({7, 8});
+    sent.insert(sent.end(), {7, 8});
     EXPECT_FALSE(consumer.waitForNote(200ms)) << "a read is held for its interval";
     line.hangUp();
     ASSERT_TRUE(consumer.waitForNote()) << "a failure is told at once";
     EXPECT_EQ(reader.failure(), LineFailure::HungUp);
     std::vector<ByteBuffer> rest;
-    for (LineRead& read : reader.take()) {
-        bytes += read.bytes.size();
-        rest.push_back(std::move(read.bytes));
-    }
-    ASSERT_FALSE(rest.empty());
-    EXPECT_EQ(rest.back(), (ByteBuffer{7, 8}));
-    EXPECT_EQ(bytes, kLimit * 5 + 2) << "every byte came out once";
+    takeAll(&rest);
+    ASSERT_FALSE(rest.empty()) << "the held reads come with the failure";
+    const ByteBuffer& last = rest.back();
+    ASSERT_GE(last.size(), 2u);
+    EXPECT_EQ(ByteBuffer(last.end() - 2, last.end()), (ByteBuffer{7, 8}));
+    EXPECT_EQ(taken, sent) << "every byte came out once, in order";
     reader.stop();
     ::close(fd);
 }

@@ -21,6 +21,8 @@ const char* failureName(compass::PortFailure failure) {
         return "InUse";
     case compass::PortFailure::AccessDenied:
         return "AccessDenied";
+    case compass::PortFailure::AnotherDevice:
+        return "AnotherDevice";
     case compass::PortFailure::Other:
         break;
     }

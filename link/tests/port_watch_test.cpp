@@ -15,37 +15,68 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A link whose devices come and go as the test says.
+// A device as a port entry leads to it: the entry's name, what the system
+// would say of the node, and who else uses it.
+struct FakeDevice {
+    std::string entry;
+    DeviceFacts facts;
+    TerminalUse use;
+};
+
+FakeDevice pty(std::uint32_t minor, TerminalUse use = {}) {
+    return {"ports/com1", DeviceFacts{true, {136, minor}, {}, {}}, use};
+}
+
+FakeDevice adapter(std::string serial, std::vector<std::string> byId = {},
+                   std::string entry = "ports/com1") {
+    return {std::move(entry), DeviceFacts{true, {188, 0}, std::move(byId), std::move(serial)}, {}};
+}
+
+FakeDevice node(std::uint32_t major, std::uint32_t minor, std::string entry = "ports/com1") {
+    return {std::move(entry), DeviceFacts{true, {major, minor}, {}, {}}, {}};
+}
+
+// A link whose devices come and go as the test says; it keeps and judges
+// them by the same rule as the real port.
 class ComingAndGoingLink : public SerialLink {
 public:
-    std::map<std::int16_t, DevicePresence> devices;
+    std::map<std::int16_t, FakeDevice> devices;
     bool busy = false; // the device is there but will not open yet
     std::vector<std::int16_t> opens;
-    mutable int looks = 0;
+    int looks = 0;
 
     OpenResult open(std::int16_t portNumber) override {
         opens.push_back(portNumber);
         const auto device = devices.find(portNumber);
-        if (device == devices.end() || !device->second.present) {
+        if (device == devices.end()) {
             return {PortFailure::NotFound, {}};
         }
-        if (busy) {
-            return {PortFailure::InUse, {}};
-        }
-        open_ = true;
-        return {};
+        return openOn(device->second);
     }
+    OpenResult reopen(std::int16_t portNumber, const KeptDevice& kept) override {
+        ++looks;
+        const auto device = devices.find(portNumber);
+        if (device == devices.end()) {
+            return {PortFailure::NotFound, {}};
+        }
+        const FakeDevice& d = device->second;
+        switch (judgeReturn(kept, d.entry, d.facts, d.use)) {
+        case Return::Same:
+            return openOn(d);
+        case Return::Another:
+            return {PortFailure::AnotherDevice, {}};
+        case Return::Away:
+            break;
+        }
+        return {PortFailure::NotFound, {}};
+    }
+    std::optional<KeptDevice> openedDevice() const override { return kept_; }
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
     void setSettings(const LineSettings&) override {}
     LineSettings settings() const override { return {}; }
     void setReadHandler(std::function<void(LineRead)>) override {}
     void setLostHandler(std::function<void()>) override {}
-    DevicePresence presence(std::int16_t portNumber) const override {
-        ++looks;
-        const auto device = devices.find(portNumber);
-        return device == devices.end() ? DevicePresence{} : device->second;
-    }
     bool write(const ByteBuffer&) override { return open_; }
 
     void unplug() {
@@ -54,35 +85,65 @@ public:
     }
 
 private:
+    OpenResult openOn(const FakeDevice& device) {
+        if (busy) {
+            return {PortFailure::InUse, {}};
+        }
+        open_ = true;
+        kept_ = keepDevice(device.entry, device.facts);
+        return {};
+    }
+
     bool open_ = false;
+    std::optional<KeptDevice> kept_;
 };
 
 // What happens between the loss and the looks, as a test scripts it.
 enum class While { Nothing, Click, NumberChanged, Busy };
 
-struct Case {
-    const char* name;
-    std::string identityAtOpen;
-    std::optional<DevicePresence> cameBack; // what port 1 names after the loss
-    While meanwhile;
-    bool reopens;
+enum class Outcome {
+    Reopens,
+    StaysAway,  // nothing said: the name is not back
+    AnotherOne, // the name is back on another device: said once, not opened
 };
 
+struct Case {
+    const char* name;
+    FakeDevice atOpen;
+    std::optional<FakeDevice> cameBack; // what port 1 names after the loss
+    While meanwhile;
+    Outcome outcome;
+};
+
+const std::string kByIdA = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+
 const Case kCases[] = {
-    {"SameLinkBack", "", DevicePresence{true, "", "ports/com1"}, While::Nothing, true},
-    {"SameAdapterBack", "usb:0403:6001:A50285BI",
-     DevicePresence{true, "usb:0403:6001:A50285BI", "ports/com1"}, While::Nothing, true},
-    {"AnotherAdapterTakesTheName", "usb:0403:6001:A50285BI",
-     DevicePresence{true, "usb:0403:6001:FT99ZZ", "ports/com1"}, While::Nothing, false},
-    {"AdapterWithoutAnIdentityForOneThatHadOne", "by-id:usb-FTDI_A50285BI-if00-port0",
-     DevicePresence{true, "", "ports/com1"}, While::Nothing, false},
-    {"TheLinkGoneTheNumberNamesABuiltInPort", "", DevicePresence{true, "", "/dev/ttyS0"},
-     While::Nothing, false},
-    {"NothingComesBack", "", std::nullopt, While::Nothing, false},
-    {"AClickStopsTheWait", "", DevicePresence{true, "", "ports/com1"}, While::Click, false},
-    {"ANewNumberStopsTheWait", "", DevicePresence{true, "", "ports/com1"}, While::NumberChanged,
-     false},
-    {"ThereButNotReadyYet", "", DevicePresence{true, "", "ports/com1"}, While::Busy, true},
+    {"SameLinkBack", pty(3), pty(3), While::Nothing, Outcome::Reopens},
+    {"SameAdapterBack", adapter("A50285BI", {kByIdA}), adapter("A50285BI", {kByIdA}),
+     While::Nothing, Outcome::Reopens},
+    {"AnotherAdapterTakesTheName", adapter("A50285BI", {kByIdA}), adapter("FT99ZZ"), While::Nothing,
+     Outcome::AnotherOne},
+    {"AStaleByIdLinkLendsNoName", adapter("A50285BI", {kByIdA}), adapter("FT99ZZ", {kByIdA}),
+     While::Nothing, Outcome::AnotherOne},
+    {"AnAdapterWithoutSerialForOneThatHadOne", adapter("A50285BI", {kByIdA}), adapter(""),
+     While::Nothing, Outcome::AnotherOne},
+    {"TheLinkGoneTheNumberNamesABuiltInPort", pty(3), node(4, 64, "/dev/ttyS0"), While::Nothing,
+     Outcome::StaysAway},
+    {"TheLinkGoneTheNumberNamesAnAdapter", adapter("A50285BI", {kByIdA}),
+     adapter("A50285BI", {kByIdA}, "/dev/ttyUSB0"), While::Nothing, Outcome::StaysAway},
+    {"AnotherPseudoTerminalUnderTheLink", pty(3), pty(4), While::Nothing, Outcome::AnotherOne},
+    {"TheFreedTerminalIsAShells", pty(3), pty(3, {.controlsASession = true}), While::Nothing,
+     Outcome::AnotherOne},
+    {"TheFreedTerminalIsHeldByAnotherProgram", pty(3), pty(3, {.heldByOthers = true}),
+     While::Nothing, Outcome::AnotherOne},
+    {"TheLinkLeadsToPtmx", pty(3), node(5, 2), While::Nothing, Outcome::AnotherOne},
+    {"TheLinkLeadsToTheControllingTerminal", pty(3), node(5, 0), While::Nothing,
+     Outcome::AnotherOne},
+    {"TheLinkLeadsToAVirtualConsole", pty(3), node(4, 1), While::Nothing, Outcome::AnotherOne},
+    {"NothingComesBack", pty(3), std::nullopt, While::Nothing, Outcome::StaysAway},
+    {"AClickStopsTheWait", pty(3), pty(3), While::Click, Outcome::StaysAway},
+    {"ANewNumberStopsTheWait", pty(3), pty(3), While::NumberChanged, Outcome::StaysAway},
+    {"ThereButNotReadyYet", pty(3), pty(3), While::Busy, Outcome::Reopens},
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -94,7 +155,7 @@ class PortWatch : public ::testing::TestWithParam<Case> {};
 TEST_P(PortWatch, ReopensOnlyTheSameDeviceOnce) {
     const Case& c = GetParam();
     ComingAndGoingLink link;
-    link.devices[1] = DevicePresence{true, c.identityAtOpen, "ports/com1"};
+    link.devices[1] = c.atOpen;
     PortPanel panel(link, PortRowStyle{.clickClearsFailure = true});
     ASSERT_EQ(panel.click("1").text, std::string());
     const auto lost = panel.deviceLost();
@@ -137,17 +198,21 @@ TEST_P(PortWatch, ReopensOnlyTheSameDeviceOnce) {
     }
 
     int reopened = 0;
+    int told = 0;
     for (const auto at : {4300ms, 5400ms, 6500ms}) {
         if (const auto update = panel.watchLostDevice(t0 + at)) {
             ++reopened;
             EXPECT_EQ(update->text, std::string()) << "as a click clears the label";
         }
+        told += panel.takeAnotherDeviceNews() ? 1 : 0;
     }
-    EXPECT_EQ(reopened, c.reopens ? 1 : 0);
-    EXPECT_EQ(link.isOpen(), c.reopens);
-    EXPECT_EQ(panel.caption(), c.reopens ? "关闭串口" : "打开串口");
-    EXPECT_EQ(panel.lamp(), c.reopens ? PortLamp::Red : PortLamp::Off);
-    EXPECT_EQ(panel.waitingForDevice(), !c.reopens && c.meanwhile == While::Nothing);
+    const bool reopens = c.outcome == Outcome::Reopens;
+    EXPECT_EQ(reopened, reopens ? 1 : 0);
+    EXPECT_EQ(told, c.outcome == Outcome::AnotherOne ? 1 : 0) << "said once in a wait";
+    EXPECT_EQ(link.isOpen(), reopens);
+    EXPECT_EQ(panel.caption(), reopens ? "关闭串口" : "打开串口");
+    EXPECT_EQ(panel.lamp(), reopens ? PortLamp::Red : PortLamp::Off);
+    EXPECT_EQ(panel.waitingForDevice(), !reopens && c.meanwhile == While::Nothing);
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& param) {

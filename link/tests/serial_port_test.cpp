@@ -6,6 +6,8 @@
 #include "test_folder.h"
 
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -158,6 +161,100 @@ TEST_F(SerialPortTest, EntriesThatAreNoSerialDeviceAreNotFound) {
         EXPECT_EQ(panel.click(std::to_string(n)).text, "串口不存在") << n;
     }
     ::close(listener);
+}
+
+// The system's own terminals are no module's line, whatever an entry leads to:
+// not at a first open, and not when a lost port's link leads to one later.
+TEST_F(SerialPortTest, TheSystemsOwnTerminalsAreNeverOpened) {
+    PseudoTerminal line;
+    link(1, line.slave());
+    SerialPort port(resolver());
+    ASSERT_TRUE(port.open(1).ok());
+    const KeptDevice kept = *port.openedDevice();
+    port.close();
+    fs::remove(ports() / "com1");
+    int number = 2;
+    for (const char* own : {"/dev/tty", "/dev/ptmx", "/dev/console", "/dev/tty0", "/dev/tty1"}) {
+        if (!fs::exists(own)) {
+            continue;
+        }
+        link(number, own);
+        EXPECT_EQ(port.open(static_cast<std::int16_t>(number)).failure, PortFailure::NotFound)
+            << own;
+        EXPECT_FALSE(port.isOpen()) << own;
+        link(1, own);
+        EXPECT_EQ(port.reopen(1, kept).failure, PortFailure::AnotherDevice) << own;
+        EXPECT_FALSE(port.isOpen()) << own;
+        fs::remove(ports() / "com1");
+        ++number;
+    }
+}
+
+// A child that holds the line's slave open (and not its master), as its
+// controlling terminal when asked, until the test ends it; returns once it
+// holds it.
+pid_t holdTerminal(const PseudoTerminal& line, bool asControllingTerminal) {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(line.master());
+        if (asControllingTerminal) {
+            ::setsid();
+        }
+        const int fd =
+            ::open(line.slave().c_str(), O_RDWR | (asControllingTerminal ? 0 : O_NOCTTY));
+        [[maybe_unused]] const ssize_t told = ::write(ready[1], fd >= 0 ? "y" : "n", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    [[maybe_unused]] const ssize_t heard = ::read(ready[0], &answer, 1);
+    ::close(ready[0]);
+    return answer == 'y' ? child : -1;
+}
+
+// The port lost its device and waits for it: only the same device through
+// the same entry opens, never what the numbering rule names next, another
+// terminal under the link, or the same terminal once someone else holds it.
+TEST_F(SerialPortTest, OnlyTheSameDeviceThroughTheSameEntryOpensAgain) {
+    PseudoTerminal module;
+    PseudoTerminal decoy;
+    PseudoTerminal another;
+    link(1, module.slave());
+    // The numbering rule's device for port 1 once the link is gone.
+    fs::create_symlink(decoy.slave(), emptyDevices() / "ttyUSB0");
+    SerialPort port(resolver());
+    ASSERT_TRUE(port.open(1).ok());
+    const KeptDevice kept = *port.openedDevice();
+    EXPECT_EQ(kept.entry, (ports() / "com1").string());
+    EXPECT_EQ(kept.kind, DeviceKind::PseudoTerminal);
+    port.close();
+
+    fs::remove(ports() / "com1");
+    EXPECT_EQ(port.reopen(1, kept).failure, PortFailure::NotFound) << "the decoy is not it";
+    EXPECT_FALSE(port.isOpen());
+
+    link(1, another.slave());
+    EXPECT_EQ(port.reopen(1, kept).failure, PortFailure::AnotherDevice);
+    EXPECT_FALSE(port.isOpen());
+    fs::remove(ports() / "com1");
+
+    link(1, module.slave());
+    for (const bool shell : {false, true}) {
+        const pid_t holder = holdTerminal(module, shell);
+        ASSERT_GT(holder, 0);
+        EXPECT_EQ(port.reopen(1, kept).failure, PortFailure::AnotherDevice)
+            << (shell ? "a shell's terminal" : "held by another program");
+        EXPECT_FALSE(port.isOpen());
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    }
+    EXPECT_TRUE(port.reopen(1, kept).ok()) << "the same terminal, held by nobody else";
+    EXPECT_TRUE(port.isOpen());
 }
 
 TEST_F(SerialPortTest, NumbersThatNameNoDeviceAreNotFound) {

@@ -22,8 +22,14 @@ struct Declared {
     QCommandLineOption port{"port", "The port number, as the consoles count them (1).", "N"};
     QCommandLineOption device{"device", "The serial device, instead of a port number.", "PATH"};
     QCommandLineOption protocol{"protocol", "25 (addressed) or 20 (older modules) (25).", "25|20"};
-    QCommandLineOption baud{"baud", "1200, 2400, 4800, 9600, 19200 or 38400 (9600).", "B"};
-    QCommandLineOption address{"address", "Bus address for the commands, protocol 25 (1).", "A"};
+    QCommandLineOption baud{"baud",
+                            "1200, 2400, 4800, 9600, 19200 or 38400 (9600), or auto: find the "
+                            "module's rate before recording.",
+                            "B"};
+    QCommandLineOption address{"address",
+                               "Bus address for the commands, protocol 25 (1); given, rows only "
+                               "for frames of that address.",
+                               "A"};
     QCommandLineOption rate{"rate", "Send the rate command 1 to 5 at start.", "R"};
     QCommandLineOption single{"single", "Send single output at start."};
     QCommandLineOption continuous{"continuous", "Send continuous output at start."};
@@ -33,6 +39,9 @@ struct Declared {
     QCommandLineOption output{{"o", "output"}, "Write the rows to FILE (standard output).", "FILE"};
     QCommandLineOption format{"format", "csv or jsonl (csv).", "FORMAT"};
     QCommandLineOption errors{"errors", "Add a row for every rejected read."};
+    QCommandLineOption keepImplausible{"keep-implausible",
+                                       "Rows also for frames no module sends (heading 360 or "
+                                       "more, tilt beyond 180 degrees)."};
     QCommandLineOption raw{"raw", "Keep every read as it came in FILE.", "FILE"};
     QCommandLineOption mqtt{"mqtt", "Publish each frame to the broker mqtt://host[:port].", "URL"};
     QCommandLineOption topic{"topic", "The topic (compass/<host>/<port>).", "T"};
@@ -54,10 +63,11 @@ struct Declared {
                                      "S"};
 
     QList<QCommandLineOption> all() const {
-        return {help,    version,   port,        device,       protocol, baud,      address,
-                rate,    single,    continuous,  seconds,      frames,   reconnect, output,
-                format,  errors,    raw,         mqtt,         topic,    qos,       mqttUser,
-                mqttTls, mqttQueue, mqttQueueMb, mqttKeepAlive};
+        return {help,        version,      port,   device,     protocol,        baud,
+                address,     rate,         single, continuous, seconds,         frames,
+                reconnect,   output,       format, errors,     keepImplausible, raw,
+                mqtt,        topic,        qos,    mqttUser,   mqttTls,         mqttQueue,
+                mqttQueueMb, mqttKeepAlive};
     }
     QList<const QCommandLineOption*> brokerOnly() const {
         return {&topic, &qos, &mqttUser, &mqttTls, &mqttQueue, &mqttQueueMb, &mqttKeepAlive};
@@ -122,11 +132,13 @@ Problem readLine(const QCommandLineParser& parser, const Declared& d, LogOptions
             return "--protocol takes 25 or 20, not \"" + text.toStdString() + "\"";
         }
     }
-    if (parser.isSet(d.baud)) {
+    if (parser.isSet(d.baud) && parser.value(d.baud) == "auto") {
+        options.baudAuto = true;
+    } else if (parser.isSet(d.baud)) {
         const auto problem = whole(parser, d.baud, 1, 4000000, options.baud);
         if (problem ||
             std::find(kBaudRates.begin(), kBaudRates.end(), options.baud) == kBaudRates.end()) {
-            return "--baud takes 1200, 2400, 4800, 9600, 19200 or 38400, not \"" +
+            return "--baud takes 1200, 2400, 4800, 9600, 19200, 38400 or auto, not \"" +
                    parser.value(d.baud).toStdString() + "\"";
         }
     }
@@ -134,6 +146,7 @@ Problem readLine(const QCommandLineParser& parser, const Declared& d, LogOptions
         if (!options.protocol->hasAddress) {
             return "--address: the modules of protocol 20 have no bus address";
         }
+        options.addressGiven = true;
         return whole(parser, d.address, 0, 255, options.address);
     }
     return std::nullopt;
@@ -190,6 +203,7 @@ Problem readFiles(const QCommandLineParser& parser, const Declared& d, LogOption
         options.format = text == "csv" ? RowFormat::Csv : RowFormat::Jsonl;
     }
     options.errorRows = parser.isSet(d.errors);
+    options.keepImplausible = parser.isSet(d.keepImplausible);
     if (parser.isSet(d.raw)) {
         options.raw = parser.value(d.raw).toStdString();
         if (options.raw.empty() || options.raw == "-") {

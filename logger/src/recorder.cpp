@@ -18,6 +18,23 @@ bool Recorder::fail(const std::string& why) {
     return false;
 }
 
+bool Recorder::keep(const DecodedFrame& frame) {
+    const std::optional<std::uint8_t> address = layout_.protocol->frameAddress(frame);
+    const bool ours = !filter_.address || !address || *address == *filter_.address;
+    // An implausible frame's address is as random as the rest of its bytes:
+    // it is counted as implausible, whatever address it shows.
+    if (!isPlausible(frame.common)) {
+        ++counts_.implausible;
+        return filter_.keepImplausible && ours;
+    }
+    if (!ours) {
+        ++counts_.otherAddress;
+        return false;
+    }
+    ++counts_.accepted;
+    return true;
+}
+
 bool Recorder::begin() {
     if (format_ == RowFormat::Csv && !rows_.write(csvHeader(layout_))) {
         return fail(rows_.error());
@@ -53,8 +70,8 @@ bool Recorder::take(const TimedRead& read) {
         if (!layout_.errorRows) {
             return true;
         }
-    } else {
-        ++counts_.accepted;
+    } else if (!keep(std::get<DecodedFrame>(row.content))) {
+        return true;
     }
     const std::string line = format_ == RowFormat::Csv ? csvRow(layout_, row) : jsonLine(row);
     if (!rows_.write(line)) {
@@ -95,11 +112,17 @@ std::string progressLine(const LogCounts& counts, SteadyClock::duration elapsed,
     std::array<char, 32> rate{};
     const auto written = std::to_chars(rate.data(), rate.data() + rate.size(), framesPerSecond,
                                        std::chars_format::fixed, 1);
-    return std::string(clock) + "  " + std::to_string(counts.accepted) + " frames  " +
-           std::string(rate.data(), written.ptr) +
-           "/s  rejected: " + std::to_string(counts.wrongLength) + " length, " +
-           std::to_string(counts.badChecksum) + " checksum  " + std::to_string(counts.rows) +
-           " rows";
+    std::string line = std::string(clock) + "  " + std::to_string(counts.accepted) + " frames  " +
+                       std::string(rate.data(), written.ptr) +
+                       "/s  rejected: " + std::to_string(counts.wrongLength) + " length, " +
+                       std::to_string(counts.badChecksum) + " checksum";
+    if (counts.implausible > 0) {
+        line += ", " + std::to_string(counts.implausible) + " implausible";
+    }
+    if (counts.otherAddress > 0) {
+        line += ", " + std::to_string(counts.otherAddress) + " other address";
+    }
+    return line + "  " + std::to_string(counts.rows) + " rows";
 }
 
 } // namespace compass::logger

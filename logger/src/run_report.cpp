@@ -1,54 +1,86 @@
 #include "logger/run_report.h"
 
 #include "logger/exit_status.h"
+#include "platform/file.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
+#include <vector>
 
 namespace compass::logger {
 
 std::optional<std::string> notASerialPort(const std::filesystem::path& device) {
-    struct stat info {};
+    using platform::File;
+    using Kind = platform::FileStatus::Kind;
+    platform::FileStatus info;
     // Links are followed: a bench names its line by a link of its own.
-    if (::stat(device.c_str(), &info) != 0) {
+    if (platform::pathStatus(device, File::Links::Follow, info)) {
         return std::nullopt;
     }
-    if (S_ISFIFO(info.st_mode)) {
+    switch (info.kind) {
+    case Kind::Fifo:
         return "a FIFO";
-    }
-    if (S_ISSOCK(info.st_mode)) {
+    case Kind::Socket:
         return "a socket";
-    }
-    if (S_ISDIR(info.st_mode)) {
+    case Kind::Directory:
         return "a folder";
-    }
-    if (S_ISREG(info.st_mode)) {
+    case Kind::Regular:
         return "a regular file";
-    }
-    if (S_ISBLK(info.st_mode)) {
+    case Kind::BlockDevice:
         return "a block device";
-    }
-    if (!S_ISCHR(info.st_mode)) {
+    case Kind::CharacterDevice:
+        break;
+    default:
         return "no device";
     }
     // Opening it would make a new pseudo-terminal, whose other side nobody holds.
-    if (major(info.st_rdev) == 5 && minor(info.st_rdev) == 2) {
+    if (info.deviceMajor == 5 && info.deviceMinor == 2) {
         return "the pseudo-terminal multiplexer; give the /dev/pts/N of a line";
     }
-    const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    std::error_code error;
+    const File opened = File::open(device, File::Access::Read, File::Creation::Existing,
+                                   File::Links::Follow, error);
+    if (error) {
         return std::nullopt; // in use or no access: the port says which
     }
-    const bool terminal = ::isatty(fd) == 1;
-    ::close(fd);
-    if (!terminal) {
+    if (!opened.isTerminal()) {
         return "a character device that is no terminal";
     }
     return std::nullopt;
 }
+
+namespace {
+
+// Good frames came, but none a module of the run's address sends: what each
+// kind of read was, in one sentence.
+std::string leftOutHint(const LogCounts& counts, const LogOptions& options,
+                        const std::string& checkBaud) {
+    std::vector<std::string> parts;
+    const std::uint64_t rejected = counts.wrongLength + counts.badChecksum;
+    if (rejected > 0) {
+        parts.push_back(std::to_string(rejected) + " reads were no frame (" +
+                        std::to_string(counts.wrongLength) + " of the wrong length, " +
+                        std::to_string(counts.badChecksum) + " with a bad checksum)");
+    }
+    if (counts.otherAddress > 0) {
+        parts.push_back(std::to_string(counts.otherAddress) +
+                        " frames came from another address than " +
+                        std::to_string(options.address));
+    }
+    if (counts.implausible > 0) {
+        parts.push_back(std::to_string(counts.implausible) +
+                        " frames were implausible (heading 360° or more, tilt beyond 180°)");
+    }
+    std::string hint;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        hint += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    }
+    const bool wrongRate = rejected > 0 || counts.implausible > 0;
+    const std::string checkAddress = "--address (" + std::to_string(options.address) + " now)";
+    return hint + ": " +
+           (wrongRate ? checkBaud + (counts.otherAddress > 0 ? ", and " + checkAddress : "")
+                      : "check " + checkAddress);
+}
+
+} // namespace
 
 std::string noFrameHint(const LogCounts& counts, const LogOptions& options) {
     const std::string check =
@@ -57,6 +89,9 @@ std::string noFrameHint(const LogCounts& counts, const LogOptions& options) {
     if (counts.reads == 0) {
         return "no read came from the line in the whole run: check that the module is on, "
                "connected to this port and sending (--continuous starts it)";
+    }
+    if (counts.implausible > 0 || counts.otherAddress > 0) {
+        return leftOutHint(counts, options, check);
     }
     if (counts.wrongLength == rejected) {
         std::string hint =

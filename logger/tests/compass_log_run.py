@@ -99,6 +99,40 @@ def expected_fields(protocol, frame):
     }
 
 
+def frame25(heading=0, tilt_x=0, tilt_y=0, address=1, status=0, cal=None):
+    """A frame of protocol 25 with its checksum: raw heading hundredths, raw
+    tilt counts; with `cal` (count, score) a soft-iron result (status 171)."""
+    b = [0] * 25
+    b[0] = 0xAA
+    b[1] = status if cal is None else 171
+    b[3] = address
+    if cal is not None:
+        b[2], b[3], b[4], b[5] = cal[0] >> 8, cal[0] & 255, cal[1] >> 8, cal[1] & 255
+    for at, value in ((9, tilt_x), (11, tilt_y), (21, heading)):
+        b[at], b[at + 1] = (value >> 8) & 255, value & 255
+    checksum = 0
+    for byte in b[:24]:
+        checksum ^= byte
+    b[24] = checksum
+    return b
+
+
+def frame20(heading=0, tilt_r=0, tilt_p=0):
+    """A frame of protocol 20 (no checksum)."""
+    b = [0] * 20
+    for at, value in ((6, tilt_r), (8, tilt_p), (16, heading)):
+        b[at], b[at + 1] = (value >> 8) & 255, value & 255
+    return b
+
+
+def write_raw(path, protocol, frames, apart_us=100000):
+    """A raw file that plays `frames` one read each, `apart_us` apart."""
+    with open(path, "w") as f:
+        f.write("compass-raw 1\n# protocol: %d\n" % protocol)
+        for i, frame in enumerate(frames):
+            f.write("%d%s\n" % ((i + 1) * apart_us, "".join(" %02X" % b for b in frame)))
+
+
 COLUMNS = {
     25: ["time", "seq", "status", "address", "heading", "tilt_x", "tilt_y", "temperature",
          "field_x", "field_y", "field_z", "cal_frame_count", "cal_score"],
@@ -163,6 +197,10 @@ def summary_counts(stderr):
     mqtt = re.search(r"MQTT: (\d+) published, (\d+) dropped, (\d+) stalls", stderr)
     if mqtt:
         counts["published"], counts["dropped"], counts["stalls"] = map(int, mqtt.groups())
+    left_out = re.search(r"; (\d+) implausible frames", stderr)
+    counts["implausible"] = int(left_out.group(1)) if left_out else 0
+    other = re.search(r"; (\d+) frames of another address", stderr)
+    counts["other_address"] = int(other.group(1)) if other else 0
     gaps = re.search(r"the port was away (\d+) times", stderr)
     if gaps:
         counts["gaps"] = int(gaps.group(1))
@@ -409,6 +447,170 @@ class Rows(Case):
                 self.assertEqual(how, "split", "a frame sent whole has no row: %s" % frame)
             else:
                 self.fail("a good row that was not sent: %s" % row)
+
+
+def plausible(row):
+    """Whether a row's reading is one a module can send."""
+    tilts = [row[k] for k in ("tilt_x", "tilt_y", "tilt_r", "tilt_p") if row.get(k) is not None]
+    # A tilt count beyond 3142 is more than 180.0° by at least 0.03°.
+    return 0 <= row["heading"] < 360 and all(abs(t) <= 180.02 for t in tilts)
+
+
+class Trust(Case):
+    """Frames that pass the length and the checksum at a wrong rate are no readings."""
+
+    def test_a_wrong_rate_writes_no_implausible_row(self):
+        """The simulator at 9600, the logger at each other rate, both protocols at once.
+        Frames cut apart and run together give reads of many lengths, some a
+        frame long, as a busy line does."""
+        runs = []
+        for protocol in (25, 20):
+            for baud in (1200, 2400, 4800, 19200, 38400):
+                port = self.next_port()
+                self.simulator("--protocol", str(protocol), "--fps", "50", "--split", "0.5", "--merge", "0.4",
+                               port=port, name="sim%d-%d" % (protocol, baud))
+                output = self.folder.file("rows%d-%d.csv" % (protocol, baud))
+                address = ("--address", "1") if protocol == 25 else ()
+                log = self.log("--port", str(port), "--protocol", str(protocol), "--baud",
+                               str(baud), *address, "--seconds", "10", "--output", output,
+                               name="log%d-%d" % (protocol, baud))
+                runs.append((protocol, baud, output, log))
+        implausible = {25: 0, 20: 0}
+        for protocol, baud, output, log in runs:
+            with self.subTest(protocol=protocol, baud=baud):
+                status = log.wait()
+                stderr = log.stderr()
+                counts = summary_counts(stderr)
+                _, rows = parse_rows(read_text(output), "csv")
+                self.assertEqual([row for row in rows if not plausible(row)], [])
+                self.assertEqual([row for row in rows if row.get("address") not in (None, 1)],
+                                 [])
+                self.assertEqual(len(rows), counts["accepted"])
+                self.assertEqual(status, 0 if counts["accepted"] else 3, stderr)
+                if counts["implausible"] and not counts["accepted"]:
+                    self.assertIn("frames were implausible (heading 360° or more, tilt beyond "
+                                  "180°): check --baud (%d now)" % baud, stderr)
+                implausible[protocol] += counts["implausible"]
+        # Every 20-byte read passes protocol 20's intake: some said what no module says.
+        self.assertGreater(implausible[20], 0)
+
+    def replayed(self, protocol, frames, *options, name="log"):
+        """compass-log on a replay of `frames`, ended once it has read them all."""
+        raw = self.folder.file(name + ".raw")
+        write_raw(raw, protocol, frames)
+        port = self.next_port()
+        self.simulator("--replay", raw, port=port, name=name + "-replay")
+        taken = self.folder.file(name + "-taken.raw")
+        output = self.folder.file(name + ".csv")
+        log = self.log("--port", str(port), "--protocol", str(protocol), "--raw", taken,
+                       "--output", output, *options, name=name)
+        wait_until(lambda: sum(line[:1].isdigit() for line in read_text(taken).splitlines())
+                   >= len(frames) or not log.running(), "the replayed reads")
+        status = log.end()
+        _, rows = parse_rows(read_text(output), "csv")
+        return status, rows, log.stderr()
+
+    def test_implausible_rows_only_on_request_and_other_addresses_never(self):
+        frames = [frame25(heading=100), frame25(heading=36000), frame25(tilt_x=-3143),
+                  frame25(heading=200, address=2), frame25(heading=300, cal=(300, 95)),
+                  frame25(heading=400)]
+        cases = [
+            ((), [1, 4, 5, 6], 4, 2, 0),
+            (("--address", "1"), [1, 5, 6], 3, 2, 1),
+            (("--address", "1", "--keep-implausible"), [1, 2, 3, 5, 6], 3, 2, 1),
+            (("--address", "2"), [4, 5], 2, 2, 2),
+        ]
+        for i, (options, seqs, accepted, implausible, other) in enumerate(cases):
+            with self.subTest(options=options):
+                status, rows, stderr = self.replayed(25, frames, *options, name="case%d" % i)
+                self.assertEqual(status, 0, stderr)
+                self.assertEqual([row["seq"] for row in rows], seqs)
+                counts = summary_counts(stderr)
+                self.assertEqual((counts["accepted"], counts["implausible"],
+                                  counts["other_address"]), (accepted, implausible, other))
+        # Kept, an implausible row holds the frame's values as they came.
+        _, rows, _ = self.replayed(25, frames, "--keep-implausible", name="kept")
+        self.assertEqual(rows[1]["heading"], 360.0)
+        self.assertEqual(rows[2]["tilt_x"], tilt(256 - 13, 256 - 0x47))
+
+    def test_a_run_without_a_frame_to_trust_ends_with_status_3(self):
+        cases = [
+            (25, [frame25(heading=36000), frame25(heading=100, address=9)], ("--address", "1"),
+             r"1 frames came from another address than 1 and 1 frames were implausible "
+             r"\(heading 360° or more, tilt beyond 180°\): check --baud \(9600 now\) and "
+             r"--protocol, and --address \(1 now\)"),
+            (25, [frame25(heading=100, address=9)] * 3, ("--address", "1"),
+             r"3 frames came from another address than 1: check --address \(1 now\)"),
+            (20, [frame20(heading=65535), frame20(tilt_p=4000)], (),
+             r"2 frames were implausible \(heading 360° or more, tilt beyond 180°\): check "
+             r"--baud"),
+            # Kept, implausible rows are written, but the run still found no frame to trust.
+            (20, [frame20(heading=65535)], ("--keep-implausible",), r"1 frames were implausible"),
+        ]
+        for i, (protocol, frames, options, hint) in enumerate(cases):
+            with self.subTest(protocol=protocol, options=options):
+                status, rows, stderr = self.replayed(protocol, frames, *options,
+                                                     name="none%d" % i)
+                self.assertEqual(status, 3, stderr)
+                self.assertRegex(stderr, hint)
+                self.assertEqual(len(rows), len(frames) if "--keep-implausible" in options else 0)
+
+
+class BaudAuto(Case):
+    def test_the_rate_is_found_before_recording(self):
+        """From the fastest rate down, whatever the simulator's; the rows and the raw
+        file are of the rate found."""
+        runs = []
+        for protocol, baud in ((25, 19200), (25, 4800), (25, 38400), (20, 2400), (20, 9600)):
+            port = self.next_port()
+            sent = self.folder.file("sent%d-%d" % (protocol, baud))
+            self.simulator("--protocol", str(protocol), "--baud", str(baud), "--pace", "frame",
+                           "--fps", "50", "--sent", sent, port=port,
+                           name="sim%d-%d" % (protocol, baud))
+            raw = self.folder.file("run%d-%d.raw" % (protocol, baud))
+            log = self.log("--port", str(port), "--protocol", str(protocol), "--baud", "auto",
+                           "--frames", "5", "--raw", raw, name="log%d-%d" % (protocol, baud))
+            runs.append((protocol, baud, sent, raw, log))
+        for protocol, baud, sent, raw, log in runs:
+            with self.subTest(protocol=protocol, baud=baud):
+                self.assertEqual(log.wait(), 0, log.stderr())
+                self.assertIn("compass-log: 波特率为 %d: 收到 3 个完整帧" % baud, log.stderr())
+                self.assertIn("# line: %d,N,8,1\n" % baud, read_text(raw))
+                _, rows = parse_rows(log.stdout(), "csv")
+                self.assertEqual(len(rows), 5)
+                # The rows are frames the simulator sent, in order.
+                frames = sent_frames(sent)
+                fields = [expected_fields(protocol, f) for f in frames]
+                at = fields.index({k: rows[0].get(k) for k in fields[0]})
+                self.assert_rows_match(protocol, rows, frames[at:], first_seq=rows[0]["seq"])
+
+    def test_no_rate_found(self):
+        """A line of frames of the other protocol, and a silent line: status 1, nothing
+        recorded, no file made."""
+        import pty
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        self.simulator("--protocol", "20", "--pace", "frame", "--fps", "50", port=1)
+        output = self.folder.file("rows.csv")
+        cases = [
+            (["--port", "1"], "未找到波特率: 各波特率都没有完整帧, 请检查模块类型和接线"),
+            (["--device", os.ttyname(slave)], "no read came from the line at any rate"),
+        ]
+        for i, (options, says) in enumerate(cases):
+            with self.subTest(options=options):
+                status, stdout, stderr = self.run_log(*options, "--baud", "auto", "--output",
+                                                      output, name="none%d" % i)
+                self.assertEqual(status, 1, stderr)
+                self.assertIn(says, stderr)
+                self.assertFalse(os.path.exists(output))
+
+    def test_a_signal_while_looking_ends_the_run(self):
+        self.simulator("--protocol", "20", "--pace", "frame", "--fps", "50")
+        log = self.log("--baud", "auto")
+        time.sleep(0.5)  # somewhere in the search; any moment will do
+        self.assertEqual(log.end(signal.SIGINT), 1, log.stderr())
+        self.assertIn("ended by SIGINT while looking for the rate", log.stderr())
 
 
 class Ending(Case):
@@ -693,6 +895,35 @@ class Station(Case):
                 self.assertRegex(stderr, hint)
                 self.assertEqual(summary_counts(stderr)["accepted"], 0)
 
+    def test_its_own_header_alone_is_written_on(self):
+        """A run at the wrong rate leaves only its header; the next run at the
+        right one writes into the same file. Other columns' headers stay."""
+        self.simulator("--pace", "frame", "--fps", "20")
+        output = self.folder.file("wrong.csv")
+        status, _, stderr = self.run_log("--baud", "38400", "--seconds", "1", "--output", output,
+                                         name="wrong")
+        self.assertEqual(status, 3, stderr)
+        self.assertEqual(read_text(output), ",".join(COLUMNS[25]) + "\n")
+        status, _, stderr = self.run_log("--frames", "3", "--output", output, name="right")
+        self.assertEqual(status, 0, stderr)
+        header, rows = parse_rows(read_text(output), "csv")
+        self.assertEqual(header, COLUMNS[25])
+        self.assertEqual(len(rows), 3)
+
+        for i, (content, options) in enumerate((
+                (",".join(COLUMNS[20]) + "\n", []),
+                (",".join(COLUMNS[25]) + "\n", ["--errors"]),
+                (",".join(COLUMNS[25]) + "\n", ["--format", "jsonl"]))):
+            with self.subTest(options=options):
+                other = self.folder.file("other%d.csv" % i)
+                with open(other, "w") as f:
+                    f.write(content)
+                status, _, stderr = self.run_log("--frames", "1", "--output", other, *options,
+                                                 name="other%d" % i)
+                self.assertEqual(status, 1, stderr)
+                self.assertIn("already holds data", stderr)
+                self.assertEqual(read_text(other), content)
+
     def test_a_device_that_is_no_serial_port_is_named(self):
         fifo = self.folder.file("line.fifo")
         os.mkfifo(fifo)
@@ -826,6 +1057,28 @@ class Station(Case):
         by_csv, by_json = pandas.read_csv(csv_file), pandas.read_json(jsonl_file, lines=True)
         self.assertEqual(list(by_json.columns), [c for c in by_csv.columns
                                                  if c not in ("cal_frame_count", "cal_score")])
+
+        # A soft-iron result among the frames: its columns and the address are
+        # empty in some rows, which pandas reads as float64 with NaN; read with
+        # the README's dtype they are nullable integers, each value exact.
+        raw = self.folder.file("with-result.raw")
+        write_raw(raw, 25, [frame25(address=5), frame25(cal=(300, 95)), frame25(address=5)])
+        self.simulator("--replay", raw, port=2, name="replay")
+        mixed = self.folder.file("mixed.csv")
+        status, _, stderr = self.run_log("--port", "2", "--frames", "3", "--output", mixed,
+                                         name="pandas-mixed")
+        self.assertEqual(status, 0, stderr)
+        nullable = ["address", "cal_frame_count", "cal_score"]
+        plain = pandas.read_csv(mixed)
+        for column in nullable:
+            self.assertEqual(str(plain[column].dtype), "float64", column)
+        typed = pandas.read_csv(mixed, dtype={column: "Int64" for column in nullable})
+        for column in nullable:
+            self.assertEqual(str(typed[column].dtype), "Int64", column)
+        self.assertEqual([None if pandas.isna(v) else int(v) for v in typed["cal_frame_count"]],
+                         [None, 300, None])
+        self.assertEqual([None if pandas.isna(v) else int(v) for v in typed["address"]],
+                         [5, None, 5])
 
 
 class Broker:
@@ -1126,6 +1379,94 @@ class Mqtt(Case):
                 self.assertEqual(status, 1, stderr)
                 self.assertIn(ca + ": holds no certificate", stderr)
                 self.assertFalse(os.path.exists(output))
+
+
+class SameDevice(Case):
+    """--reconnect opens again only the device it lost; these cases run with
+    pseudo-terminals of their own (testing/in_private_terminals.sh), so that
+    a simulator started anew gets the terminal the killed one gave up."""
+
+    def relink(self, port, target):
+        """The port's entry, swapped in one step to lead to `target`."""
+        link = os.path.join(self.folder.ports, "com%d" % port)
+        swap = link + ".swap"
+        os.symlink(target, swap)
+        os.rename(swap, link)
+
+    def test_another_device_under_the_name_is_never_opened(self):
+        port = self.next_port()
+        module = self.simulator("--pace", "frame", "--fps", "20", port=port, name="module")
+        device = os.readlink(os.path.join(self.folder.ports, "com%d" % port))
+        decoy = self.simulator("--pace", "frame", "--fps", "20", port=port + 100, name="decoy")
+        decoy_device = os.readlink(os.path.join(self.folder.ports, "com%d" % (port + 100)))
+        output, raw = self.folder.file("rows.csv"), self.folder.file("run.raw")
+        log = self.log("--port", str(port), "--reconnect", "--output", output, "--raw", raw)
+        wait_until(lambda: read_text(output).count("\n") > 5, "rows")
+
+        module.process.kill()
+        module.wait()
+        wait_until(lambda: "the port went away" in log.stderr(), "the recorder to wait")
+        self.relink(port, decoy_device)
+        wait_until(lambda: "another device took the port's name: not opened" in log.stderr(),
+                   "the recorder to refuse the decoy")
+        rows_in_gap = read_text(output).count("\n")
+
+        # The module back on its own terminal, under its own name.
+        os.remove(os.path.join(self.folder.ports, "com%d" % port))
+        self.simulator("--pace", "frame", "--fps", "20", port=port, name="again")
+        self.assertEqual(os.readlink(os.path.join(self.folder.ports, "com%d" % port)), device)
+        wait_until(lambda: read_text(output).count("\n") > rows_in_gap + 5, "rows again")
+        self.assertEqual(log.end(), 0, log.stderr())
+
+        self.assertNotIn("a console opened the line", decoy.stderr(), "the decoy was opened")
+        self.assertEqual(log.stderr().count("another device took the port's name"), 1,
+                         "said once")
+        self.assertEqual(summary_counts(log.stderr())["gaps"], 1)
+        self.assertIn("; read from %s (136:" % device, log.stderr())
+        self.assertEqual(log.stderr().count("; read from "), 1, log.stderr())
+        header = [line for line in read_text(raw).splitlines() if line.startswith("# device-id: ")]
+        self.assertEqual(len(header), 1, read_text(raw)[:400])
+        self.assertRegex(header[0], r"^# device-id: 13\d:\d+ pseudo-terminal$")
+
+    def test_a_rehearsed_unplug_and_replug(self):
+        port = self.next_port()
+        sim = self.simulator("--pace", "frame", "--fps", "20", "--vanish-after", "1",
+                             "--back-after", "1", port=port)
+        output = self.folder.file("rows.csv")
+        log = self.log("--port", str(port), "--reconnect", "--output", output)
+        wait_until(lambda: "the port is back" in log.stderr(), "the port to come back")
+        rows_back = read_text(output).count("\n")
+        wait_until(lambda: read_text(output).count("\n") > rows_back + 5, "rows again")
+        self.assertEqual(log.end(), 0, log.stderr())
+        self.assertIn("unplugged: ", sim.stderr())
+        self.assertIn("plugged in again: ", sim.stderr())
+        self.assertNotIn("was taken meanwhile", sim.stderr())
+        self.assertEqual(summary_counts(log.stderr())["gaps"], 1)
+
+
+class Limits(Case):
+    def test_long_seconds_run_until_they_are_ended(self):
+        """Past a timer's 24.8 days, up to the 10^7 s the option takes."""
+        self.simulator("--pace", "frame", "--fps", "20")
+        for seconds in ("2592000", "4294968", "1e7"):
+            with self.subTest(seconds=seconds):
+                output = self.folder.file("rows-%s.csv" % seconds)
+                log = self.log("--seconds", seconds, "--output", output, name="log" + seconds)
+                wait_until(lambda: read_text(output).count("\n") > 5, "rows")
+                self.assertTrue(log.running(), log.stderr())
+                self.assertEqual(log.end(), 0, log.stderr())
+                self.assertIn("ended by SIGTERM", log.stderr())
+                self.assertNotIn("Timers cannot", log.stderr())
+
+    def test_closed_standard_output_without_a_file_is_refused(self):
+        sim = self.simulator("--pace", "frame", "--fps", "20")
+        p = subprocess.run([LOG, "--frames", "10"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True, timeout=PATIENCE,
+                           preexec_fn=lambda: os.close(1))
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertIn("standard output is closed: give -o FILE", p.stderr)
+        self.assertNotIn("a console opened the line", sim.stderr(), "no port was opened")
+
 
 if __name__ == "__main__":
     unittest.main()

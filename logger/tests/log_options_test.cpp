@@ -33,6 +33,17 @@ TEST(LogOptions, Defaults) {
     EXPECT_EQ(defaultTopic("bench7", o), "compass/bench7/1");
 }
 
+// auto leaves the rate to come back to as it was; --address alone filters.
+TEST(LogOptions, BaudAutoAndAnAddressGiven) {
+    const auto parsed = parseLogOptions(args({"--baud", "auto", "--address", "1"}));
+    ASSERT_TRUE(std::holds_alternative<LogOptions>(parsed));
+    const auto& o = std::get<LogOptions>(parsed);
+    EXPECT_TRUE(o.baudAuto);
+    EXPECT_EQ(o.baud, 9600);
+    EXPECT_TRUE(o.addressGiven);
+    EXPECT_FALSE(std::get<LogOptions>(parseLogOptions({})).addressGiven);
+}
+
 TEST(LogOptions, ShortOutputOption) {
     const auto parsed = parseLogOptions(args({"-o", "rows.csv"}));
     ASSERT_TRUE(std::holds_alternative<LogOptions>(parsed));
@@ -69,6 +80,7 @@ TEST(LogOptions, EveryOptionTakesItsValue) {
                                               "--format",
                                               "jsonl",
                                               "--errors",
+                                              "--keep-implausible",
                                               "--raw",
                                               "a.raw",
                                               "--mqtt",
@@ -102,6 +114,9 @@ TEST(LogOptions, EveryOptionTakesItsValue) {
     EXPECT_EQ(o.output, "a.csv");
     EXPECT_EQ(o.format, RowFormat::Jsonl);
     EXPECT_TRUE(o.errorRows);
+    EXPECT_TRUE(o.keepImplausible);
+    EXPECT_TRUE(o.addressGiven);
+    EXPECT_FALSE(o.baudAuto);
     EXPECT_EQ(o.raw, "a.raw");
     EXPECT_EQ(o.mqttUrl, "mqtt://broker");
     EXPECT_EQ(o.topic, "bench/1");
@@ -137,6 +152,7 @@ TEST(LogOptions, UsageErrorsEndWithTwoAndSayWhy) {
         {{"--port", "1", "--device", "/dev/ttyS0"}, "not both"},
         {{"--protocol", "21"}, "--protocol"},
         {{"--baud", "9601"}, "--baud"},
+        {{"--baud", "Auto"}, "or auto"},
         {{"--protocol", "20", "--address", "3"}, "no bus address"},
         {{"--address", "256"}, "--address"},
         {{"--rate", "6"}, "--rate"},

@@ -110,6 +110,87 @@ TEST_F(RecorderTest, WithoutErrorRowsRejectsAreOnlyCounted) {
     EXPECT_EQ(recorder.counts().rows, 1u);
 }
 
+// A frame of the addressed protocol with the raw heading and tilts given.
+ByteBuffer frameOf(int heading, int tiltX, int tiltY, std::uint8_t address,
+                   std::uint8_t status = 0) {
+    ByteBuffer frame(25, 0);
+    frame[1] = status;
+    frame[3] = address;
+    const auto put = [&frame](std::size_t at, int value) {
+        frame[at] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+        frame[at + 1] = static_cast<std::uint8_t>(value & 0xFF);
+    };
+    put(9, tiltX);
+    put(11, tiltY);
+    put(21, heading);
+    frame[24] = xor8(std::span(frame).first(24));
+    return frame;
+}
+
+// Frames no module sends (bytes at a wrong rate that passed the checksum) and,
+// with an address, frames of another get no row and are counted apart; a
+// soft-iron result carries no address and passes.
+TEST_F(RecorderTest, ImplausibleFramesAndOtherAddressesAreLeftOut) {
+    const std::vector<ByteBuffer> frames = {
+        frameOf(35999, 3142, -3142, 1), // the edges a module reaches
+        frameOf(36000, 0, 0, 1),        // heading 360.00
+        frameOf(100, -3143, 0, 1),      // tilt beyond -180
+        frameOf(100, 0, 3143, 2),       // both: counted as implausible
+        frameOf(200, 0, 0, 2),          // another address
+        frameOf(300, 0, 0, 7, 171),     // a soft-iron result: byte 3 is its count
+    };
+    const struct {
+        FrameFilter filter;
+        std::vector<int> rowsOf; // indexes into frames
+        std::uint64_t accepted, implausible, otherAddress;
+    } cases[] = {
+        {{false, std::nullopt}, {0, 4, 5}, 3, 3, 0},
+        {{false, 1}, {0, 5}, 2, 3, 1},
+        {{true, 1}, {0, 1, 2, 5}, 2, 3, 1},
+        {{true, std::nullopt}, {0, 1, 2, 3, 4, 5}, 3, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "keep " << c.filter.keepImplausible << ", address "
+                                          << (c.filter.address ? int(*c.filter.address) : -1));
+        published.clear();
+        Recorder recorder = make({&addressedProtocol(), false}, RowFormat::Jsonl);
+        recorder.filter(c.filter);
+        ASSERT_TRUE(recorder.begin());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_TRUE(recorder.take(at(static_cast<int>(i), frames[i])));
+        }
+        ASSERT_TRUE(recorder.end());
+        std::vector<int> rowsOf;
+        for (const std::string& row : lines(folder.path() / "rows")) {
+            rowsOf.push_back(nlohmann::json::parse(row)["seq"].get<int>() - 1);
+        }
+        EXPECT_EQ(rowsOf, c.rowsOf);
+        EXPECT_EQ(published.size(), c.rowsOf.size()) << "what has a row is published";
+        const LogCounts& counts = recorder.counts();
+        EXPECT_EQ(counts.accepted, c.accepted);
+        EXPECT_EQ(counts.implausible, c.implausible);
+        EXPECT_EQ(counts.otherAddress, c.otherAddress);
+        EXPECT_EQ(counts.rows, c.rowsOf.size());
+        EXPECT_EQ(lines(folder.path() / "raw").size(), 2 + frames.size()) << "raw keeps all";
+        std::filesystem::remove(folder.path() / "rows");
+        std::filesystem::remove(folder.path() / "raw");
+    }
+}
+
+// The frame limit counts accepted frames only.
+TEST_F(RecorderTest, TheLimitCountsOnlyAcceptedFrames) {
+    Recorder recorder = make({&addressedProtocol(), false}, RowFormat::Csv);
+    recorder.stopAfter(1);
+    recorder.filter({true, std::nullopt});
+    ASSERT_TRUE(recorder.begin());
+    ASSERT_TRUE(recorder.take(at(1, frameOf(40000, 0, 0, 1))));
+    EXPECT_FALSE(recorder.limitReached());
+    ASSERT_TRUE(recorder.take(at(2, frameOf(100, 0, 0, 1))));
+    EXPECT_TRUE(recorder.limitReached());
+    ASSERT_TRUE(recorder.end());
+    EXPECT_EQ(lines(folder.path() / "rows").size(), 3u);
+}
+
 TEST(ProgressLine, SaysWhatWasTakenAndThePointIsAFullStop) {
     LogCounts counts;
     counts.accepted = 1234;
@@ -118,6 +199,11 @@ TEST(ProgressLine, SaysWhatWasTakenAndThePointIsAFullStop) {
     counts.rows = 1236;
     EXPECT_EQ(progressLine(counts, hours(1) + minutes(2) + seconds(3) + milliseconds(900), 85.04),
               "01:02:03  1234 frames  85.0/s  rejected: 2 length, 1 checksum  1236 rows");
+    counts.implausible = 11;
+    counts.otherAddress = 3;
+    EXPECT_EQ(progressLine(counts, seconds(5), 1),
+              "00:00:05  1234 frames  1.0/s  rejected: 2 length, 1 checksum, 11 implausible, 3 "
+              "other address  1236 rows");
 }
 
 } // namespace

@@ -69,6 +69,45 @@ TEST(RunReport, TheHintFollowsWhatTheReadsWere) {
     EXPECT_EQ(noFrameHint({63, 0, 63, 0, 0, 0}, options).find("protocol 25"), std::string::npos);
 }
 
+// Good frames that were left out: the hint says what each kind of read was
+// and which option to look at.
+TEST(RunReport, TheHintCountsFramesLeftOut) {
+    LogOptions options;
+    options.baud = 38400;
+    options.address = 4;
+    const auto counts = [](std::uint64_t length, std::uint64_t checksum, std::uint64_t implausible,
+                           std::uint64_t otherAddress) {
+        LogCounts c;
+        c.reads = length + checksum + implausible + otherAddress;
+        c.wrongLength = length;
+        c.badChecksum = checksum;
+        c.implausible = implausible;
+        c.otherAddress = otherAddress;
+        return c;
+    };
+    const struct {
+        LogCounts counts;
+        const char* hint;
+    } cases[] = {
+        {counts(0, 0, 11, 0), "11 frames were implausible (heading 360° or more, tilt beyond "
+                              "180°): check --baud (38400 now) and --protocol"},
+        {counts(990, 10, 11, 0),
+         "1000 reads were no frame (990 of the wrong length, 10 with a bad checksum) and 11 "
+         "frames were implausible (heading 360° or more, tilt beyond 180°): check --baud (38400 "
+         "now) and --protocol"},
+        {counts(0, 0, 0, 5), "5 frames came from another address than 4: check --address (4 now)"},
+        {counts(2, 0, 1, 5),
+         "2 reads were no frame (2 of the wrong length, 0 with a bad checksum), 5 frames came "
+         "from another address than 4 and 1 frames were implausible (heading 360° or more, tilt "
+         "beyond 180°): check --baud (38400 now) and --protocol, and --address (4 now)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(noFrameHint(c.counts, options), c.hint);
+    }
+    LogCounts implausibleOnly = counts(0, 0, 3, 0);
+    EXPECT_EQ(runStatus(kRecorded, implausibleOnly, std::nullopt), kNoFrameAccepted);
+}
+
 TEST(RunReport, StatusByWhatWasRecorded) {
     const LogCounts none{};
     const LogCounts some{5, 5, 0, 0, 0, 5};

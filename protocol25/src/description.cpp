@@ -64,11 +64,19 @@ constexpr IntakeSettings kIntake{.frameLength = kTelemetryFrameLength,
                                  .reportWrongLength = true,
                                  .echoInIntake = false};
 
-// name, intake, dial, port row, checksum, address, decode, encode, command, row fields
+std::optional<std::uint8_t> frameAddress(const DecodedFrame& frame) {
+    if (!carriesAddress(frame)) {
+        return std::nullopt;
+    }
+    return own(frame).address;
+}
+
+// name, intake, dial, port row, checksum, address, decode, encode, command, row fields,
+// frame address
 constexpr ProtocolDescription kAddressed{
-    "25",         kIntake,   kDial,          PortRowStyle{.clickClearsFailure = true},
-    true,         true,      decodeAccepted, encodeTelemetryFrame,
-    commandBytes, kRowFields};
+    "25",         kIntake,    kDial,          PortRowStyle{.clickClearsFailure = true},
+    true,         true,       decodeAccepted, encodeTelemetryFrame,
+    commandBytes, kRowFields, frameAddress};
 
 } // namespace
 
@@ -84,7 +92,7 @@ decodeTelemetryFrame(std::span<const std::uint8_t, kTelemetryFrameLength> frame)
     }
     return DecodedFrame{CommonReading{r->heading, static_cast<double>(r->headingTenths), r->tiltX,
                                       r->tiltY, r->temperature, r->fieldX, r->fieldY, r->fieldZ,
-                                      r->headingHundredths},
+                                      r->headingHundredths, r->tiltXCounts, r->tiltYCounts},
                         OwnReading(*r)};
 }
 

@@ -56,8 +56,10 @@ std::optional<TelemetryReading> decode(TelemetryBytes frame) {
     reading.calScore = unsigned16(frame, 4);
     reading.captureX = unsigned16(frame, 5);
     reading.captureY = unsigned16(frame, 7);
-    reading.tiltX = tiltDegrees(signed16(frame, 9));
-    reading.tiltY = tiltDegrees(signed16(frame, 11));
+    reading.tiltXCounts = static_cast<std::int16_t>(signed16(frame, 9));
+    reading.tiltYCounts = static_cast<std::int16_t>(signed16(frame, 11));
+    reading.tiltX = tiltDegrees(reading.tiltXCounts);
+    reading.tiltY = tiltDegrees(reading.tiltYCounts);
     reading.fieldX = fieldValue(signed16(frame, 13));
     reading.fieldY = fieldValue(signed16(frame, 15));
     reading.fieldZ = fieldValue(signed16(frame, 17));

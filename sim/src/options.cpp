@@ -52,6 +52,12 @@ std::string usageText() {
            "  --hard-iron X,Y,Z    a field of the module's own added to the earth's, in the\n"
            "                       frames' field units (0,0,0): the centre the horizontal\n"
            "                       field turns around\n"
+           "  --soft-iron M        the module's soft iron: 9 numbers by rows, a symmetric,\n"
+           "                       positive definite matrix the earth's field is multiplied by\n"
+           "                       before the hard-iron field is added (1,0,0,0,1,0,0,0,1)\n"
+           "  --tumble S           tumble the module over the sphere while it turns: the\n"
+           "                       field it sees goes from its +Z axis to -Z and back every S\n"
+           "                       seconds, 1 to 36000 (off)\n"
            "  --bad-checksum S     share of frames with a wrong checksum, protocol 25 (0)\n"
            "  --split S            share of frames cut in two by a pause (0)\n"
            "  --merge S            share of frames sent with the next one and no pause (0)\n"
@@ -67,6 +73,11 @@ std::string usageText() {
            "                       each read at its recorded time after a console opens the\n"
            "                       line, again from the start whenever one opens it anew\n"
            "  --speed X            the replay's speed, 2 twice as fast (1)\n"
+           "  --vanish-after S     S seconds after a console first opened the line, unplug:\n"
+           "                       remove the link and hang the line up\n"
+           "  --back-after S       S seconds after that, plug in again: the same device\n"
+           "                       name when it is free, linked as before (none: away\n"
+           "                       until the end)\n"
            "One line per received command goes to standard output. At the end (SIGINT,\n"
            "SIGTERM) a line on standard error counts the frames sent whole and the damaged ones.\n";
 }
@@ -156,6 +167,48 @@ Setter hardIron(HardIronOffset& target) {
     };
 }
 
+// Nine numbers by rows, each within what the frame's 16 bits carry at the
+// earth's field; symmetric and positive definite, as iron bends a field.
+Setter softIron(SoftIronMatrix& target) {
+    return [&target](const std::string& text) -> std::optional<std::string> {
+        const std::string takes = "nine numbers by rows, from -4 to 4, of a symmetric positive "
+                                  "definite matrix";
+        SoftIronMatrix m;
+        std::size_t from = 0;
+        for (int i = 0; i < 9; ++i) {
+            const std::size_t comma = text.find(',', from);
+            if ((i < 8) == (comma == std::string::npos)) {
+                return takes;
+            }
+            const auto value = realNumber(text.substr(from, comma - from));
+            if (!value || std::abs(*value) > 4) {
+                return takes;
+            }
+            m.m[static_cast<std::size_t>(i / 3)][static_cast<std::size_t>(i % 3)] = *value;
+            from = comma + 1;
+        }
+        const auto& a = m.m;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < r; ++c) {
+                if (std::abs(a[r][c] - a[c][r]) > 1e-9) {
+                    return takes;
+                }
+            }
+        }
+        // Sylvester's rule: every leading minor positive.
+        const double minor1 = a[0][0];
+        const double minor2 = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+        const double minor3 = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                              a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                              a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        if (!(minor1 > 0 && minor2 > 0 && minor3 > 1e-6)) {
+            return takes;
+        }
+        target = m;
+        return std::nullopt;
+    };
+}
+
 // Every option with a value, by its name; the address goes to `address`
 // first, a wider number, so that its range can be checked.
 std::map<std::string, Setter> optionSetters(Options& options, std::uint32_t& address) {
@@ -170,6 +223,8 @@ std::map<std::string, Setter> optionSetters(Options& options, std::uint32_t& add
         {"--ports-folder", nonEmpty(options.portsFolder, "a folder")},
         {"--turn", real(options.turn, 0, 3600, "degrees a second from 0 to 3600")},
         {"--hard-iron", hardIron(options.hardIron)},
+        {"--soft-iron", softIron(options.softIron)},
+        {"--tumble", real(options.tumble, 1, 36000, "seconds from 1 to 36000")},
         {"--bad-checksum", share(options.faults.badChecksum)},
         {"--split", share(options.faults.split)},
         {"--merge", share(options.faults.merge)},
@@ -178,6 +233,8 @@ std::map<std::string, Setter> optionSetters(Options& options, std::uint32_t& add
         {"--sent", nonEmpty(options.sentLog, "a file")},
         {"--replay", nonEmpty(options.replay, "a file")},
         {"--speed", real(options.speed, 0.001, 1000, "a speed from 0.001 to 1000")},
+        {"--vanish-after", real(options.vanishAfter, 0, 1e6, "seconds above 0, to 1000000", true)},
+        {"--back-after", real(options.backAfter, 0, 1e6, "seconds above 0, to 1000000", true)},
     };
 }
 
@@ -192,6 +249,12 @@ std::optional<std::string> clash(const Options& options, const std::vector<std::
     }
     if (options.replay.empty() && std::find(args.begin(), args.end(), "--speed") != args.end()) {
         return "--speed belongs to --replay";
+    }
+    if (options.backAfter && !options.vanishAfter) {
+        return "--back-after belongs to --vanish-after";
+    }
+    if (!options.replay.empty() && options.vanishAfter) {
+        return "--vanish-after belongs to the module, not to --replay";
     }
     if (!options.replay.empty() && (f.any() || !options.sentLog.empty())) {
         return "--replay plays the file as it was recorded: no faults, no --sent";

@@ -8,8 +8,10 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <system_error>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace compass::sim {
 
@@ -56,6 +58,9 @@ std::variant<std::unique_ptr<PtyLink>, std::string> PtyLink::create(const fs::pa
 }
 
 std::optional<std::string> PtyLink::openTerminal(int baud) {
+    if (master_ >= 0) {
+        ::close(master_);
+    }
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
         return systemError("cannot make a pseudo-terminal");
@@ -93,20 +98,25 @@ std::optional<std::string> PtyLink::linkAs(const fs::path& portsFolder, int port
     }
     const std::string linkName = "com" + std::to_string(port);
     const fs::path link = portsFolder / linkName;
+    portsFolder_ = portsFolder;
+    port_ = port;
 
     // Each simulator holds a lock beside its link; the lock goes with the
     // process, however it ends, so a link whose lock is free was left by one
     // that was killed, even when its pseudo-terminal's number has been reused.
     const fs::path lockPath = portsFolder / ("." + linkName + ".lock");
-    const bool leftBySimulator = fs::exists(lockPath, error);
-    lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    bool leftBySimulator = false;
     if (lock_ < 0) {
-        return systemError("cannot make " + lockPath.string());
+        leftBySimulator = fs::exists(lockPath, error);
+        lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lock_ < 0) {
+            return systemError("cannot make " + lockPath.string());
+        }
+        if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+            return link.string() + " belongs to another compass-sim; choose another --port";
+        }
+        lockPath_ = lockPath;
     }
-    if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
-        return link.string() + " belongs to another compass-sim; choose another --port";
-    }
-    lockPath_ = lockPath;
 
     if (fs::is_symlink(fs::symlink_status(link, error))) {
         // A link that leads to a device someone else made is that one's port.
@@ -139,7 +149,7 @@ std::optional<std::string> PtyLink::linkAs(const fs::path& portsFolder, int port
     return std::nullopt;
 }
 
-PtyLink::~PtyLink() {
+void PtyLink::removeOwnLink() {
     if (!link_.empty()) {
         std::error_code error;
         // Only our own link: another simulator may have taken the name since.
@@ -147,6 +157,52 @@ PtyLink::~PtyLink() {
             fs::remove(link_, error);
         }
     }
+}
+
+void PtyLink::vanish() {
+    removeOwnLink();
+    if (master_ >= 0) {
+        ::close(master_);
+        master_ = -1;
+    }
+}
+
+std::optional<std::string> PtyLink::comeBack(int baud) {
+    // The system gives the lowest free number, and the one given up at the
+    // vanish is free once the console has closed it: taking the numbers below
+    // it on the way (and giving them back) reaches it, unless another
+    // program took it meanwhile.
+    constexpr int kMostTries = 64;
+    const std::string before = device_;
+    std::vector<std::pair<int, std::string>> passed;
+    std::optional<std::string> problem;
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        if ((problem = openTerminal(baud))) {
+            break;
+        }
+        if (device_ == before) {
+            break;
+        }
+        passed.emplace_back(master_, device_);
+        master_ = -1;
+    }
+    if (master_ < 0 && !passed.empty()) {
+        std::tie(master_, device_) = passed.front();
+        passed.erase(passed.begin());
+        problem.reset();
+    }
+    for (const auto& [fd, name] : passed) {
+        ::close(fd);
+    }
+    if (problem) {
+        vanish();
+        return problem;
+    }
+    return linkAs(portsFolder_, port_);
+}
+
+PtyLink::~PtyLink() {
+    removeOwnLink();
     if (lock_ >= 0) {
         if (!lockPath_.empty()) {
             std::error_code error;

@@ -21,8 +21,18 @@ std::int16_t counts(double value) {
 
 } // namespace
 
-Turntable::Turntable(double degreesPerSecond, HardIronOffset hardIron)
-    : degreesPerSecond_(std::max(0.0, degreesPerSecond)), hardIron_(hardIron) {}
+Turntable::Turntable(double degreesPerSecond, HardIronOffset hardIron, SoftIronMatrix softIron,
+                     double tumbleSeconds)
+    : degreesPerSecond_(std::max(0.0, degreesPerSecond)), hardIron_(hardIron), softIron_(softIron),
+      tumbleSeconds_(std::max(0.0, tumbleSeconds)) {}
+
+double Turntable::fieldStrength() {
+    return std::hypot(kHorizontalField, kVerticalField);
+}
+
+double Turntable::flatPolarAngle() {
+    return std::atan2(kHorizontalField, kVerticalField);
+}
 
 ModuleSample Turntable::next(double fps) {
     ModuleSample reading;
@@ -30,12 +40,31 @@ ModuleSample Turntable::next(double fps) {
 
     const double turn = 2 * std::numbers::pi;
     const double theta = heading_ / 100.0 * turn / 360.0;
-    reading.fieldX =
-        counts((hardIron_.x + kHorizontalField * std::cos(theta)) * kFieldCountsPerUnit);
-    reading.fieldY =
-        counts((hardIron_.y - kHorizontalField * std::sin(theta)) * kFieldCountsPerUnit);
-    reading.fieldZ = counts((hardIron_.z + kVerticalField) * kFieldCountsPerUnit);
-    reading.tiltX = counts(3.0 * std::sin(turn * seconds_ / 20.0) * kTiltCountsPerDegree);
+    // The earth's field as the module sees it: flat, the horizontal part
+    // turning with the heading; tumbled, its angle from +Z sweeping.
+    double horizontal = kHorizontalField;
+    double vertical = kVerticalField;
+    double polar = flatPolarAngle();
+    if (tumbleSeconds_ > 0) {
+        const double phase = std::fmod(seconds_ / tumbleSeconds_, 1.0);
+        polar = std::numbers::pi * (phase < 0.5 ? 2 * phase : 2 - 2 * phase);
+        horizontal = fieldStrength() * std::sin(polar);
+        vertical = fieldStrength() * std::cos(polar);
+    }
+    const double earth[3] = {horizontal * std::cos(theta), -horizontal * std::sin(theta), vertical};
+    const double own[3] = {hardIron_.x, hardIron_.y, hardIron_.z};
+    std::int16_t* const field[3] = {&reading.fieldX, &reading.fieldY, &reading.fieldZ};
+    for (int r = 0; r < 3; ++r) {
+        double value = own[r];
+        for (int c = 0; c < 3; ++c) {
+            value += softIron_.m[r][c] * earth[c];
+        }
+        *field[r] = counts(value * kFieldCountsPerUnit);
+    }
+    // Tumbled, the tilt follows the field's angle from where it lies flat.
+    const double tumbleTilt = (polar - flatPolarAngle()) * 180 / std::numbers::pi;
+    reading.tiltX =
+        counts((3.0 * std::sin(turn * seconds_ / 20.0) + tumbleTilt) * kTiltCountsPerDegree);
     reading.tiltY = counts(2.0 * std::cos(turn * seconds_ / 15.0) * kTiltCountsPerDegree);
     reading.temperature =
         static_cast<std::int8_t>(25 + std::lround(std::sin(turn * seconds_ / 300.0)));

@@ -49,6 +49,13 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(std::get<Options>(offset).hardIron.x, 0.1);
     EXPECT_EQ(std::get<Options>(offset).hardIron.y, -0.05);
     EXPECT_EQ(std::get<Options>(offset).hardIron.z, 2);
+    const auto iron =
+        parseOptions({"--soft-iron", "1.1,0.05,-0.02,0.05,0.9,0,-0.02,0,1", "--tumble", "30"});
+    ASSERT_TRUE(std::holds_alternative<Options>(iron));
+    EXPECT_EQ(std::get<Options>(iron).softIron.m[0][1], 0.05);
+    EXPECT_EQ(std::get<Options>(iron).softIron.m[2][0], -0.02);
+    EXPECT_EQ(std::get<Options>(iron).softIron.m[1][1], 0.9);
+    EXPECT_EQ(std::get<Options>(iron).tumble, 30);
     EXPECT_TRUE(std::holds_alternative<HelpRequested>(parseOptions({"--help"})));
     // A switch without a value, anywhere among the others.
     const auto unchanged = parseOptions({"--baud", "38400", "--no-mismatch", "--port", "2"});
@@ -70,6 +77,15 @@ TEST(Options, RefusesWhatMakesNoSense) {
         {"--hard-iron", "0.1,0.2,0.3,0.4"},
         {"--hard-iron", "0.1,,0.3"},
         {"--hard-iron", "0.1,0.2,2.5"},
+        {"--soft-iron", "1,0,0,0,1,0,0,0"},
+        {"--soft-iron", "1,0,0,0,1,0,0,0,1,0"},
+        {"--soft-iron", "1,0.2,0,0,1,0,0,0,1"}, // not symmetric
+        {"--soft-iron", "1,0,0,0,-1,0,0,0,1"},  // not positive definite
+        {"--soft-iron", "1,2,0,2,1,0,0,0,1"},   // nor this
+        {"--soft-iron", "0,0,0,0,0,0,0,0,0"},
+        {"--soft-iron", "5,0,0,0,1,0,0,0,1"},
+        {"--tumble", "0"},
+        {"--tumble", "x"},
         {"--noise", "-0.1"},
         {"--split", "0.6", "--merge", "0.6"},
         {"--port"},

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "calibration_view/circle_fit.h"
+#include "calibration_view/ellipsoid_fit.h"
+#include "calibration_view/field_point.h"
 #include "calibration_view/sector_coverage.h"
+#include "calibration_view/sphere_coverage.h"
 
 #include <array>
 #include <chrono>
@@ -16,25 +19,31 @@ namespace compass {
 
 using ViewClock = std::chrono::steady_clock;
 
-struct FieldPoint {
-    double x = 0;
-    double y = 0;
-    double z = 0;
-};
-
 // What the calibration view shows below its plots.
 struct CalibrationTexts {
     std::string pointCount; // "点数: 412"
-    std::string coverage;   // "覆盖: 30/36 扇区"
-    std::string centre;     // "中心: X 0.1000  Y -0.0500"
+    std::string coverage;   // "覆盖: 30/36 扇区", all round "球面覆盖: 83/100 区域"
+    std::string centre;     // "中心: X 0.1000  Y -0.0500", all round with "  Z 0.0200"
     std::string radius;     // "半径: 0.3000"
     std::string fitError;   // "拟合误差: 0.8 %"
 };
 
-// The circle fitted to the X-Y points, the sectors around its centre and the texts.
+// What a calibration's points are fitted with.
+enum class CalibrationShape {
+    Circle,            // a hard-iron calibration: the module turned flat
+    Sphere,            // a soft-iron one: the module tumbled all round
+    CircleUntilTilted, // a turning one: the circle, and the sphere once the points leave the plane
+};
+
+// Below the plots: flat, the circle fitted to the X-Y points and the
+// sectors around its centre; all round, the ellipsoid fitted to the points
+// and the regions of the sphere around it.
 struct CalibrationSummary {
-    std::optional<CircleFit> fit;
-    SectorCoverage coverage; // all empty without a fit
+    bool allRound = false;
+    std::optional<CircleFit> fit; // none all round
+    SectorCoverage coverage;      // all empty without a circle
+    std::optional<EllipsoidFit> ellipsoid;
+    SphereCoverage sphere; // all empty without an ellipsoid
     CalibrationTexts texts;
 };
 
@@ -52,7 +61,7 @@ public:
 
     // Each accepted reading, with the time its bytes arrived.
     void take(ViewClock::time_point arrival, double fieldX, double fieldY, double fieldZ);
-    void startCalibration();
+    void startCalibration(CalibrationShape shape = CalibrationShape::Circle);
     void endCalibration();
     bool collecting() const { return collecting_; }
 
@@ -67,6 +76,14 @@ public:
     std::optional<ViewClock::time_point> lastArrival() const { return lastArrival_; }
     // Recomputed only when the points changed.
     const CalibrationSummary& summary() const;
+    // Whether the points are fitted with the sphere: in a soft-iron
+    // calibration, and in a turning one once they left the plane.
+    bool allRound() const;
+    const SpherePartition& spherePartition() const { return partition_; }
+
+    // Points of a turning calibration whose flatness (see flatness()) comes
+    // to this have left the plane, and stay all round until the next start.
+    static constexpr double kLeftThePlane = 0.3;
 
     // Opened by a calibration start and by the key; closing it changes
     // nothing else.
@@ -95,6 +112,19 @@ private:
     std::optional<ViewClock::time_point> lastArrival_;
     bool collecting_ = false;
     bool open_ = false;
+    CalibrationShape shape_ = CalibrationShape::Circle;
+    bool tilted_ = false;
+    // The sums of the points and of their products about the first point,
+    // for their spread as they come and go.
+    struct SpreadSums {
+        FieldPoint origin;
+        double n = 0;
+        std::array<double, 3> sum{};
+        std::array<double, 6> products{}; // xx yy zz xy xz yz
+        void change(const FieldPoint& p, double sign);
+        double flatness() const;
+    } spread_;
+    SpherePartition partition_;
     std::uint64_t revision_ = 0;
     std::uint64_t drawnRevision_ = 0;
     std::optional<ViewClock::time_point> lastDraw_;
@@ -110,5 +140,8 @@ private:
 // The texts for `count` points and what was fitted to them.
 CalibrationTexts calibrationTexts(std::size_t count, const std::optional<CircleFit>& fit,
                                   const SectorCoverage& coverage);
+// All round: for the ellipsoid fitted to `count` points and its regions.
+CalibrationTexts sphereTexts(std::size_t count, const std::optional<EllipsoidFit>& fit,
+                             const SphereCoverage& coverage);
 
 } // namespace compass

@@ -4,7 +4,11 @@
 // at each of 10 draws a second. Prints the process's CPU time as a share of
 // one core and its peak memory.
 //
-//   calibration_view_bench open|closed|floor [seconds]
+// With sphere-open and sphere-closed, the view of a soft-iron calibration:
+// the module tumbled all round, the ellipsoid fitted and the sphere's
+// regions counted and drawn at each draw.
+//
+//   calibration_view_bench open|closed|sphere-open|sphere-closed|floor [seconds]
 #include "calibration_widgets/calibration_window.h"
 #include "plot_bench_support.h"
 
@@ -12,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 using namespace compass;
@@ -34,10 +40,24 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string kind = argc > 1 ? argv[1] : "open";
     const int seconds = argc > 2 ? std::stoi(argv[2]) : 10;
-    if (kind != "open" && kind != "closed" && kind != "floor") {
-        std::fprintf(stderr, "usage: calibration_view_bench open|closed|floor [seconds]\n");
+    const bool sphere = kind == "sphere-open" || kind == "sphere-closed";
+    if (kind != "open" && kind != "closed" && kind != "floor" && !sphere) {
+        std::fprintf(stderr, "usage: calibration_view_bench "
+                             "open|closed|sphere-open|sphere-closed|floor [seconds]\n");
         return 2;
     }
+    // A tumble over the sphere: a turn every 40 readings, pole to pole in 4000.
+    const auto reading = [sphere](int n, double& x, double& y, double& z) {
+        if (!sphere) {
+            Points::reading(n, x, y, z);
+            return;
+        }
+        const double polar = std::numbers::pi * std::abs(std::fmod(n / 4000.0, 2.0) - 1);
+        const double turn = n * 2 * std::numbers::pi / 40;
+        x = 0.1 + 0.5 * std::sin(polar) * std::cos(turn);
+        y = -0.05 + 0.45 * std::sin(polar) * std::sin(turn);
+        z = 0.2 + 0.5 * std::cos(polar);
+    };
 
     // A stand-in for the console's main window, shown beside the view.
     QWidget main;
@@ -61,14 +81,14 @@ int main(int argc, char** argv) {
         floorWindow.resize(900, 320);
         floorWindow.show();
     } else {
-        view.startCalibration();
+        view.startCalibration(sphere ? CalibrationShape::Sphere : CalibrationShape::Circle);
         // Full from the start, as after a minute of turning.
         for (int n = 0; n < kPoints; ++n) {
             double x = 0, y = 0, z = 0;
-            Points::reading(n, x, y, z);
+            reading(n, x, y, z);
             view.take(ViewClock::now(), x, y, z);
         }
-        if (kind == "closed") {
+        if (kind == "closed" || kind == "sphere-closed") {
             view.setOpen(false);
         }
         window.follow();
@@ -93,7 +113,7 @@ int main(int argc, char** argv) {
             for (const auto due = static_cast<long long>(elapsed * kFramesPerSecond); fed < due;
                  ++fed) {
                 double x = 0, y = 0, z = 0;
-                Points::reading(next++, x, y, z);
+                reading(next++, x, y, z);
                 view.take(ViewClock::now(), x, y, z);
             }
             window.follow();
@@ -104,7 +124,7 @@ int main(int argc, char** argv) {
         }
         if (elapsed >= 1 + seconds) {
             const double used = cpuSeconds() - startCpu;
-            std::printf("%-6s %.2f %% of one core, peak %.1f MB\n", kind.c_str(),
+            std::printf("%-13s %.2f %% of one core, peak %.1f MB\n", kind.c_str(),
                         100 * used / (elapsed - 1), peakMegabytes());
             app.quit();
         }

@@ -1,12 +1,13 @@
 #include "calibration_widgets/calibration_window.h"
 
 #include "calibration_view/calibration_view_texts.h"
+#include "calibration_widgets/sphere_map.h"
 #include "calibration_widgets/window_placement.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <chrono>
@@ -15,7 +16,9 @@ namespace compass {
 
 namespace {
 
-constexpr int kPlotSide = 280;
+// The plotting square 242 pixels a side, with the numbers and names around it.
+constexpr int kPlotWidth = 300;
+constexpr int kPlotHeight = 276;
 
 QString toQString(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -35,9 +38,13 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
     const std::array<FieldPlane, 3> planes{FieldPlane::XY, FieldPlane::XZ, FieldPlane::YZ};
     for (std::size_t i = 0; i < planes.size(); ++i) {
         plots_[i] = new FieldPlot(view_, planes[i], this);
-        plots_[i]->setFixedSize(kPlotSide, kPlotSide);
+        plots_[i]->setFixedSize(kPlotWidth, kPlotHeight);
         row->addWidget(plots_[i]);
     }
+    sphere_ = new SphereMap(view_, this);
+    sphere_->setFixedSize(kPlotWidth, kPlotHeight);
+    sphere_->hide();
+    row->addWidget(sphere_);
     column->addLayout(row);
     auto* grid = new QGridLayout;
     for (std::size_t i = 0; i < texts_.size(); ++i) {
@@ -51,38 +58,29 @@ CalibrationWindow::CalibrationWindow(CalibrationView& view, QWidget& mainWindow)
     for (QWidget* window : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(this)}) {
         auto* key = new QShortcut(QKeySequence(Qt::Key_F2), window);
         key->setContext(Qt::WindowShortcut);
-        connect(key, &QShortcut::activated, this, [this] {
-            view_.toggleOpen();
-            follow();
-        });
+        connect(key, &QShortcut::activated, this, [this] { toggle(); });
     }
     waiting_.setSingleShot(true);
     connect(&waiting_, &QTimer::timeout, this, [this] { follow(); });
 }
 
 void CalibrationWindow::follow() {
-    if (view_.open() != isVisible()) {
-        if (view_.open()) {
-            place();
-            show();
-        } else {
-            waiting_.stop();
-            hide();
-            return;
-        }
+    followView(*this, main_, view_, waiting_, [this] { draw(); });
+}
+
+std::optional<std::string> CalibrationWindow::picture() {
+    draw();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !grab().toImage().save(&buffer, "PNG")) {
+        return std::nullopt;
     }
-    const auto now = ViewClock::now();
-    const std::optional<ViewClock::duration> wait = view_.drawWait(now);
-    if (!wait) {
-        return;
-    }
-    if (*wait == ViewClock::duration::zero()) {
-        waiting_.stop();
-        view_.drawn(now);
-        draw();
-    } else if (!waiting_.isActive()) {
-        waiting_.start(std::chrono::ceil<std::chrono::milliseconds>(*wait));
-    }
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void CalibrationWindow::toggle() {
+    view_.toggleOpen();
+    follow();
 }
 
 void CalibrationWindow::draw() {
@@ -93,22 +91,28 @@ void CalibrationWindow::draw() {
         const QString text = toQString(*lines[i]);
         if (texts_[i]->text() != text) {
             texts_[i]->setText(text);
+            // Whole also where the pointer rests on it.
+            texts_[i]->setToolTip(text);
         }
     }
     range_ = plotRange(view_, range_);
     for (FieldPlot* plot : plots_) {
         plot->follow(range_);
     }
-}
-
-void CalibrationWindow::place() {
-    // This window's frame is taken to be as wide as the main window's.
-    const QRect mainFrame = main_.frameGeometry();
-    const QSize margins = mainFrame.size() - main_.size();
-    const QScreen* screen = main_.screen();
-    const QRect area =
-        screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 14, 1 << 14));
-    move(placeBeside(mainFrame, size() + margins, area));
+    // The sphere's picture beside the plots while the points are fitted all
+    // round; the window takes its width then, and gives it back after.
+    const bool allRound = view_.summary().allRound;
+    if (allRound != sphere_->isVisibleTo(this)) {
+        sphere_->setVisible(allRound);
+        layout()->activate();
+        setFixedSize(sizeHint());
+        if (frameGeometry().intersects(main_.frameGeometry())) {
+            moveBeside(*this, main_);
+        }
+    }
+    if (allRound) {
+        sphere_->follow();
+    }
 }
 
 void CalibrationWindow::closeEvent(QCloseEvent* event) {

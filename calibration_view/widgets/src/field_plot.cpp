@@ -1,5 +1,7 @@
 #include "calibration_widgets/field_plot.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,7 +15,16 @@ namespace compass {
 
 namespace {
 
-constexpr int kMargin = 18; // pixels around the plotting square, for the axis names
+// Pixels around the plotting square: the numbers of the upward axis to its
+// left, those across below it, the axis names above and to the right.
+constexpr int kLeft = 42;
+constexpr int kBelow = 18;
+constexpr int kAbove = 16;
+constexpr int kRight = 16;
+constexpr int kTick = 4; // a tick mark's length
+const QColor kGrid(0xEA, 0xEA, 0xEA);
+const QColor kFrame(0xA0, 0xA0, 0xA0);
+const QColor kZeroAxis(0x30, 0x30, 0x30);
 // At 85 frames a second, about once a second.
 constexpr std::uint64_t kDroppedBeforeRedraw = 85;
 
@@ -50,6 +61,55 @@ double steppedHalfSpan(double needed) {
 }
 
 } // namespace
+
+AxisTicks axisTicks(double low, double high) {
+    AxisTicks ticks;
+    if (!(high > low) || !std::isfinite(high - low)) {
+        return ticks;
+    }
+    constexpr int kMostIntervals = 5;
+    const double rough = (high - low) / kMostIntervals;
+    int power = static_cast<int>(std::floor(std::log10(rough)));
+    double decade = std::pow(10.0, power);
+    double step = 0;
+    for (;; decade *= 10, ++power) {
+        for (const double m : {1.0, 2.0, 5.0}) {
+            // A hair over the rough step still counts: the range's own
+            // rounding must not push 1.0000001 intervals to the next step.
+            if (m * decade >= rough * (1 - 1e-9)) {
+                step = m * decade;
+                break;
+            }
+        }
+        if (step > 0) {
+            break;
+        }
+    }
+    ticks.step = step;
+    ticks.decimals = std::max(0, -power);
+    const double slack = step * 1e-6;
+    for (auto k = static_cast<long long>(std::ceil((low - slack) / step));
+         static_cast<double>(k) * step <= high + slack; ++k) {
+        ticks.values.push_back(static_cast<double>(k) * step);
+    }
+    return ticks;
+}
+
+QString tickText(double value, int decimals) {
+    const QString text = QString::number(value, 'f', decimals);
+    // Whatever rounds to zero is written as zero, without a sign.
+    bool zero = true;
+    for (const QChar c : text) {
+        zero = zero && (c == '0' || c == '.' || c == '-');
+    }
+    return zero ? QStringLiteral("0") : text;
+}
+
+QRectF plotSquare(QSize size) {
+    const double side = std::max(
+        1.0, std::min(size.width() - kLeft - kRight, size.height() - kAbove - kBelow) * 1.0);
+    return {double(kLeft), double(kAbove), side, side};
+}
 
 PlotRange plotRange(const CalibrationView& view, const PlotRange& previous) {
     if (view.size() == 0) {
@@ -138,11 +198,12 @@ FieldPlot::FieldPlot(const CalibrationView& view, FieldPlane plane, QWidget* par
 }
 
 QPointF FieldPlot::planeToPixels(double a, double b) const {
-    const double side = std::min(width(), height()) - 2.0 * kMargin;
+    const QRectF square = plotSquare(size());
     const double half = range_.halfSpan > 0 ? range_.halfSpan : 0.5;
-    const double scale = side / (2 * half);
+    const double scale = square.width() / (2 * half);
     const QPointF mid = range_.mids[static_cast<int>(plane_)];
-    return {width() / 2.0 + (a - mid.x()) * scale, height() / 2.0 - (b - mid.y()) * scale};
+    return {square.center().x() + (a - mid.x()) * scale,
+            square.center().y() - (b - mid.y()) * scale};
 }
 
 void FieldPlot::follow(const PlotRange& range) {
@@ -160,7 +221,7 @@ void FieldPlot::follow(const PlotRange& range) {
     // Only where new points came, and where the circle was and is once it
     // moved by a pixel or covers another sector.
     QRect changed = drawNewPoints();
-    if (plane_ == FieldPlane::XY) {
+    {
         const std::optional<CircleShape> circle = circleShape();
         if (circle != drawnCircle_) {
             constexpr int kPen = 8; // the arcs' pen and the centre's cross
@@ -190,32 +251,89 @@ void FieldPlot::redrawPoints() {
     points_.fill(Qt::white);
     {
         QPainter painter(&points_);
-        painter.setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 0));
-        const double side = std::min(width(), height()) - 2.0 * kMargin;
-        const QRectF square(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
-        painter.drawRect(square);
-        painter.drawLine(QPointF(square.center().x(), square.top()),
-                         QPointF(square.center().x(), square.bottom()));
-        painter.drawLine(QPointF(square.left(), square.center().y()),
-                         QPointF(square.right(), square.center().y()));
-        painter.setPen(Qt::black);
-        const char* names = axisNames(plane_);
-        painter.drawText(QRectF(square.right() - 40, square.bottom(), 40, kMargin),
-                         Qt::AlignRight | Qt::AlignVCenter, QString(QChar(names[0])));
-        painter.drawText(
-            QRectF(square.left() - kMargin, square.top() - kMargin, kMargin * 2, kMargin),
-            Qt::AlignCenter, QString(QChar(names[1])));
-        const QPointF mid = range_.mids[static_cast<int>(plane_)];
-        const auto label = [](double v) { return QString::number(v, 'g', 3); };
-        painter.drawText(QRectF(square.left(), square.bottom(), 60, kMargin),
-                         Qt::AlignLeft | Qt::AlignVCenter, label(mid.x() - range_.halfSpan));
-        painter.drawText(QRectF(square.left() + 4, square.top(), 60, kMargin),
-                         Qt::AlignLeft | Qt::AlignVCenter, label(mid.y() + range_.halfSpan));
+        drawAxes(painter);
     }
     drawnTaken_ = view_.taken() - view_.size();
     redrawnTaken_ = view_.taken();
     dirty_ = false;
     drawNewPoints();
+}
+
+void FieldPlot::drawAxes(QPainter& painter) const {
+    const QRectF square = plotSquare(size());
+    const double half = range_.halfSpan > 0 ? range_.halfSpan : 0.5;
+    const QPointF mid = range_.mids[static_cast<int>(plane_)];
+    const AxisTicks acrossTicks = axisTicks(mid.x() - half, mid.x() + half);
+    const AxisTicks upTicks = axisTicks(mid.y() - half, mid.y() + half);
+    // Lines on whole pixels, one pixel wide, crisp.
+    const auto atX = [&](double v) { return std::round(planeToPixels(v, 0).x()) + 0.5; };
+    const auto atY = [&](double v) { return std::round(planeToPixels(0, v).y()) + 0.5; };
+    const double left = std::round(square.left()) + 0.5;
+    const double right = std::round(square.right()) - 0.5;
+    const double top = std::round(square.top()) + 0.5;
+    const double bottom = std::round(square.bottom()) - 0.5;
+
+    painter.setPen(QPen(kGrid, 0));
+    for (const double v : acrossTicks.values) {
+        painter.drawLine(QPointF(atX(v), top), QPointF(atX(v), bottom));
+    }
+    for (const double v : upTicks.values) {
+        painter.drawLine(QPointF(left, atY(v)), QPointF(right, atY(v)));
+    }
+    painter.setPen(QPen(kFrame, 0));
+    painter.drawRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
+
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    painter.setPen(QPen(kFrame, 0));
+    for (const double v : acrossTicks.values) {
+        painter.drawLine(QPointF(atX(v), bottom), QPointF(atX(v), bottom + kTick));
+    }
+    for (const double v : upTicks.values) {
+        painter.drawLine(QPointF(left - kTick, atY(v)), QPointF(left, atY(v)));
+    }
+    painter.setPen(Qt::black);
+    for (const double v : acrossTicks.values) {
+        painter.drawText(QRectF(atX(v) - 30, bottom + kTick, 60, metrics.height()),
+                         Qt::AlignHCenter | Qt::AlignTop, tickText(v, acrossTicks.decimals));
+    }
+    for (const double v : upTicks.values) {
+        painter.drawText(
+            QRectF(0, atY(v) - metrics.height() / 2, left - kTick - 2, metrics.height()),
+            Qt::AlignRight | Qt::AlignVCenter, tickText(v, upTicks.decimals));
+    }
+
+    // The zero axes where zero is in the range, with the ticks along them;
+    // the axis names at their far ends, or at the frame's when zero is out.
+    const bool zeroAcross =
+        !acrossTicks.values.empty() && mid.x() - half <= 0 && 0 <= mid.x() + half;
+    const bool zeroUp = !upTicks.values.empty() && mid.y() - half <= 0 && 0 <= mid.y() + half;
+    painter.setPen(QPen(kZeroAxis, 0));
+    if (zeroAcross) {
+        const double x = std::clamp(atX(0), left, right);
+        painter.drawLine(QPointF(x, top), QPointF(x, bottom));
+        for (const double v : upTicks.values) {
+            painter.drawLine(QPointF(x - 2, atY(v)), QPointF(x + 2, atY(v)));
+        }
+    }
+    if (zeroUp) {
+        const double y = std::clamp(atY(0), top, bottom);
+        painter.drawLine(QPointF(left, y), QPointF(right, y));
+        for (const double v : acrossTicks.values) {
+            painter.drawLine(QPointF(atX(v), y - 2), QPointF(atX(v), y + 2));
+        }
+    }
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Qt::black);
+    const char* names = axisNames(plane_);
+    const double acrossAt = zeroUp ? std::clamp(atY(0), top, bottom) : bottom;
+    const double upAt = zeroAcross ? std::clamp(atX(0), left, right) : left;
+    painter.drawText(QRectF(right + 2, acrossAt - kAbove / 2.0, kRight, kAbove),
+                     Qt::AlignLeft | Qt::AlignVCenter, QString(QChar(names[0])));
+    painter.drawText(QRectF(upAt - kRight / 2.0, 0, kRight, kAbove),
+                     Qt::AlignHCenter | Qt::AlignBottom, QString(QChar(names[1])));
 }
 
 QRect FieldPlot::drawNewPoints() {
@@ -250,9 +368,24 @@ QRect FieldPlot::drawNewPoints() {
     return QRectF(low, high).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
+std::optional<QPointF> FieldPlot::ellipsoidCentre() const {
+    const CalibrationSummary& s = view_.summary();
+    if (!s.ellipsoid) {
+        return std::nullopt;
+    }
+    const FieldPoint c = s.ellipsoid->centre;
+    const FieldPoint p{c.x, c.y, c.z};
+    return planeToPixels(across(p, plane_), up(p, plane_));
+}
+
 std::optional<FieldPlot::CircleShape> FieldPlot::circleShape() const {
     const CalibrationSummary& s = view_.summary();
-    if (!s.fit) {
+    if (const std::optional<QPointF> centre = ellipsoidCentre()) {
+        CircleShape shape;
+        shape.box = QRectF(centre->x(), centre->y(), 0, 0).toAlignedRect();
+        return shape;
+    }
+    if (!s.fit || plane_ != FieldPlane::XY) {
         return std::nullopt;
     }
     const QPointF centre = planeToPixels(s.fit->centre.x, s.fit->centre.y);
@@ -268,9 +401,21 @@ std::optional<FieldPlot::CircleShape> FieldPlot::circleShape() const {
     return shape;
 }
 
+void FieldPlot::drawCross(QPainter& painter, QPointF centre) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xD0, 0x20, 0x20), 2));
+    constexpr double kCross = 6;
+    painter.drawLine(centre - QPointF(kCross, 0), centre + QPointF(kCross, 0));
+    painter.drawLine(centre - QPointF(0, kCross), centre + QPointF(0, kCross));
+}
+
 void FieldPlot::drawCircle(QPainter& painter) const {
     const CalibrationSummary& s = view_.summary();
-    if (!s.fit) {
+    if (const std::optional<QPointF> centre = ellipsoidCentre()) {
+        drawCross(painter, *centre);
+        return;
+    }
+    if (!s.fit || plane_ != FieldPlane::XY) {
         return;
     }
     const CircleFit& fit = *s.fit;
@@ -295,10 +440,7 @@ void FieldPlot::drawCircle(QPainter& painter) const {
         painter.drawArc(box, s0 * kSpan * 16, (s1 - s0 + 1) * kSpan * 16);
         s0 = s1 + 1;
     }
-    painter.setPen(QPen(QColor(0xD0, 0x20, 0x20), 2));
-    constexpr double kCross = 6;
-    painter.drawLine(centre - QPointF(kCross, 0), centre + QPointF(kCross, 0));
-    painter.drawLine(centre - QPointF(0, kCross), centre + QPointF(0, kCross));
+    drawCross(painter, centre);
 }
 
 void FieldPlot::paintEvent(QPaintEvent* event) {
@@ -310,9 +452,7 @@ void FieldPlot::paintEvent(QPaintEvent* event) {
     painter.drawImage(area, points_,
                       QRectF(area.topLeft() * points_.devicePixelRatio(),
                              area.size() * points_.devicePixelRatio()));
-    if (plane_ == FieldPlane::XY) {
-        drawCircle(painter);
-    }
+    drawCircle(painter);
 }
 
 } // namespace compass

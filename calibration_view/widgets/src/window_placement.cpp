@@ -1,5 +1,7 @@
 #include "calibration_widgets/window_placement.h"
 
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <array>
 
@@ -27,6 +29,15 @@ QPoint placeBeside(const QRect& main, const QSize& frame, const QRect& screen) {
         }
     }
     return places[0];
+}
+
+void moveBeside(QWidget& window, const QWidget& main) {
+    const QRect mainFrame = main.frameGeometry();
+    const QSize margins = mainFrame.size() - main.size();
+    const QScreen* screen = main.screen();
+    const QRect area =
+        screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 14, 1 << 14));
+    window.move(placeBeside(mainFrame, window.size() + margins, area));
 }
 
 } // namespace compass

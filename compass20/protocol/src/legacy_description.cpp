@@ -26,6 +26,11 @@ std::optional<DecodedFrame> decodeAccepted(const Frame& frame) {
                                                                           kLegacyFrameLength));
 }
 
+// Its frames carry no address either.
+std::optional<std::uint8_t> noAddress(const DecodedFrame& /*frame*/) {
+    return std::nullopt;
+}
+
 // The module takes one byte a command and has no address.
 ByteBuffer commandByte(std::uint8_t /*address*/, std::uint8_t code) {
     return ByteBuffer{code};
@@ -34,18 +39,20 @@ ByteBuffer commandByte(std::uint8_t /*address*/, std::uint8_t code) {
 } // namespace
 
 const ProtocolDescription& legacyProtocol() {
-    // name, intake, dial, port row, checksum, address, decode, encode, command, row fields
+    // name, intake, dial, port row, checksum, address, decode, encode, command, row fields,
+    // frame address
     static constexpr ProtocolDescription kLegacy{
-        "20",        kIntake,   kDial,          PortRowStyle{.clickClearsFailure = false},
-        false,       false,     decodeAccepted, encodeLegacyFrame,
-        commandByte, kRowFields};
+        "20",        kIntake,    kDial,          PortRowStyle{.clickClearsFailure = false},
+        false,       false,      decodeAccepted, encodeLegacyFrame,
+        commandByte, kRowFields, noAddress};
     return kLegacy;
 }
 
 DecodedFrame decodeLegacy(std::span<const std::uint8_t, kLegacyFrameLength> frame) {
     const LegacyReading r = decodeLegacyFrame(frame);
     return DecodedFrame{CommonReading{r.heading, r.headingTenths, r.tiltR, r.tiltP, r.temperature,
-                                      r.fieldX, r.fieldY, r.fieldZ, r.headingHundredths},
+                                      r.fieldX, r.fieldY, r.fieldZ, r.headingHundredths,
+                                      r.tiltRCounts, r.tiltPCounts},
                         OwnReading(r)};
 }
 

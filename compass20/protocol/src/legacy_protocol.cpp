@@ -42,8 +42,10 @@ constexpr std::array kCommands{
 
 LegacyReading decodeLegacyFrame(LegacyBytes frame) {
     LegacyReading reading;
-    reading.tiltR = tiltDegrees(signed16(frame, 6));
-    reading.tiltP = tiltDegrees(signed16(frame, 8));
+    reading.tiltRCounts = static_cast<std::int16_t>(signed16(frame, 6));
+    reading.tiltPCounts = static_cast<std::int16_t>(signed16(frame, 8));
+    reading.tiltR = tiltDegrees(reading.tiltRCounts);
+    reading.tiltP = tiltDegrees(reading.tiltPCounts);
     reading.fieldX = fieldValue(signed16(frame, 10));
     reading.fieldY = fieldValue(signed16(frame, 12));
     reading.fieldZ = fieldValue(signed16(frame, 14));

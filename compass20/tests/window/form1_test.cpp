@@ -7,6 +7,8 @@
 #include "fake_link.h"
 #include "form1.h"
 #include "form1_layout.h"
+#include "platform/utf8_path.h"
+#include "view_buttons.h"
 #include "window_helpers.h"
 
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -255,6 +258,18 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
     EXPECT_EQ(link.written[0], ByteBuffer{0xA2});
 }
 
+// The views' buttons at the strip's right end come after every designed
+// control in the Tab order, and each opens and closes its view.
+TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
+    testing::expectViewButtons(form, testing::tabStops(*form.control(Control::Rate1), 200),
+                               testing::kViewButtons, [&](std::size_t view, bool open) {
+                                   if (view == 0) {
+                                       EXPECT_EQ(console.calibrationView().open(), open);
+                                   }
+                               });
+    EXPECT_TRUE(link.written.empty()) << "a view's button sends nothing";
+}
+
 TEST_F(Form1Test, PortFailureShowsInLabel22) {
     link.nextOpen = OpenResult{PortFailure::NotFound, ""};
     form.control<QPushButton>(Control::PortButton)->click();
@@ -271,7 +286,7 @@ TEST_F(Form1Test, TheCloseBoxRunsTheExitOnce) {
     EXPECT_FALSE(fs::exists(root.record()));
     EXPECT_TRUE(console.exited());
 
-    // "结束" after that does nothing more.
+    // platform::pathFromUtf8("结束") after that does nothing more.
     fs::remove(archive);
     form.control<QPushButton>(Control::ExitButton)->click();
     EXPECT_FALSE(fs::exists(archive));

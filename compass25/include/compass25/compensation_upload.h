@@ -1,8 +1,11 @@
 #pragma once
 
+#include "console_common/file_dialogs.h"
 #include "link/port_writer.h"
+#include "protocol25/command_frames.h"
 #include "protocol25/telemetry.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -23,25 +26,6 @@ std::string captureLine(std::string_view counter, const TelemetryReading& readin
 // number is cut to its first 6 digits, so 999999 is followed by 100000).
 std::string nextCaptureCounter(std::string_view counter);
 
-// A "description|pattern|description|pattern" filter as Qt's file dialogs
-// take it: "description (pattern);;description (pattern)", a description
-// that ends with "(pattern)" already as it is ("文本文件(*.txt)").
-std::string qtNameFilter(std::string_view filter);
-
-// The file dialogs of the factory procedure, so that tests can answer them
-// with a chosen path or a cancel. `filter` is in the "description|pattern"
-// form of console25_text::kCaptureFileFilter. Neither dialog asks anything
-// about an existing file.
-class FileDialogs {
-public:
-    virtual ~FileDialogs() = default;
-    // Empty on a cancel.
-    virtual std::optional<std::filesystem::path> chooseSaveFile(std::string_view title,
-                                                                std::string_view filter) = 0;
-    virtual std::optional<std::filesystem::path> chooseOpenFile(std::string_view title,
-                                                                std::string_view filter) = 0;
-};
-
 // What a factory step asks of the window's status lines; an empty optional
 // leaves the line as it is.
 struct FactoryLabels {
@@ -53,6 +37,8 @@ struct FactoryLabels {
     std::optional<std::string> solverNote;
     // The text of a capture problem that is over.
     std::optional<std::string> captureProblemOver;
+    // The coefficients of an upload that went out whole.
+    std::optional<std::array<float, kCoefficientCount>> uploaded;
 };
 
 // The factory capture of raw samples and the upload of the 26
@@ -60,6 +46,10 @@ struct FactoryLabels {
 class CompensationUpload {
 public:
     CompensationUpload(PortWriter& port, FileDialogs& dialogs, CompensationSolverRegistry& solvers);
+
+    // Where the coefficients go from now on: the console's command port, so
+    // that the console hears of them as of every other command.
+    void usePort(PortWriter& port) { port_ = &port; }
 
     void chooseCaptureFile();
     void requestCapture();
@@ -88,7 +78,7 @@ public:
     std::optional<std::size_t> rowsInChosenFile() const { return rowsInChosenFile_; }
 
 private:
-    PortWriter& port_;
+    PortWriter* port_;
     FileDialogs& dialogs_;
     CompensationSolverRegistry& solvers_;
     std::optional<std::string> captureCounter_; // no number until a file has been chosen

@@ -108,6 +108,7 @@ public:
     bool recordFrames() const { return recordFrames_; }
 
 private:
+    std::optional<int> reportAddress() const override { return deviceAddress_; }
     void takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
                      LineClock::time_point arrival) override;
     std::string_view checksumErrorText() const override;
@@ -130,6 +131,8 @@ private:
     std::uint8_t deviceAddress_ = 1;
     bool softIronWatch_ = false;
     bool hardIronWatch_ = false;
+    // The module's result of the calibration watched went into the report.
+    bool resultReported_ = false;
     bool recordFrames_ = false;
     bool factoryCalDisableAllowed_ = false;
 

@@ -3,14 +3,16 @@
 #include "compass25/command_buttons.h"
 #include "console_widgets/controls.h"
 #include "console_widgets/layout_units.h"
+#include "console_widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
 #include "form1_fixture.h"
 #include "form1_layout.h"
-#include "qt_file_dialogs.h"
 #include "window_helpers.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -284,6 +286,49 @@ TEST(QtFileDialogsTest, TheColumnsShowWholeNamesSizesTypesAndDates) {
         ASSERT_TRUE(answer.seen) << (save ? "save" : "open");
         EXPECT_EQ(shownFilters, QStringList{"文本文件(*.txt)"});
     }
+}
+
+// Qt's file list speaks the window's Chinese whatever the system's language:
+// a folder as a folder, a small size in bytes, the type as Debian's MIME
+// database names it in Chinese, the date written the Chinese way.
+TEST(QtFileDialogsTest, TheListNamesTypesAndDatesInChinese) {
+    const TestFolder folder;
+    const fs::path file = folder.write("capture.txt", "1     X 1 Y 2 \r\n");
+    {
+        QFile touched(QString::fromStdString(file.string()));
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(QDateTime(QDate(2026, 12, 31), QTime(17, 43, 14)),
+                                        QFileDevice::FileModificationTime));
+    }
+    fs::create_directory(folder.path() / "records");
+    QtFileDialogs dialogs(folder.path());
+    DialogAnswer answer;
+    answer.ready = [](QFileDialog& dialog) {
+        const auto* view = dialog.findChild<QTreeView*>("treeView");
+        return view != nullptr && view->model() != nullptr &&
+               view->model()->rowCount(view->rootIndex()) == 2;
+    };
+    QStringList shown;
+    answer.look = [&shown](QFileDialog& dialog) {
+        const auto* view = dialog.findChild<QTreeView*>("treeView");
+        // Folders first.
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex name = view->model()->index(row, 0, view->rootIndex());
+            for (int column = 0; column < 4; ++column) {
+                shown << name.siblingAtColumn(column).data().toString();
+            }
+        }
+    };
+    answer.answerWith(QString());
+    dialogs.chooseOpenFile("QM7160角度标定文件路径为", "文本文件(*.txt)|*.txt");
+    ASSERT_TRUE(answer.seen);
+    ASSERT_EQ(shown.size(), 8);
+    EXPECT_EQ(shown[0].toStdString(), "records");
+    EXPECT_EQ(shown[2].toStdString(), "文件夹");
+    EXPECT_EQ(shown[4].toStdString(), "capture.txt");
+    EXPECT_EQ(shown[5].toStdString(), "16 字节");
+    EXPECT_EQ(shown[6].toStdString(), "纯文本文档");
+    EXPECT_EQ(shown[7].toStdString(), "2026/12/31 17:43");
 }
 
 // The program never works through its current folder, so neither dialog

@@ -2,13 +2,16 @@
 #include "console_widgets/banner_label.h"
 #include "form1_fixture.h"
 #include "form1_layout.h"
+#include "platform/utf8_path.h"
 #include "telemetry_frames.h"
 #include "test_folder.h"
+#include "view_buttons.h"
 #include "window_helpers.h"
 
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +170,19 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
     EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0xD0, 0xD5}));
 }
 
+// The views' buttons at the strip's right end come after every designed
+// control in the Tab order, and each opens and closes its view.
+TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
+    Form1& w = open();
+    testing::expectViewButtons(w, tabStops(*w.control(Control::AddressBox), 200),
+                               testing::kViewButtons, [&](std::size_t view, bool open) {
+                                   if (view == 0) {
+                                       EXPECT_EQ(console->calibrationView().open(), open);
+                                   }
+                               });
+    EXPECT_TRUE(link.written.empty()) << "a view's button sends nothing";
+}
+
 TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {
     Form1& w = open();
     link.nextOpen = OpenResult{PortFailure::NotFound, ""};
@@ -195,9 +211,9 @@ TEST_F(Form1Test, ExitButtonRunsTheExitSequence) {
     buttonByText(w, "开始保存数据")->click();
     buttonByText(w, "结  束")->click();
     EXPECT_TRUE(finished);
-    EXPECT_EQ(readBytes(root / "出厂记录.txt"), "\r\n");
-    EXPECT_TRUE(fs::exists(root / "罗盘数据记录 2012-5-3 14.07.txt"));
-    EXPECT_FALSE(fs::exists(root / "罗盘数据记录.txt"));
+    EXPECT_EQ(readBytes(root / platform::pathFromUtf8("出厂记录.txt")), "\r\n");
+    EXPECT_TRUE(fs::exists(root / platform::pathFromUtf8("罗盘数据记录 2012-5-3 14.07.txt")));
+    EXPECT_FALSE(fs::exists(root / platform::pathFromUtf8("罗盘数据记录.txt")));
 }
 
 TEST_F(Form1Test, CloseBoxEndsWithoutTheExitSequence) {
@@ -207,8 +223,8 @@ TEST_F(Form1Test, CloseBoxEndsWithoutTheExitSequence) {
     buttonByText(w, "开始保存数据")->click();
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(finished);
-    EXPECT_FALSE(fs::exists(root / "出厂记录.txt"));
-    EXPECT_TRUE(fs::exists(root / "罗盘数据记录.txt"));
+    EXPECT_FALSE(fs::exists(root / platform::pathFromUtf8("出厂记录.txt")));
+    EXPECT_TRUE(fs::exists(root / platform::pathFromUtf8("罗盘数据记录.txt")));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QPen>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -17,10 +18,15 @@ namespace {
 
 // Fusion shades a button's face with a gradient, so a red face shows pink.
 // The designed faces are flat, in a raised frame as on the designer's
-// desktop; the rest of Fusion stays.
+// desktop; the rest of Fusion stays. The button with the focus shows it as
+// on that desktop too: a dotted frame inside the face, black on a light face
+// and white on a dark one, the face around it untouched.
 class FlatButtonStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    // Between the bevel and the focus frame, two rows of face.
+    static constexpr int kFocusInset = 3;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
@@ -40,6 +46,16 @@ public:
         painter->setPen(dark);
         painter->drawLine(r.bottomLeft(), r.bottomRight());
         painter->drawLine(r.topRight(), r.bottomRight());
+        if ((option->state & State_HasFocus) != 0) {
+            const QColor face = option->palette.button().color();
+            const bool lightFace = qGray(face.rgb()) >= 128;
+            // Every other pixel, as that desktop dots it.
+            QPen dots(lightFace ? Qt::black : Qt::white, 0);
+            dots.setDashPattern({1, 1});
+            painter->setPen(dots);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(r.adjusted(kFocusInset, kFocusInset, -kFocusInset, -kFocusInset));
+        }
         painter->restore();
     }
 };
@@ -54,10 +70,13 @@ void useConsoleStyle(QApplication& app) {
     }
     app.setFont(designFont(kSongTi, 9));
     // Every text of the windows is Chinese, so Qt's own (its file dialogs,
-    // the text boxes' menus) are too, whatever the user's language.
+    // the text boxes' menus) are too, whatever the user's language: its
+    // translation, and the locale that names file types and writes dates.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
     auto* qtTexts = new QTranslator(&app);
-    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
-                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (qtTexts->load(chinese, QStringLiteral("qt"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(qtTexts);
     }
 }

@@ -256,6 +256,21 @@ void setBackground(QWidget& widget, const QColor& colour) {
     widget.setPalette(palette);
 }
 
+void keepWhole(QLabel& label, int leastHeight) {
+    label.setWordWrap(true);
+    const QString text = label.text();
+    if (label.toolTip() != text) {
+        label.setToolTip(text);
+    }
+    if (label.accessibleDescription() != text) {
+        label.setAccessibleDescription(text);
+    }
+    const int height = std::max(leastHeight, label.heightForWidth(label.width()));
+    if (label.height() != height) {
+        label.resize(label.width(), height);
+    }
+}
+
 void setButtonFace(QPushButton& button, const QColor& colour) {
     QPalette palette = button.palette();
     palette.setColor(QPalette::Button, colour);
@@ -293,7 +308,7 @@ QComboBox* makeBaudList(QWidget* parent, std::span<const int> rates, std::string
     return list;
 }
 
-void orderKeysByScreen(QWidget& window) {
+void orderKeysByScreen(QWidget& window, const std::vector<QWidget*>& after) {
     std::vector<QWidget*> stops;
     for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if ((w->focusPolicy() & Qt::TabFocus) != 0) {
@@ -323,6 +338,12 @@ void orderKeysByScreen(QWidget& window) {
             }
             previous = w;
         }
+    }
+    for (QWidget* w : after) {
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, w);
+        }
+        previous = w;
     }
 }
 

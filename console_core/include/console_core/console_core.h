@@ -7,8 +7,10 @@
 #include "console_common/local_time.h"
 #include "console_common/number_text.h"
 #include "console_common/status_line.h"
+#include "console_core/calibration_report.h"
 #include "console_core/health_strip.h"
 #include "console_core/reading_sink.h"
+#include "link/baud_search.h"
 #include "link/frame_intake.h"
 #include "link/port_panel.h"
 #include "link/serial_link.h"
@@ -34,6 +36,7 @@ struct ConsoleCounts {
     std::uint64_t accepted = 0;       // frames shown
     std::uint64_t wrongLength = 0;    // reads not of the frame length
     std::uint64_t checksumError = 0;  // frames of the right length that failed their checksum
+    std::uint64_t implausible = 0;    // frames shown whose reading no module sends
     std::uint64_t recordLines = 0;    // lines written to the console's record of frames
     std::uint64_t recordFailures = 0; // lines of that record that could not be written
 };
@@ -78,10 +81,13 @@ public:
     // removed first.
     void addSink(ReadingSink& sink) { stream_.add(sink); }
     void removeSink(ReadingSink& sink) { stream_.remove(sink); }
-    // A text for the health strip, shown until the next notice.
-    void showNotice(std::string text, NoticeTone tone = NoticeTone::Normal) {
-        health_.showNotice(std::move(text), tone);
+    // A text for the health strip, shown until the next notice and as
+    // `life` says.
+    void showNotice(std::string text, NoticeTone tone = NoticeTone::Normal,
+                    NoticeLife life = NoticeLife::UntilNext) {
+        health_.showNotice(std::move(text), tone, life);
     }
+    void endNotice(NoticeLife life) { health_.endNotice(life); }
     // The clock of the line (the line reader's), for the health strip and the
     // port watch; tests script it.
     void setLineClock(std::function<LineClock::time_point()> clock) {
@@ -93,6 +99,15 @@ public:
     void portNumberChanged(std::string_view text);
     void baudTextChanged(std::string_view text);
     void portLost();
+    // "检测波特率", offered while the rate seems wrong: the search for the
+    // module's rate, which reopens the port at each rate in turn; clicked
+    // again (or the port button, a new port number or rate) it stops at the
+    // rate it started from.
+    void detectBaud();
+    bool detectingBaud() const { return search_.running(); }
+    // The rate the search found, for the window's baud list to show as a
+    // choice in the list would; empty once the list said a rate again.
+    std::optional<int> baudListChoice() const { return baudChoice_; }
     // Keeps the data-record file under its dated name at exit.
     void keepDataRecord();
 
@@ -120,6 +135,13 @@ public:
     const HealthStrip& health() const { return health_; }
     // While a lost port waits for its device to come back.
     bool waitingForPort() const { return panel_.waitingForDevice(); }
+    // The number the port is open on; empty while it is closed.
+    std::optional<std::int16_t> openPortNumber() const { return panel_.openNumber(); }
+    // The calibration view's picture as PNG bytes, for the calibration
+    // report; the window gives it. Without it the report has no picture.
+    void setReportPicture(std::function<std::optional<std::string>()> picture) {
+        reportPicture_ = std::move(picture);
+    }
     // The field points of the calibrations; its window opens and closes it.
     CalibrationView& calibrationView() { return calibrationView_; }
     bool keepsDataRecord() const { return record_ && record_->keepDataRecord(); }
@@ -146,6 +168,15 @@ protected:
                              LineClock::time_point arrival) = 0;
     // What the console shows for a frame whose checksum fails.
     virtual std::string_view checksumErrorText() const { return {}; }
+    // One line of "标定报告.csv" and the view's picture: for a calibration
+    // kind, with the view's points and fit; the module's status and figures
+    // when they came. The strip says it was written (after `notice`, when
+    // given), or why not, in red.
+    void writeCalibrationReport(std::string_view kind, std::optional<int> status,
+                                std::string figures, bool withView = true,
+                                std::string_view notice = {});
+    // The module's address for the report; none where the protocol has none.
+    virtual std::optional<int> reportAddress() const { return std::nullopt; }
     // The status line on which a record that cannot be written is said.
     virtual StatusLine& recordNoticeLine() { return portLine_; }
 
@@ -174,6 +205,9 @@ protected:
     }
 
     SerialLink& link() { return link_; }
+    // Where the console's commands go: the link, and every command that went
+    // out whole to the sinks.
+    PortWriter& commandPort() { return commandPort_; }
     const std::optional<std::filesystem::path>& driveC() const { return driveC_; }
     LocalDateTime now() const { return clock_(); }
     std::optional<DataRecordFile>& dataRecord() { return record_; }
@@ -185,7 +219,12 @@ private:
     class Tally final : public ReadingSink {
     public:
         explicit Tally(ConsoleCounts& counts) : counts_(counts) {}
-        void accepted(const AcceptedReading&) override { ++counts_.accepted; }
+        void accepted(const AcceptedReading& r) override {
+            ++counts_.accepted;
+            if (!isPlausible(r.reading)) {
+                ++counts_.implausible;
+            }
+        }
         void rejected(const RejectedRead& read) override {
             ++(read.kind == RejectKind::WrongLength ? counts_.wrongLength : counts_.checksumError);
         }
@@ -194,24 +233,64 @@ private:
         ConsoleCounts& counts_;
     };
 
-    // The calibration view's points: the field of every good frame, from a
-    // calibration's start to its end.
+    // The calibration view's points: the field of every plausible frame,
+    // from a calibration's start to its end.
     class CalibrationFeed final : public ReadingSink {
     public:
         explicit CalibrationFeed(CalibrationView& view) : view_(view) {}
         void accepted(const AcceptedReading& r) override {
-            view_.take(r.arrival, r.reading.fieldX, r.reading.fieldY, r.reading.fieldZ);
+            if (isPlausible(r.reading)) {
+                view_.take(r.arrival, r.reading.fieldX, r.reading.fieldY, r.reading.fieldZ);
+            }
         }
-        void calibrationStarted(CalibrationKind) override { view_.startCalibration(); }
+        void calibrationStarted(CalibrationKind kind) override {
+            // A soft-iron calibration tumbles the module all round; a turning
+            // one may leave the plane.
+            view_.startCalibration(kind == CalibrationKind::SoftIron ? CalibrationShape::Sphere
+                                   : kind == CalibrationKind::Turning
+                                       ? CalibrationShape::CircleUntilTilted
+                                       : CalibrationShape::Circle);
+        }
         void calibrationEnded(CalibrationKind) override { view_.endCalibration(); }
 
     private:
         CalibrationView& view_;
     };
 
+    // The link's writer, telling the stream of every write that went out.
+    class CommandPort final : public PortWriter {
+    public:
+        explicit CommandPort(ConsoleCore& core) : core_(core) {}
+        bool write(const ByteBuffer& bytes) override;
+
+    private:
+        ConsoleCore& core_;
+    };
+
+    // A report line when a calibration's end button went out.
+    class ReportFeed final : public ReadingSink {
+    public:
+        explicit ReportFeed(ConsoleCore& console) : console_(console) {}
+        void calibrationEnded(CalibrationKind kind) override {
+            console_.writeCalibrationReport(kind == CalibrationKind::HardIron   ? kReportHardIron
+                                            : kind == CalibrationKind::SoftIron ? kReportSoftIron
+                                                                                : kReportTurning,
+                                            std::nullopt, {});
+        }
+
+    private:
+        ConsoleCore& console_;
+    };
+
     void applyPortUpdate(const FailureLabelUpdate& update);
     void showEcho(std::span<const std::uint8_t> frame);
     void tellPort(PortEvent event);
+    void heardForSearch(ReadVerdict verdict, LineClock::time_point arrival);
+    void applyBaudStep(const BaudStep& step);
+    // Stops a search that runs, the line set back to the rate it started from.
+    void stopBaudSearch();
+    // Closed and opened again at `baud`, as two clicks would; whether it is open.
+    bool reopenAt(int baud);
 
     SerialLink& link_;
     const ProtocolDescription& protocol_;
@@ -233,7 +312,13 @@ private:
     HealthStrip health_;
     CalibrationView calibrationView_;
     CalibrationFeed calibrationFeed_{calibrationView_};
+    ReportFeed reportFeed_{*this};
+    std::function<std::optional<std::string>()> reportPicture_;
+    BaudSearch search_;
+    FunctionSink searchFeed_;
+    std::optional<int> baudChoice_;
     ReadingStream stream_;
+    CommandPort commandPort_{*this};
     std::function<LineClock::time_point()> lineClock_ = [] { return LineClock::now(); };
     bool recordFailureShown_ = false;
     std::optional<ExitReport> exitReport_;

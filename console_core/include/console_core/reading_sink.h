@@ -50,6 +50,13 @@ struct RejectedRead {
     std::size_t length; // bytes in the read
     LineClock::time_point arrival;
     std::string_view errorText; // what the console shows for it; empty where it shows nothing
+    std::span<const std::uint8_t> bytes = {}; // the read as it came
+};
+
+// A command that went out whole: its bytes, and when it was written.
+struct SentCommand {
+    std::span<const std::uint8_t> bytes;
+    LineClock::time_point at;
 };
 
 enum class PortEvent {
@@ -91,6 +98,7 @@ public:
     virtual void calibrationStarted(CalibrationKind /*kind*/) {}
     virtual void calibrationEnded(CalibrationKind /*kind*/) {}
     virtual void recordWritten(const RecordNews& /*news*/) {}
+    virtual void sent(const SentCommand& /*command*/) {}
 };
 
 // A sink whose calls go to functions: for a console's own parts, which live
@@ -126,6 +134,7 @@ public:
     void calibrationStarted(CalibrationKind kind) const;
     void calibrationEnded(CalibrationKind kind) const;
     void recordWritten(const RecordNews& news) const;
+    void sent(const SentCommand& command) const;
 
 private:
     std::vector<ReadingSink*> sinks_;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace compass {
@@ -44,9 +46,7 @@ constexpr std::array<ControlBinding<C>, 11> sharedBindings(const SharedControlNa
         {.control = n.fieldZ,
          .text = [](const C& c) { return c.readouts().fieldZ; },
          .enabled = live<C>},
-        {.control = n.echo,
-         .text = [](const C& c) { return c.echo(); },
-         .enabled = live<C>},
+        {.control = n.echo, .text = [](const C& c) { return c.echo(); }, .enabled = live<C>},
         {.control = n.portLine,
          .text = [](const C& c) { return c.portLine(); },
          .tooltip = [](const C& c) { return c.portLineTooltip(); }},
@@ -56,7 +56,14 @@ constexpr std::array<ControlBinding<C>, 11> sharedBindings(const SharedControlNa
         {.control = n.portNumber,
          .lookedUpTooltip = [](const C& c) { return c.portNumberTooltip(); },
          .typed = [](C& c, Text t) { c.portNumberChanged(t); }},
-        {.control = n.baudList, .typed = [](C& c, Text t) { c.baudTextChanged(t); }},
+        {.control = n.baudList,
+         // Empty but for the rate a search found, which the list shows as if chosen.
+         .text =
+             [](const C& c) {
+                 const std::optional<int> found = c.baudListChoice();
+                 return found ? std::to_string(*found) : std::string();
+             },
+         .typed = [](C& c, Text t) { c.baudTextChanged(t); }},
     }};
 }
 

@@ -26,8 +26,9 @@ public:
     std::string deviceName(std::int16_t portNumber) const override {
         return inner_.deviceName(portNumber);
     }
-    DevicePresence presence(std::int16_t portNumber) const override {
-        return inner_.presence(portNumber);
+    std::optional<KeptDevice> openedDevice() const override { return inner_.openedDevice(); }
+    OpenResult reopen(std::int16_t portNumber, const KeptDevice& kept) override {
+        return inner_.reopen(portNumber, kept);
     }
     bool write(const ByteBuffer& bytes) override { return inner_.write(bytes); }
 

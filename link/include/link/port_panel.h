@@ -3,6 +3,7 @@
 #include "link/line_read.h"
 #include "link/serial_link.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,14 @@ public:
     // While waiting, looks for the lost device at most once per kLookEvery;
     // the label update of the reopening once it is open again.
     std::optional<FailureLabelUpdate> watchLostDevice(LineClock::time_point now);
+    // True once in a wait, the first time a look found another device under
+    // the lost one's name (and left it alone); cleared by the call.
+    bool takeAnotherDeviceNews();
     bool waitingForDevice() const { return waitingFor_.has_value(); }
+    // The number the port is open on; empty while it is closed.
+    std::optional<std::int16_t> openNumber() const {
+        return open_ ? std::optional<std::int16_t>(open_->number) : std::nullopt;
+    }
 
     static constexpr LineClock::duration kLookEvery = std::chrono::seconds(1);
 
@@ -67,16 +75,18 @@ private:
     FailureLabelUpdate openOn(std::string_view portNumber);
     FailureLabelUpdate opened(std::int16_t number);
 
-    // The number of the open port, and the name and identity of its device then.
+    // The number of the open port, and what its device was then.
     struct OpenDevice {
         std::int16_t number;
-        DevicePresence device;
+        KeptDevice device;
     };
 
     SerialLink& link_;
     std::optional<OpenDevice> open_;
     std::optional<OpenDevice> waitingFor_;
     std::optional<LineClock::time_point> lastLook_;
+    bool anotherDeviceTold_ = false;
+    bool anotherDeviceNews_ = false;
     PortRowStyle style_;
     std::string caption_;
     PortLamp lamp_ = PortLamp::Black;

@@ -3,36 +3,28 @@
 #include "link/line_read.h"
 #include "link/line_settings.h"
 #include "link/port_writer.h"
+#include "link/same_device.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace compass {
 
 enum class PortFailure {
     None,
-    NotFound,     // "串口不存在"
-    InUse,        // "串口被占用"
-    AccessDenied, // "串口无访问权限"
-    Other,        // shown as nothing
+    NotFound,      // "串口不存在"
+    InUse,         // "串口被占用"
+    AccessDenied,  // "串口无访问权限"
+    AnotherDevice, // at a return: the name leads to another device than the lost one
+    Other,         // shown as nothing
 };
 
 struct OpenResult {
     PortFailure failure = PortFailure::None;
     std::string deviceGroup; // owner group of the device, for AccessDenied
     bool ok() const { return failure == PortFailure::None; }
-};
-
-// What a port number names right now, for telling whether a lost device came
-// back: whether a device is there, the name the number took to it (the comN
-// entry or the device path), and what tells it from another device that
-// takes the same name (a USB adapter's serial number); empty where it has
-// nothing of its own (a built-in port, a pseudo-terminal).
-struct DevicePresence {
-    bool present = false;
-    std::string identity;
-    std::string path;
 };
 
 // The serial port as the windows use it: numbered port, line setting, open and
@@ -56,9 +48,15 @@ public:
     // The device a port number names right now, for the port box's tooltip;
     // empty when it names none or the link cannot tell.
     virtual std::string deviceName(std::int16_t /*portNumber*/) const { return {}; }
-    // Whether the number names a device now, and which; a link that cannot
-    // tell names none.
-    virtual DevicePresence presence(std::int16_t /*portNumber*/) const { return {}; }
+    // What the open port's device is, kept for its return (see same_device.h);
+    // empty while closed, and from a link that cannot tell.
+    virtual std::optional<KeptDevice> openedDevice() const { return std::nullopt; }
+    // Opens the number again, as open() does, only when it leads to the kept
+    // device by the same-device rule; AnotherDevice when another device took
+    // its name, NotFound while it is away. A link that cannot tell finds none.
+    virtual OpenResult reopen(std::int16_t /*portNumber*/, const KeptDevice& /*kept*/) {
+        return {PortFailure::NotFound, {}};
+    }
 };
 
 } // namespace compass

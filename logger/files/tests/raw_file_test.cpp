@@ -191,6 +191,8 @@ TEST(RawFile, ABadLineIsSkippedAndTheReadingGoesOn) {
         {"-25 AA", "a negative time"},
         {"15 AA", "the time goes back"},
         {"18446744073709551616 AA", "a time out of range"},
+        {"1000000000000000 AA", "more than a day after the read before"},
+        {"86400000021 AA", "more than a day after the read before"},
         {"25 " + endless, "longer than any read line"},
         {"25", "a read without bytes"},
     };
@@ -272,6 +274,46 @@ TEST(OutputFiles, OnlyNewOrEmptyRegularFiles) {
         EXPECT_TRUE(std::holds_alternative<std::string>(RawReader::open(folder.path() / name)))
             << name;
     }
+}
+
+// A run that recorded nothing leaves only the header it wrote; the next run
+// with the same columns writes on as into an empty file. Anything more, less
+// or other is an earlier run's data and stays.
+TEST(OutputFiles, AFileHoldingOnlyItsOwnHeaderIsWrittenOn) {
+    testing::TestFolder folder;
+    const std::string header = "time,seq,heading\n";
+    const struct {
+        const char* name;
+        std::string content;
+        bool taken;
+    } cases[] = {
+        {"own.csv", header, true},
+        {"empty.csv", "", true},
+        {"with-a-row.csv", header + "2026-12-31T10:00:00.000+00:00,1,1.00\n", false},
+        {"other-columns.csv", "time,seq,tilt_r\n", false},
+        {"cut-header.csv", "time,seq,heading", false},
+        {"crlf-header.csv", "time,seq,heading\r\n", false},
+        {"header-twice.csv", header + header, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = folder.write(c.name, c.content);
+        auto created = OutputStream::create(file, header);
+        if (!c.taken) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(created)) << c.name;
+            EXPECT_NE(std::get<std::string>(created).find("already holds data"), std::string::npos);
+            EXPECT_EQ(contents(file), c.content) << c.name << " stays as it was";
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<OutputStream>(created)) << c.name;
+        auto& stream = std::get<OutputStream>(created);
+        EXPECT_TRUE(stream.write(header));
+        EXPECT_TRUE(stream.write("row\n"));
+        EXPECT_TRUE(stream.close());
+        EXPECT_EQ(contents(file), header + "row\n") << c.name;
+    }
+    // Without a header of its own (JSON lines) a file with content is refused.
+    const fs::path lines = folder.write("rows.jsonl", "{}\n");
+    EXPECT_TRUE(std::holds_alternative<std::string>(OutputStream::create(lines)));
 }
 
 // On a full disk (here a file size limit, in a child so that the limit stays

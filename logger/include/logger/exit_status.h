@@ -25,7 +25,9 @@ inline constexpr std::array kExitStatuses{
                       "a port, file or broker failure (not authorised, a CA file without a "
                       "certificate), or the port went away"},
     ExitStatusMeaning{kUsageError, "a usage error"},
-    ExitStatusMeaning{kNoFrameAccepted, "not one frame was accepted in the whole run"},
+    ExitStatusMeaning{kNoFrameAccepted,
+                      "not one frame was accepted in the whole run (a frame no module sends, "
+                      "or with --address one of another address, does not count)"},
     ExitStatusMeaning{kNothingPublished,
                       "frames were accepted, but with --mqtt not one reached the broker"},
 };

@@ -24,7 +24,12 @@ struct LogOptions {
     std::string device; // empty: the port number
     const ProtocolDescription* protocol = protocolNamed("25");
     int baud = 9600;
+    // --baud auto: the module's rate is found before the recording, by
+    // listening at each rate; `baud` is then the rate found.
+    bool baudAuto = false;
     std::uint8_t address = 1;
+    // Given on the command line: rows only for frames of that address.
+    bool addressGiven = false;
 
     // Commands sent at start, in this order.
     std::optional<int> rate; // 1..5
@@ -39,6 +44,9 @@ struct LogOptions {
     std::string output; // empty: standard output
     RowFormat format = RowFormat::Csv;
     bool errorRows = false;
+    // Rows also for frames no module sends (a heading of 360 degrees or more,
+    // a tilt beyond 180), which are otherwise only counted.
+    bool keepImplausible = false;
     std::string raw; // empty: none
 
     std::string mqttUrl; // empty: no publishing

@@ -22,6 +22,18 @@ struct LogCounts {
     std::uint64_t otherProtocolLength = 0;
     std::uint64_t rows = 0;
     const ProtocolDescription* otherProtocol = nullptr; // the one those reads were as long as
+    // Frames that passed the length and checksum but say what no module sends
+    // (bytes at a wrong rate), and frames from another address than the run's.
+    // Neither counts as accepted.
+    std::uint64_t implausible = 0;
+    std::uint64_t otherAddress = 0;
+};
+
+// Which good frames get a row besides those a module can send from the run's address.
+struct FrameFilter {
+    bool keepImplausible = false;
+    // Only frames of this address; frames that carry none (a soft-iron result) pass.
+    std::optional<std::uint8_t> address;
 };
 
 // Takes the reads of one run: keeps each in the raw file, checks and decodes
@@ -36,6 +48,7 @@ public:
     void keepRaw(RawWriter raw) { raw_.emplace(std::move(raw)); }
     void publishTo(Publish publish) { publish_ = std::move(publish); }
     void stopAfter(std::uint64_t frames) { frameLimit_ = frames; }
+    void filter(FrameFilter filter) { filter_ = filter; }
 
     // Writes the header row, when the format has one.
     bool begin();
@@ -54,6 +67,8 @@ public:
 
 private:
     bool fail(const std::string& why);
+    // Whether a good frame gets a row, counting it.
+    bool keep(const DecodedFrame& frame);
 
     RowLayout layout_;
     RowFormat format_;
@@ -62,12 +77,14 @@ private:
     std::optional<RawWriter> raw_;
     Publish publish_;
     std::optional<std::uint64_t> frameLimit_;
+    FrameFilter filter_;
     LogCounts counts_;
     std::string failure_;
 };
 
 // The progress line: elapsed time, frames, frames a second (as measured over
-// the last refresh), rejected reads by kind, rows written.
+// the last refresh), rejected reads by kind (and the frames left out, once
+// there are any), rows written.
 std::string progressLine(const LogCounts& counts, SteadyClock::duration elapsed,
                          double framesPerSecond);
 

@@ -2,6 +2,7 @@
 
 #include "console_common/bytes.h"
 #include "console_common/heading_dial.h"
+#include "link/baud_search.h"
 #include "link/frame_intake.h"
 #include "link/port_panel.h"
 #include "protocol/reading.h"
@@ -100,6 +101,9 @@ struct ProtocolDescription {
     // The bytes of one command to a module at `address`.
     ByteBuffer (*command)(std::uint8_t address, std::uint8_t code);
     std::span<const RowField> rowFields;
+    // The bus address a frame says it comes from; empty where the frame
+    // carries none (a protocol without addresses, a soft-iron result).
+    std::optional<std::uint8_t> (*frameAddress)(const DecodedFrame& frame);
 };
 
 // A read that is no good frame, and why.
@@ -112,6 +116,29 @@ struct Rejection {
 };
 
 using AcceptedRead = std::variant<DecodedFrame, Rejection>;
+
+// No module reads a heading of 360.00 degrees or more, nor a tilt beyond half
+// a turn; a frame that says so is bytes at a wrong baud rate that happened to
+// pass the length and the checksum.
+inline constexpr long long kHeadingHundredthsEnd = 36000;
+inline constexpr int kTiltCountsLimit = 3142; // pi, in the module's thousandths of a radian
+
+// Whether a decoded reading is one a module can send, for either protocol.
+// Nothing clamps or drops an implausible reading; the layers that trust a
+// reading (the line's health, the calibration view, a capture) ask this.
+constexpr bool isPlausible(const CommonReading& reading) {
+    const auto tiltWithin = [](int counts) {
+        return counts >= -kTiltCountsLimit && counts <= kTiltCountsLimit;
+    };
+    return reading.headingHundredths >= 0 && reading.headingHundredths < kHeadingHundredthsEnd &&
+           tiltWithin(reading.tiltXCounts) && tiltWithin(reading.tiltYCounts);
+}
+
+// How the search for a module's rate counts a read.
+inline ReadVerdict baudVerdict(const AcceptedRead& read) {
+    const auto* frame = std::get_if<DecodedFrame>(&read);
+    return frame && isPlausible(frame->common) ? ReadVerdict::PlausibleFrame : ReadVerdict::Other;
+}
 
 // The consoles' rule for one read: exactly one frame long, then decoded.
 AcceptedRead acceptRead(const ProtocolDescription& protocol, ByteBuffer read);

@@ -24,6 +24,10 @@ struct CommonReading {
     // The heading as the module counts it, for a recorder that keeps its
     // resolution.
     long long headingHundredths = 0;
+    // The tilts as the module counts them (thousandths of a radian), which
+    // the plausibility rule reads.
+    int tiltXCounts = 0;
+    int tiltYCounts = 0;
 };
 
 // A protocol's own reading, held by value without knowing its type: get<T>()

@@ -88,6 +88,36 @@ TEST(ProtocolTable, HeadingTenthsAsEachProtocolGivesThem) {
     }
 }
 
+// One rule for both protocols, at the edges of the raw fields.
+TEST(ProtocolTable, ImplausibleReadingsAtTheEdgesOfTheRawFields) {
+    const struct {
+        std::uint16_t heading;
+        std::int16_t tiltX;
+        std::int16_t tiltY;
+        bool plausible;
+    } cases[] = {
+        {0, 0, 0, true},           {35999, 3142, -3142, true}, {36000, 0, 0, false},
+        {65535, 0, 0, false},      {0, 3143, 0, false},        {0, -3143, 0, false},
+        {0, 0, 3143, false},       {0, 0, -3143, false},       {0, -32768, 32767, false},
+        {4525, -3142, 3142, true},
+    };
+    for (const ProtocolDescription* protocol : protocols()) {
+        for (const auto& c : cases) {
+            ModuleSample s = sample();
+            s.headingHundredths = c.heading;
+            s.tiltX = c.tiltX;
+            s.tiltY = c.tiltY;
+            const AcceptedRead read = acceptRead(*protocol, protocol->encode(s));
+            EXPECT_EQ(baudVerdict(read),
+                      c.plausible ? ReadVerdict::PlausibleFrame : ReadVerdict::Other);
+            EXPECT_EQ(isPlausible(std::get<DecodedFrame>(read).common), c.plausible)
+                << protocol->name << ": heading " << c.heading << ", tilts " << c.tiltX << ' '
+                << c.tiltY;
+        }
+        EXPECT_EQ(baudVerdict(acceptRead(*protocol, ByteBuffer(3, 0))), ReadVerdict::Other);
+    }
+}
+
 TEST(ProtocolTable, OwnReadingsGoBackOnlyToTheirProtocol) {
     const auto addressed = std::get<DecodedFrame>(
         acceptRead(addressedProtocol(), addressedProtocol().encode(sample())));
@@ -100,6 +130,26 @@ TEST(ProtocolTable, OwnReadingsGoBackOnlyToTheirProtocol) {
     EXPECT_EQ(legacy.own.get<TelemetryReading>(), nullptr);
     ASSERT_NE(legacy.own.get<LegacyReading>(), nullptr);
     EXPECT_EQ(legacy.own.get<LegacyReading>()->headingHundredths, 4525);
+}
+
+// A soft-iron result's byte 3 is its sample count, not an address.
+TEST(ProtocolTable, AFrameSaysItsAddressWhereItCarriesOne) {
+    ModuleSample result = sample();
+    result.status = static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone);
+    result.sampleCount = 0x0109;
+    const struct {
+        const ProtocolDescription* protocol;
+        ModuleSample sent;
+        std::optional<std::uint8_t> address;
+    } cases[] = {{&addressedProtocol(), sample(), 9},
+                 {&addressedProtocol(), result, std::nullopt},
+                 {&legacyProtocol(), sample(), std::nullopt}};
+    for (const auto& c : cases) {
+        const auto decoded =
+            std::get<DecodedFrame>(acceptRead(*c.protocol, c.protocol->encode(c.sent)));
+        EXPECT_EQ(c.protocol->frameAddress(decoded), c.address)
+            << c.protocol->name << ", status " << int(c.sent.status);
+    }
 }
 
 TEST(ProtocolTable, CommandBytes) {

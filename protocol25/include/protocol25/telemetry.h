@@ -24,6 +24,8 @@ struct TelemetryReading {
     std::uint8_t status = 0;
     double tiltX = 0;
     double tiltY = 0;
+    std::int16_t tiltXCounts = 0; // thousandths of a radian, as the wire carries them
+    std::int16_t tiltYCounts = 0;
     double fieldX = 0;
     double fieldY = 0;
     double fieldZ = 0;

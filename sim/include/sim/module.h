@@ -47,7 +47,13 @@ public:
     // Counts a frame as sent, which uses up a single-output request.
     void frameSent() { singlePending_ = false; }
     // The field the module's own parts add from now on.
-    void setHardIron(const HardIronOffset& offset) { turntable_ = Turntable(turnDegreesPerSecond_, offset); }
+    void setHardIron(const HardIronOffset& offset) { setIron(offset, SoftIronMatrix{}); }
+    // The module's own hard and soft iron; tumbled over the sphere every
+    // `tumbleSeconds` when above 0 (see Turntable).
+    void setIron(const HardIronOffset& hardIron, const SoftIronMatrix& softIron,
+                 double tumbleSeconds = 0) {
+        turntable_ = Turntable(turnDegreesPerSecond_, hardIron, softIron, tumbleSeconds);
+    }
 
 protected:
     // The rate and output commands both protocols share; empty for any other code.

@@ -39,6 +39,8 @@ struct Options {
     std::filesystem::path portsFolder; // empty: COMPASS_PORTS or ~/.config/compass/ports
     double turn = 6;                   // degrees a second the turntable turns at
     HardIronOffset hardIron;           // the module's own field, in field units
+    SoftIronMatrix softIron;           // what the module's own iron makes of the earth's
+    double tumble = 0;                 // seconds a tumble over the sphere takes; 0: none
     Faults faults;
     std::uint32_t seed = 1;
     // A console whose line is set to another rate receives what a UART at
@@ -47,6 +49,10 @@ struct Options {
     std::filesystem::path sentLog; // empty: none; one line per frame sent
     std::filesystem::path replay;  // a raw file to play back instead of the module
     double speed = 1;              // of the replay
+    // An unplug rehearsed: seconds after a console first opened the line, the
+    // link goes and the line hangs up; seconds after that, both come back.
+    std::optional<double> vanishAfter;
+    std::optional<double> backAfter; // none: away until the end
 };
 
 struct HelpRequested {};

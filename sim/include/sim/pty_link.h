@@ -31,17 +31,29 @@ public:
     // The baud rate the console set on its side; empty when it is none of the standard ones.
     std::optional<int> consoleBaud() const;
 
+    // An unplugged adapter: the link goes and the line hangs up (the console
+    // reading it sees its device go away). The lock on the name stays.
+    void vanish();
+    // Plugged in again: a line under the same device name when it can be had
+    // (a console takes another for another device), linked as before. What
+    // went wrong, or nothing.
+    std::optional<std::string> comeBack(int baud);
+    bool vanished() const { return master_ < 0; }
+
 private:
     PtyLink() = default;
     // What went wrong, or nothing.
     std::optional<std::string> openTerminal(int baud);
     std::optional<std::string> linkAs(const std::filesystem::path& portsFolder, int port);
+    void removeOwnLink();
 
     int master_ = -1;
     int lock_ = -1;
     std::string device_;
     std::filesystem::path link_;
     std::filesystem::path lockPath_;
+    std::filesystem::path portsFolder_;
+    int port_ = 0;
 };
 
 // The termios speed constant of a standard rate.

@@ -14,6 +14,8 @@ inline constexpr int kLegacyFrameLength = 20;
 struct LegacyReading {
     double tiltR = 0;
     double tiltP = 0;
+    std::int16_t tiltRCounts = 0; // thousandths of a radian, as the wire carries them
+    std::int16_t tiltPCounts = 0;
     double fieldX = 0;
     double fieldY = 0;
     double fieldZ = 0;

@@ -150,6 +150,13 @@ public:
                     showText(*label, b.text(console_));
                 } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
                     showText(*button, b.text(console_));
+                } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+                    // A list's text is the user's but for a rate the console set:
+                    // shown as a choice would be, which tells the console again.
+                    const QString text = toQString(b.text(console_));
+                    if (!text.isEmpty() && list->currentText() != text) {
+                        list->setEditText(text);
+                    }
                 }
             }
             if (b.visible) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QAbstractButton;
 class QComboBox;
@@ -23,6 +24,12 @@ QString toQString(std::string_view text);
 void showText(QLabel& label, const std::string& text);
 void showText(QAbstractButton& button, const std::string& text);
 
+// A label of a text beyond the design, shown whole: it wraps its text and
+// takes the height its lines need (never less than `leastHeight`), and its
+// tooltip and accessible description are its text, so that a screen reader
+// on it reads all of it beside its name.
+void keepWhole(QLabel& label, int leastHeight);
+
 // The background of a label or of the form.
 void setBackground(QWidget& widget, const QColor& colour);
 void setButtonFace(QPushButton& button, const QColor& colour);
@@ -40,7 +47,8 @@ QComboBox* makeBaudList(QWidget* parent, std::span<const int> rates, std::string
 
 // The window's Tab order: row by row from the top, left to right in a row
 // (controls whose middles lie within the first one's height share its row),
-// and Enter on a focused push button presses it, as Space does.
-void orderKeysByScreen(QWidget& window);
+// and Enter on a focused push button presses it, as Space does; `after`
+// follows the last of them, in its order.
+void orderKeysByScreen(QWidget& window, const std::vector<QWidget*>& after = {});
 
 } // namespace compass

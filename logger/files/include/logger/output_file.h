@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/file.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <utility>
 #include <variant>
 
@@ -13,8 +14,8 @@ namespace compass::logger {
 
 // A file as the system knows it, whatever name reached it.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
@@ -24,12 +25,18 @@ class OutputStream {
 public:
     // Creates the file, or takes an existing empty one: never a link, a FIFO,
     // a device or a file with other names, and never one that holds data, so
-    // an earlier run's log is not lost to a repeated command.
-    static std::variant<OutputStream, std::string> create(const std::filesystem::path& file);
+    // an earlier run's log is not lost to a repeated command. A file that
+    // holds exactly `ownStart` (the header this run writes first, left alone
+    // by a run that recorded nothing) counts as empty: it is cut to nothing
+    // and written on.
+    static std::variant<OutputStream, std::string> create(const std::filesystem::path& file,
+                                                          std::string_view ownStart = {});
     static OutputStream standardOutput();
 
     OutputStream(OutputStream&& other) noexcept;
     OutputStream& operator=(OutputStream&& other) noexcept;
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
     ~OutputStream();
 
     // False, and the reason in error(), once a write has failed. A write cut
@@ -48,10 +55,10 @@ public:
     std::optional<FileIdentity> identity() const;
 
 private:
-    OutputStream(int descriptor, bool owned, std::string name)
-        : descriptor_(descriptor), owned_(owned), name_(std::move(name)) {}
+    OutputStream(platform::File file, bool owned, std::string name)
+        : file_(std::move(file)), owned_(owned), name_(std::move(name)) {}
 
-    int descriptor_ = -1;
+    platform::File file_;
     bool owned_ = false;
     bool created_ = false;
     std::uint64_t written_ = 0;

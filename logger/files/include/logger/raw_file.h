@@ -38,6 +38,10 @@ inline constexpr std::size_t kRawLongestLine = 24 + 3 * kRawLongestRead;
 // The latest time a read line may give, about 31 years: checked before any
 // arithmetic is done with it.
 inline constexpr std::chrono::microseconds kRawLatestOffset{1'000'000'000'000'000};
+// The longest a read may come after the one before (or after the start): a
+// day. A later one is a bad line, so that a replay never waits for years
+// before it checks the rest of the file.
+inline constexpr std::chrono::microseconds kRawLongestGap = std::chrono::hours(24);
 
 struct RawRead {
     std::chrono::microseconds offset{};
@@ -93,7 +97,8 @@ public:
     bool cutOff() const { return cutOff_; }
 
 private:
-    RawReader(int descriptor, std::string name) : descriptor_(descriptor), name_(std::move(name)) {}
+    RawReader(platform::File file, std::string name)
+        : file_(std::move(file)), name_(std::move(name)) {}
     enum class Line { Whole, TooLong, End, Failed };
     // The next whole line without its end, into `text`; on a failure `text`
     // holds the reason. A line too long is passed over to its end.
@@ -102,7 +107,7 @@ private:
     Next readLine(const std::string& text);
     std::string problem(const std::string& what) const;
 
-    int descriptor_ = -1;
+    platform::File file_;
     std::string name_;
     std::string buffer_;
     std::size_t lineNumber_ = 0;

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Builds the programs for 64-bit Windows with MinGW-w64 (cmake/mingw-w64.cmake).
+#
+#   ./scripts/build-windows.sh            Qt for Windows when it is missing,
+#                                         then the consoles, the libraries and
+#                                         their tests
+#   ./scripts/build-windows.sh --no-qt    the libraries that need no Qt and
+#                                         their tests only
+#   ./scripts/build-windows.sh --qt-only  Qt for Windows only
+#
+# The simulator, the fault driver, the soak and the floor stay Linux
+# programs; compass-log needs libmosquitto, which no registry has for MinGW.
+#
+# Qt for Windows is in no registry, so it is built once from Debian's own
+# source of the host's Qt (the host's moc, rcc and uic serve the build) into
+# a cache folder outside the checkout, keyed by its version; GoogleTest is
+# built the same way from Debian's source. COMPASS_WINDOWS_CACHE moves the
+# cache (default ~/.cache/compass-windows), COMPASS_WINDOWS_BUILD the build
+# folder (default build-windows), COMPASS_JOBS the parallel jobs (default 4).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+mode=all
+case "${1:-}" in
+"") ;;
+--no-qt) mode=no-qt ;;
+--qt-only) mode=qt-only ;;
+*)
+    echo "usage: $0 [--no-qt | --qt-only]" >&2
+    exit 2
+    ;;
+esac
+
+jobs=${COMPASS_JOBS:-4}
+cache=${COMPASS_WINDOWS_CACHE:-$HOME/.cache/compass-windows}
+toolchain=$top/cmake/mingw-w64.cmake
+mkdir -p "$cache"
+
+if [ "$mode" = no-qt ]; then
+    ./scripts/setup.sh test
+else
+    ./scripts/setup.sh windows-qt
+fi
+
+# One builder of the cache at a time; a second waits for the first.
+exec 9>"$cache/.lock"
+flock 9
+
+upstream_version() { dpkg-query -W -f='${Version}' "$1" | sed 's/^[0-9]*://; s/[+~-].*//'; }
+
+# GoogleTest, from the source libgtest-dev ships.
+gtest_version=$(upstream_version googletest)
+gtest_prefix=$cache/googletest-$gtest_version
+if [ ! -e "$gtest_prefix/.complete" ]; then
+    rm -rf "$cache/build/googletest-$gtest_version" "$gtest_prefix"
+    cmake -S /usr/src/googletest -B "$cache/build/googletest-$gtest_version" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
+    cmake --build "$cache/build/googletest-$gtest_version" -j "$jobs"
+    cmake --install "$cache/build/googletest-$gtest_version" >/dev/null
+    touch "$gtest_prefix/.complete"
+fi
+
+prefixes=$gtest_prefix
+if [ "$mode" != no-qt ]; then
+    qt_version=$(upstream_version qt6-base-dev)
+    qt_prefix=$cache/qt-$qt_version
+    if [ ! -e "$qt_prefix/.complete" ]; then
+        src=$cache/src/qt6-base-$qt_version
+        if [ ! -d "$src" ]; then
+            mkdir -p "$cache/src/download"
+            (cd "$cache/src/download" && apt-get source -q "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)")
+            mv "$cache/src/download"/qt6-base-*/ "$src"
+            rm -rf "$cache/src/download"
+        fi
+        rm -rf "$cache/build/qt-$qt_version" "$qt_prefix"
+        # What the programs use: Core, Gui, Widgets, Test, the windows and
+        # offscreen platforms. Debian's source lacks wintab.h (tablet
+        # events); OpenGL stays on, as the windows platform of this version
+        # does not build without it.
+        cmake -S "$src" -B "$cache/build/qt-$qt_version" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
+            -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 /cmake/Qt6/Qt6Config.cmake)")")" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_WITH_PCH=OFF \
+            -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF \
+            -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
+            -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_opengl=ON
+        cmake --build "$cache/build/qt-$qt_version" -j "$jobs"
+        cmake --install "$cache/build/qt-$qt_version" >/dev/null
+        touch "$qt_prefix/.complete"
+        rm -rf "$cache/build/qt-$qt_version"
+    fi
+    prefixes="$qt_prefix;$gtest_prefix"
+fi
+flock -u 9
+[ "$mode" = qt-only ] && exit 0
+
+build=${COMPASS_WINDOWS_BUILD:-build-windows}
+qt_option=ON
+[ "$mode" = no-qt ] && qt_option=OFF
+# Eigen and nlohmann's JSON are headers only: the host's serve.
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCOMPASS_WINDOWS_PREFIXES="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
+    -DEigen3_DIR=/usr/share/eigen3/cmake -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCOMPASS_WERROR=ON -DCOMPASS_BUILD_BENCHMARKS=OFF -DCOMPASS_WITH_QT=$qt_option >/dev/null
+cmake --build "$build" -j "$jobs"

@@ -1,0 +1,350 @@
+#include "traffic_widgets/traffic_window.h"
+
+#include "calibration_widgets/window_placement.h"
+#include "traffic_view/traffic_texts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStaticText>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace compass {
+
+namespace text = traffic_text;
+
+namespace {
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What a line's kind looks like: the errors red, the suspect ones brown,
+// the commands blue, so that a fault stands out in a screenful.
+QColor kindColour(TrafficKind kind, const QPalette& palette) {
+    switch (kind) {
+    case TrafficKind::Good:
+        break;
+    case TrafficKind::WrongLength:
+    case TrafficKind::BadChecksum:
+        return QColor(0xC0, 0x00, 0x00);
+    case TrafficKind::Suspect:
+        return QColor(0xA0, 0x50, 0x00);
+    case TrafficKind::Sent:
+        return QColor(0x00, 0x30, 0xC0);
+    }
+    return palette.color(QPalette::Text);
+}
+
+// A line in three columns (time, kind, bytes) at fixed places, so that the
+// bytes line up whatever width the font gives a CJK character. The texts of
+// the lines on screen are laid out once and kept: a draw then lays out only
+// the lines that came since.
+class TrafficLineDelegate final : public QStyledItemDelegate {
+public:
+    TrafficLineDelegate(const TrafficLog& log, const TrafficModel& model, QObject* parent)
+        : QStyledItemDelegate(parent), log_(log), model_(model) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const std::optional<std::size_t> row = model_.logRow(index.row());
+        if (!row) {
+            return;
+        }
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        if (selected) {
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        }
+        if (font_ != option.font) {
+            font_ = option.font;
+            laidOut_.clear();
+            const QFontMetrics metrics(font_);
+            gap_ = metrics.horizontalAdvance(QStringLiteral("  "));
+            timeWidth_ = metrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
+            kindWidth_ = metrics.horizontalAdvance(toQString(text::kWrongLength));
+            height_ = metrics.height();
+        }
+        const TrafficLine& line = log_.line(*row);
+        const Texts& texts = textsOf(log_.firstNumber() + *row, line);
+        painter->save();
+        painter->setFont(font_);
+        painter->setClipRect(option.rect);
+        const QColor plain =
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        QPointF at(option.rect.left() + gap_ / 2.0,
+                   option.rect.top() + (option.rect.height() - height_) / 2.0);
+        painter->setPen(plain);
+        painter->drawStaticText(at, texts.time);
+        at.rx() += timeWidth_ + gap_;
+        painter->setPen(selected ? plain : kindColour(line.kind, option.palette));
+        painter->drawStaticText(at, texts.kind);
+        at.rx() += kindWidth_ + gap_;
+        painter->setPen(plain);
+        painter->drawStaticText(at, texts.bytes);
+        if ((option.state & QStyle::State_HasFocus) != 0) {
+            painter->setPen(option.palette.color(QPalette::Highlight));
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
+    }
+
+private:
+    struct Texts {
+        QStaticText time;
+        QStaticText kind;
+        QStaticText bytes;
+    };
+
+    // Lines number `number` of the log's: the same number is the same line.
+    const Texts& textsOf(std::uint64_t number, const TrafficLine& line) const {
+        if (const auto found = laidOut_.find(number); found != laidOut_.end()) {
+            return found->second;
+        }
+        // More than a few screens' worth: those off the screen go.
+        if (laidOut_.size() > 512) {
+            laidOut_.clear();
+        }
+        Texts texts{QStaticText(QString::fromStdString(timeOfDayText(line.time))),
+                    QStaticText(toQString(trafficKindText(line.kind))),
+                    QStaticText(QString::fromStdString(paddedHex(line.bytes)))};
+        for (QStaticText* t : {&texts.time, &texts.kind, &texts.bytes}) {
+            t->setTextFormat(Qt::PlainText);
+            t->prepare(QTransform(), font_);
+        }
+        return laidOut_.emplace(number, std::move(texts)).first->second;
+    }
+
+    const TrafficLog& log_;
+    const TrafficModel& model_;
+    mutable QFont font_;
+    mutable int gap_ = 0;
+    mutable int timeWidth_ = 0;
+    mutable int kindWidth_ = 0;
+    mutable int height_ = 0;
+    mutable std::unordered_map<std::uint64_t, Texts> laidOut_;
+};
+
+} // namespace
+
+TrafficModel::TrafficModel(const TrafficLog& log, QObject* parent)
+    : QAbstractListModel(parent), log_(log) {}
+
+int TrafficModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(count_);
+}
+
+QVariant TrafficModel::data(const QModelIndex& index, int role) const {
+    const std::optional<std::size_t> row = index.isValid() ? logRow(index.row()) : std::nullopt;
+    if (row && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)) {
+        return QString::fromStdString(trafficLineText(log_.line(*row)));
+    }
+    return {};
+}
+
+std::optional<std::size_t> TrafficModel::logRow(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= count_ || paused_ != log_.paused()) {
+        return std::nullopt;
+    }
+    const std::uint64_t number = first_ + static_cast<std::uint64_t>(row);
+    if (number < log_.firstNumber() || number >= log_.firstNumber() + log_.size()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(number - log_.firstNumber());
+}
+
+void TrafficModel::sync() {
+    const std::uint64_t first = log_.firstNumber();
+    const std::size_t count = log_.size();
+    const std::uint64_t end = first + count;
+    const std::uint64_t shownEnd = first_ + count_;
+    // A pause or going on shows other lines; so does a gap wider than
+    // what was shown (lines came and went between two syncs).
+    if (log_.paused() != paused_ || first < first_ || first >= shownEnd || end < shownEnd) {
+        beginResetModel();
+        first_ = first;
+        count_ = count;
+        paused_ = log_.paused();
+        endResetModel();
+        return;
+    }
+    if (first > first_) {
+        const auto gone = static_cast<int>(first - first_);
+        beginRemoveRows({}, 0, gone - 1);
+        first_ = first;
+        count_ -= static_cast<std::size_t>(gone);
+        endRemoveRows();
+    }
+    if (end > shownEnd) {
+        const auto from = static_cast<int>(count_);
+        beginInsertRows({}, from, from + static_cast<int>(end - shownEnd) - 1);
+        count_ = count;
+        endInsertRows();
+    }
+}
+
+TrafficWindow::TrafficWindow(TrafficLog& log, QWidget& mainWindow, FileDialogs* dialogs)
+    : QWidget(nullptr, Qt::Window), log_(log), main_(mainWindow), dialogs_(dialogs),
+      model_(log, this) {
+    setObjectName("TrafficView");
+    setWindowTitle(toQString(text::kTitle));
+    setAccessibleName(toQString(text::kTitle));
+    // The program ends with its main window, whether this one is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    auto* column = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    pause_ = new QPushButton(toQString(text::kPause), this);
+    auto* copy = new QPushButton(toQString(text::kCopy), this);
+    auto* saveButton = new QPushButton(toQString(text::kSave), this);
+    for (QPushButton* b : {pause_, copy, saveButton}) {
+        b->setAutoDefault(true); // Enter presses a focused button
+        row->addWidget(b);
+    }
+    status_ = new QLabel(this);
+    status_->setObjectName("TrafficStatus");
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(status_, 1);
+    column->addLayout(row);
+
+    list_ = new QListView(this);
+    list_->setObjectName("TrafficList");
+    list_->setAccessibleName(toQString(text::kTitle));
+    list_->setModel(&model_);
+    list_->setItemDelegate(new TrafficLineDelegate(log_, model_, list_));
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    column->addWidget(list_, 1);
+
+    // A 25-byte frame whole, some 20 lines high: every draw repaints the
+    // lines shown, and a taller list would cost more than it shows.
+    const QFontMetrics metrics(list_->font());
+    const TrafficLine widest{0, TrafficKind::WrongLength, ByteBuffer(25, 0)};
+    resize(metrics.horizontalAdvance(QString::fromStdString(trafficLineText(widest))) +
+               metrics.averageCharWidth() * 8 + list_->verticalScrollBar()->sizeHint().width(),
+           metrics.height() * 22);
+
+    connect(pause_, &QPushButton::clicked, this, [this] { pauseOrGoOn(); });
+    connect(copy, &QPushButton::clicked, this, [this] { copySelected(); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+    auto* copyKey = new QShortcut(QKeySequence::Copy, list_);
+    copyKey->setContext(Qt::WidgetShortcut);
+    connect(copyKey, &QShortcut::activated, this, [this] { copySelected(); });
+
+    for (QWidget* window : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(this)}) {
+        auto* key = new QShortcut(QKeySequence(Qt::Key_F4), window);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this] { toggle(); });
+    }
+    waiting_.setSingleShot(true);
+    connect(&waiting_, &QTimer::timeout, this, [this] { follow(); });
+}
+
+void TrafficWindow::toggle() {
+    if (isVisible()) {
+        close();
+        return;
+    }
+    place();
+    show();
+    draw();
+}
+
+void TrafficWindow::follow() {
+    if (!isVisible() || log_.revision() == drawnRevision_) {
+        return;
+    }
+    if (sinceDraw_.isValid() && sinceDraw_.elapsed() < kDrawIntervalMs) {
+        if (!waiting_.isActive()) {
+            waiting_.start(static_cast<int>(kDrawIntervalMs - sinceDraw_.elapsed()));
+        }
+        return;
+    }
+    draw();
+}
+
+void TrafficWindow::draw() {
+    waiting_.stop();
+    sinceDraw_.start();
+    drawnRevision_ = log_.revision();
+    QScrollBar* bar = list_->verticalScrollBar();
+    // Newest last: the list follows the new lines unless the user scrolled up.
+    const bool atEnd = bar->value() == bar->maximum();
+    model_.sync();
+    if (atEnd && !log_.paused()) {
+        list_->scrollToBottom();
+    }
+    showStatus();
+}
+
+void TrafficWindow::showStatus() {
+    QString line;
+    if (log_.paused()) {
+        line = toQString(text::kPausedAt) + QString::number(log_.size()) + toQString(text::kLines) +
+               toQString(text::kNewSince) + QString::number(log_.newSincePause()) +
+               toQString(text::kNewSinceEnd);
+    } else {
+        line = QString::number(log_.size()) + toQString(text::kLines);
+    }
+    if (!saveNote_.isEmpty()) {
+        line += QStringLiteral("  ") + saveNote_;
+    }
+    if (status_->text() != line) {
+        status_->setText(line);
+    }
+}
+
+void TrafficWindow::pauseOrGoOn() {
+    log_.setPaused(!log_.paused());
+    pause_->setText(toQString(log_.paused() ? text::kGoOn : text::kPause));
+    draw();
+}
+
+void TrafficWindow::copySelected() {
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) {
+        if (const std::optional<std::size_t> row = model_.logRow(index.row())) {
+            rows.push_back(*row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty()) {
+        return;
+    }
+    QApplication::clipboard()->setText(QString::fromStdString(log_.text(rows)));
+}
+
+void TrafficWindow::save() {
+    if (dialogs_ == nullptr) {
+        return;
+    }
+    const std::optional<std::filesystem::path> file =
+        dialogs_->chooseSaveFile(text::kSaveTitle, text::kSaveFilter);
+    if (!file) {
+        return; // a cancel saves nothing and says nothing
+    }
+    const IoStatus saved = log_.save(*file);
+    saveNote_ = saved ? toQString(text::kSaved) + QString::fromStdString(file->filename().string())
+                      : toQString(text::kSaveFailed) + QString::fromStdString(saved.error());
+    showStatus();
+}
+
+void TrafficWindow::place() {
+    moveBeside(*this, main_);
+}
+
+} // namespace compass
