@@ -16,7 +16,7 @@ namespace compass::testing {
 // open succeeds or fails as the test says.
 class FakeLink : public SerialLink {
 public:
-    OpenResult nextOpen;                     // the result of every open from now on
+    OpenResult nextOpen; // the result of every open from now on
     // The result of every look for a lost device from now on.
     OpenResult nextReopen{PortFailure::NotFound, {}};
     int reopens = 0;

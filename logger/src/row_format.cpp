@@ -19,8 +19,8 @@ void appendCount(std::string& line, long long count, int decimals) {
         scale *= 10;
     }
     const bool negative = count < 0;
-    const unsigned long long magnitude =
-        negative ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
+    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(count)
+                                                  : static_cast<unsigned long long>(count);
     const auto unit = static_cast<unsigned long long>(scale);
     if (negative) {
         line += '-';

@@ -10,9 +10,15 @@ namespace compass {
 // person reads (the double taken to 15 significant digits), a full stop as the
 // point, and no minus sign on a value that rounds to zero.
 std::string formatFixed(double value, int decimals);
-inline std::string format0_0(double v) { return formatFixed(v, 1); }
-inline std::string format0_000(double v) { return formatFixed(v, 3); }
-inline std::string format0_0000(double v) { return formatFixed(v, 4); }
+inline std::string format0_0(double v) {
+    return formatFixed(v, 1);
+}
+inline std::string format0_000(double v) {
+    return formatFixed(v, 3);
+}
+inline std::string format0_0000(double v) {
+    return formatFixed(v, 4);
+}
 
 // Plain number text of an integer: digits, a minus sign when negative.
 std::string formatPlain(long long value);

@@ -1,5 +1,6 @@
-#include "console_common/safe_file.h"
 #include "link/device_facts.h"
+
+#include "console_common/safe_file.h"
 #include "link/serial_devices.h"
 
 #include <cerrno>

@@ -11,8 +11,8 @@ namespace compass {
 
 inline constexpr int kCoefficientCount = 26;
 
-ByteBuffer encodeCommandFrame(std::uint8_t address, std::uint8_t code);             // 6 bytes
-ByteBuffer encodeAddressWriteFrame(std::uint8_t address, std::uint8_t newAddress);  // 7 bytes
+ByteBuffer encodeCommandFrame(std::uint8_t address, std::uint8_t code);            // 6 bytes
+ByteBuffer encodeAddressWriteFrame(std::uint8_t address, std::uint8_t newAddress); // 7 bytes
 ByteBuffer encodeCoefficientFrame(std::uint8_t address,
                                   const std::array<float, kCoefficientCount>& coefficients); // 111
 
