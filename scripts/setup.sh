@@ -43,7 +43,7 @@ test_packages=(
     git libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth dbus dbus-x11 at-spi2-core x11-apps imagemagick desktop-file-utils
     mosquitto mosquitto-clients openssl locales python3 python3-pandas
-    clang libclang-rt-14-dev procps stress-ng
+    clang clang-format libclang-rt-14-dev procps stress-ng
     qt6-charts-dev libqt6opengl6-dev libqcustomplot-dev libqcustomplot2.1-qt6
     "${windows_packages[@]}"
 )

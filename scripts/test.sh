@@ -8,6 +8,8 @@ cd "$top"
 
 # Everything the programs ask of the system goes through platform/.
 ./scripts/check-platform-calls.sh
+# Every source as .clang-format has it.
+./scripts/check-format.sh
 
 # Qt needs no display for the tests; give it a runtime folder of its own so it
 # leaves nothing behind, and a private session bus.
