@@ -1,6 +1,7 @@
 #include "link/serial_devices.h"
 
 #include "console_common/safe_file.h"
+#include "link/device_facts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,21 +70,6 @@ std::string sysAttribute(const fs::path& file) {
     return bytes;
 }
 
-std::string byIdNameOf(const fs::path& device, const fs::path& byIdFolder) {
-    std::error_code error;
-    fs::directory_iterator entries(byIdFolder, error);
-    int seen = 0;
-    for (; !error && entries != fs::directory_iterator() && seen < kMostEntries;
-         entries.increment(error), ++seen) {
-        std::error_code resolveError;
-        const fs::path target = fs::canonical(entries->path(), resolveError);
-        if (!resolveError && target == device) {
-            return entries->path().filename().string();
-        }
-    }
-    return {};
-}
-
 std::vector<SystemSerialDevice> systemSerialDevices(const SystemFolders& folders) {
     std::vector<SystemSerialDevice> devices;
     const fs::path ttyClass = folders.sys / "class" / "tty";
@@ -109,7 +95,10 @@ std::vector<SystemSerialDevice> systemSerialDevices(const SystemFolders& folders
         device.path = node;
         std::error_code realError;
         const fs::path real = fs::canonical(node, realError);
-        device.byIdName = byIdNameOf(realError ? node : real, folders.dev / "serial" / "by-id");
+        for (const std::string& byId :
+             byIdNamesOf(realError ? node : real, folders.dev / "serial" / "by-id")) {
+            device.byIdName += (device.byIdName.empty() ? "" : ", ") + byId;
+        }
         readUsb(entry, device);
         devices.push_back(std::move(device));
     }

@@ -7,6 +7,8 @@
 #include "window_helpers.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace compass::testing {
@@ -58,6 +60,27 @@ TEST_F(BaudMismatch, FramesAtAnotherRateShowOnlyAsErrorsUntilTheRateIsRight) {
         << simOutput();
     EXPECT_TRUE(pumpEvents(
         [&] { return labelText(w, Control::AddressLine).starts_with("当前地址: 1"); }, 5000ms))
+        << labelText(w, Control::AddressLine);
+}
+
+// "检测波特率" on the real port: the simulator at 19200, the window at 9600.
+TEST_F(BaudMismatch, TheBaudSearchFindsTheSimulatorsRate) {
+    ASSERT_NO_FATAL_FAILURE(startSimulator({"--baud", "19200", "--fps", "20"}));
+    Form1& w = openAt9600();
+    auto* search = w.findChild<QPushButton*>("HealthBaudSearch");
+    ASSERT_TRUE(pumpEvents([&] { return search->isVisible(); }, 20000ms)) << simOutput();
+    search->click();
+    EXPECT_TRUE(console->detectingBaud());
+    ASSERT_TRUE(pumpEvents([&] { return !console->detectingBaud(); }, 30000ms)) << simOutput();
+    const std::string found = "波特率为 19200: 收到 3 个完整帧";
+    EXPECT_TRUE(pumpEvents(
+        [&] { return w.findChild<QLabel*>("HealthNotice")->text().toStdString() == found; },
+        5000ms));
+    EXPECT_EQ(w.control<QComboBox>(Control::BaudList)->currentText().toStdString(), "19200");
+    EXPECT_EQ(port->settings().baud, 19200);
+    EXPECT_EQ(w.control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口");
+    EXPECT_TRUE(
+        pumpEvents([&] { return labelText(w, Control::AddressLine) == "当前地址: 1"; }, 10000ms))
         << labelText(w, Control::AddressLine);
 }
 

@@ -16,7 +16,7 @@ struct SystemFolders {
 // empty where the system says nothing (a built-in port has no USB ids).
 struct SystemSerialDevice {
     std::filesystem::path path; // /dev/ttyUSB0
-    std::string byIdName;       // its name under /dev/serial/by-id
+    std::string byIdName;       // its names under /dev/serial/by-id, ", " between two
     std::string vendorId;       // the USB adapter's idVendor, "0403"
     std::string productId;      // idProduct, "6001"
     std::string manufacturer;   // "FTDI"
@@ -35,10 +35,5 @@ std::vector<SystemSerialDevice> systemSerialDevices(const SystemFolders& folders
 
 // The first line of a small attribute file of /sys; empty when it cannot be read.
 std::string sysAttribute(const std::filesystem::path& file);
-
-// Its name under `byIdFolder` (links followed to `device`, a real path);
-// empty when it has none.
-std::string byIdNameOf(const std::filesystem::path& device,
-                       const std::filesystem::path& byIdFolder);
 
 } // namespace compass
