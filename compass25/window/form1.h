@@ -40,7 +40,10 @@ public:
     void start();
 
     // Where the views ask for the files they save.
-    void setFileDialogs(FileDialogs& dialogs) { lineViews_->setFileDialogs(&dialogs); }
+    void setFileDialogs(FileDialogs& dialogs) {
+        lineViews_->setFileDialogs(&dialogs);
+        trendWindow_->setFileDialogs(dialogs);
+    }
     // The traffic view (F4) and the device list.
     LineViews& lineViews() { return *lineViews_; }
 

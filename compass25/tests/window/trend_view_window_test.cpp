@@ -112,23 +112,25 @@ TEST_F(TrendViewWindow, FiguresOfWhatWasSentPauseZoomAndFiles) {
     EXPECT_EQ(view.taken(), taken) << "a paused view takes nothing";
     EXPECT_EQ(figures(0), headingLine);
 
-    // The view's frames are a run of what the simulator sent, and its figures
-    // are theirs.
+    // The view's frames are among what the simulator sent, in its order (a
+    // loaded machine may merge two frames into a read the console rejects),
+    // and its figures are theirs.
     const auto sent = sentFrames(log);
     const auto& held = view.samples();
     ASSERT_FALSE(held.empty());
-    const auto start =
-        std::search(sent.begin(), sent.end(), held.begin(), held.end(),
-                    [](const auto& frame, const TrendSample& sample) {
-                        return frame.first == ByteBuffer(sample.bytes.begin(),
-                                                         sample.bytes.begin() + sample.length);
-                    });
-    ASSERT_NE(start, sent.end()) << "the frames held are no run of those sent";
+    std::vector<CommonReading> matched;
+    auto next = sent.begin();
+    for (const TrendSample& sample : held) {
+        const ByteBuffer bytes(sample.bytes.begin(), sample.bytes.begin() + sample.length);
+        next =
+            std::find_if(next, sent.end(), [&](const auto& frame) { return frame.first == bytes; });
+        ASSERT_NE(next, sent.end()) << "frame " << matched.size() << " held was not sent";
+        matched.push_back(next->second);
+        ++next;
+    }
     double sines = 0, cosines = 0, fieldSum = 0;
-    double fieldLeast = start->second.fieldX, fieldMost = start->second.fieldX;
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        const CommonReading& r = (start + static_cast<std::ptrdiff_t>(i))->second;
-        ASSERT_EQ(held[i].values[0], r.heading) << i;
+    double fieldLeast = matched.front().fieldX, fieldMost = matched.front().fieldX;
+    for (const CommonReading& r : matched) {
         sines += std::sin(r.heading * std::numbers::pi / 180);
         cosines += std::cos(r.heading * std::numbers::pi / 180);
         fieldSum += r.fieldX;

@@ -176,6 +176,8 @@ void TrendWindow::buildPlots() {
     plot_ = new QCustomPlot(this);
     plot_->setObjectName("TrendPlot");
     plot_->plotLayout()->clear();
+    // Lines drawn without antialiasing cost a fraction at 25 draws a second.
+    plot_->setNotAntialiasedElements(QCP::aeAll);
     auto* margins = new QCPMarginGroup(plot_);
     for (std::size_t a = 0; a < kAxes.size(); ++a) {
         auto* rect = new QCPAxisRect(plot_);
@@ -270,7 +272,17 @@ void TrendWindow::feedGraphs() {
             graph->addData(view_.secondsOf(samples[i]), samples[i].values[c]);
         }
         if (!samples.empty()) {
+            const int before = graph->data()->size();
             graph->data()->removeBefore(view_.secondsOf(samples.front()));
+            // The container keeps the room of what it dropped in front until
+            // that is half again as much as it holds (a quarter of an hour
+            // at 85 frames a second); given back at an eighth, the memory
+            // stays flat.
+            dropped_[c] += before - graph->data()->size();
+            if (dropped_[c] > graph->data()->size() / 8) {
+                graph->data()->squeeze(true, false);
+                dropped_[c] = 0;
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console_common/file_dialogs.h"
 #include "logger/log_row.h"
 #include "trend_view/trend_view.h"
 
@@ -45,8 +46,14 @@ public:
     // Opens it when closed, closes it when open: F3 and its strip button.
     void toggle();
 
-    // The file dialogs "保存图片" and "导出数据" ask; Qt's own dialog unless set.
+    // The file dialogs "保存图片" and "导出数据" ask: the console's own, or
+    // until one is set, Qt's save dialog in the start folder.
     void setSaveFileChooser(SaveFileChooser chooser) { chooseFile_ = std::move(chooser); }
+    void setFileDialogs(FileDialogs& dialogs) {
+        chooseFile_ = [&dialogs](std::string_view title, std::string_view filter) {
+            return dialogs.chooseSaveFile(title, filter);
+        };
+    }
     // The host's time of the frames' arrivals, for the export's rows.
     void setArrivalClock(const logger::ArrivalClock& clock) { arrivalClock_ = clock; }
 
@@ -83,6 +90,7 @@ private:
     std::array<QLabel*, kTrendChannels> figures_{};
     QLabel* saved_ = nullptr;
     std::uint64_t fedTaken_ = 0;
+    std::array<int, kTrendChannels> dropped_{}; // by a graph since it last gave room back
     bool settingRange_ = false;
     QTimer waiting_;
 };
