@@ -24,7 +24,8 @@ function(compass_add_console_program name core)
     install(FILES icons/${name}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
     file(GLOB window_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/*_test.cpp)
-    if(window_tests AND COMPASS_BUILD_TESTS)
+    # They run compass-sim, a Linux program.
+    if(window_tests AND COMPASS_BUILD_TESTS AND COMPASS_POSIX_TOOLS)
         compass_add_test(${name}_window_tests OWN_MAIN
                          SOURCES ${window_tests}
                          LIBS ${name}_window window_test_support
@@ -65,6 +66,7 @@ function(compass_add_widgets_library name)
     file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/include/${ARG_HEADERS}/*.h)
     target_sources(${name} PRIVATE ${headers})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    compass_buildable_tests(tests ${tests})
     if(tests AND COMPASS_BUILD_TESTS)
         compass_add_test(${name}_tests OWN_MAIN
                          SOURCES ${tests}

@@ -22,9 +22,85 @@ function(compass_add_test name)
     if(NOT ARG_OWN_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
-    # Cases are listed when ctest runs, in the test environment (offscreen Qt).
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ${ARG_PROPERTIES})
+    if(CMAKE_CROSSCOMPILING)
+        # One test per program: every start of a program under the emulator
+        # (Wine) costs more than most of its cases.
+        add_test(NAME ${name} COMMAND ${name})
+        if(ARG_PROPERTIES)
+            set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})
+        endif()
+        compass_set_runtime_path(${name})
+    else()
+        # Cases are listed when ctest runs, in the test environment (offscreen Qt).
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             PROPERTIES ${ARG_PROPERTIES})
+    endif()
+endfunction()
+
+# Under Wine a program finds the compiler's runtime libraries (and Qt's, in
+# COMPASS_WINDOWS_PREFIXES) through WINEPATH.
+function(compass_set_runtime_path test)
+    if(NOT WIN32)
+        return()
+    endif()
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                    OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
+                    OUTPUT_VARIABLE winpthread OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(libstdcxx_dir ${libstdcxx} DIRECTORY)
+    get_filename_component(winpthread_dir ${winpthread} DIRECTORY)
+    set(folders ${libstdcxx_dir} ${winpthread_dir})
+    foreach(prefix ${COMPASS_WINDOWS_PREFIXES})
+        list(APPEND folders ${prefix}/bin)
+    endforeach()
+    list(JOIN folders "\\;" wine_path)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "WINEPATH=${wine_path}")
+    # Qt's platform plugins (offscreen, windows) from its own folder.
+    foreach(prefix ${COMPASS_WINDOWS_PREFIXES})
+        if(EXISTS ${prefix}/plugins)
+            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QT_PLUGIN_PATH=${prefix}/plugins")
+        endif()
+    endforeach()
+endfunction()
+
+# Of a folder's test sources, the ones this build can run: on Windows none
+# that drive POSIX processes, descriptors, pseudo-terminals or the
+# simulator or make links (a device tree of links); without Qt none that
+# use it.
+function(compass_buildable_tests out)
+    set(kept)
+    foreach(file ${ARGN})
+        set(found)
+        if(NOT COMPASS_POSIX_TOOLS)
+            file(STRINGS ${file} found REGEX
+                 "#include [<\"](unistd|fcntl|termios|poll|pwd|grp|signal|sys/[a-z_]+)\\.h[>\"]|#include \"(child_process|pseudo_terminal|simulator_process|as_nobody|fake_system)\\.h\"|#include \"sim/|::(setenv|unsetenv)\\(|create_symlink\\(")
+        endif()
+        if(NOT found AND NOT COMPASS_WITH_QT)
+            file(STRINGS ${file} found REGEX "#include <Q")
+        endif()
+        if(NOT found)
+            list(APPEND kept ${file})
+        endif()
+    endforeach()
+    set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# The libraries of a test that this build has: a Windows build or one
+# without Qt leaves out the POSIX tools and Qt.
+function(compass_buildable_libs out)
+    set(kept)
+    foreach(lib ${ARGN})
+        if(COMPASS_POSIX_TOOLS AND COMPASS_WITH_QT)
+            list(APPEND kept ${lib})
+        elseif(lib MATCHES "^Qt6::")
+            if(COMPASS_WITH_QT)
+                list(APPEND kept ${lib})
+            endif()
+        elseif(TARGET ${lib} OR lib MATCHES "::")
+            list(APPEND kept ${lib})
+        endif()
+    endforeach()
+    set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
 function(compass_add_benchmark name)
@@ -48,8 +124,10 @@ endfunction()
 function(compass_add_folder_tests name)
     cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    compass_buildable_tests(tests ${tests})
+    compass_buildable_libs(libs ${ARG_LIBS})
     if(tests AND COMPASS_BUILD_TESTS)
-        compass_add_test(${name} SOURCES ${tests} LIBS ${ARG_LIBS} PROPERTIES ${ARG_PROPERTIES})
+        compass_add_test(${name} SOURCES ${tests} LIBS ${libs} PROPERTIES ${ARG_PROPERTIES})
     endif()
 endfunction()
 

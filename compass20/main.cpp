@@ -1,5 +1,4 @@
 #include "console_common/drive_root.h"
-#include "console_common/end_signals.h"
 #include "console_common/local_time.h"
 #include "console_event_loop/end_signal_notifier.h"
 #include "console_widgets/console_style.h"
@@ -7,6 +6,7 @@
 #include "console_widgets/qt_file_dialogs.h"
 #include "form1.h"
 #include "link/serial_port.h"
+#include "platform/end_signals.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -2,7 +2,6 @@
 #include "compass25/console25.h"
 #include "compass25/factory_mode.h"
 #include "console_common/drive_root.h"
-#include "console_common/end_signals.h"
 #include "console_common/local_time.h"
 #include "console_event_loop/end_signal_notifier.h"
 #include "console_widgets/console_style.h"
@@ -10,6 +9,7 @@
 #include "console_widgets/qt_file_dialogs.h"
 #include "form1.h"
 #include "link/serial_port.h"
+#include "platform/end_signals.h"
 #include "solver/solver_registry.h"
 
 #include <QApplication>

@@ -4,6 +4,8 @@
 #include "link/port_panel.h"
 #include "logger/exit_status.h"
 #include "logger/run_report.h"
+#include "platform/file.h"
+#include "platform/standard_streams.h"
 #include "protocol25/command_frames.h"
 
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace compass::logger {
@@ -420,8 +421,8 @@ void LogRun::startTimers() {
         waitForTheEnd();
     }
     QObject::connect(&reopenTimer_, &QTimer::timeout, [this] { tryReopen(); });
-    progress_ =
-        ::isatty(STDERR_FILENO) == 1 && (!options_.output.empty() || ::isatty(STDOUT_FILENO) != 1);
+    progress_ = isTerminal(StandardStream::Error) &&
+                (!options_.output.empty() || !isTerminal(StandardStream::Output));
     if (progress_) {
         lastProgress_ = SteadyClock::now();
         QObject::connect(&progressTimer_, &QTimer::timeout, [this] { showProgress(); });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "console_common/end_signals.h"
 #include "console_event_loop/end_signal_notifier.h"
 #include "link/baud_search.h"
 #include "link/serial_port.h"
@@ -9,6 +8,7 @@
 #include "logger/port_read_source.h"
 #include "logger/recorder.h"
 #include "logger/run_deadline.h"
+#include "platform/end_signals.h"
 
 #include <QTimer>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // compass-log: records a compass module's frames without a window.
-#include "console_common/end_signals.h"
-#include "console_common/standard_streams.h"
 #include "log_run.h"
 #include "logger/exit_status.h"
 #include "logger/log_options.h"
+#include "platform/end_signals.h"
+#include "platform/standard_streams.h"
 
 #include <QCoreApplication>
 #include <csignal>

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Builds the programs for 64-bit Windows with MinGW-w64 (cmake/mingw-w64.cmake).
 #
-#   ./scripts/build-windows.sh            GoogleTest and Qt for Windows when
-#                                         they are missing
-#   ./scripts/build-windows.sh --no-qt    GoogleTest only
+#   ./scripts/build-windows.sh            Qt for Windows when it is missing,
+#                                         then the consoles, the libraries and
+#                                         their tests
+#   ./scripts/build-windows.sh --no-qt    the libraries that need no Qt and
+#                                         their tests only
+#   ./scripts/build-windows.sh --qt-only  Qt for Windows only
+#
+# The simulator, the fault driver, the soak and the floor stay Linux
+# programs; compass-log needs libmosquitto, which no registry has for MinGW.
 #
 # Qt for Windows is in no registry, so it is built once from Debian's own
 # source of the host's Qt (the host's moc, rcc and uic serve the build) into
 # a cache folder outside the checkout, keyed by its version; GoogleTest is
 # built the same way from Debian's source. COMPASS_WINDOWS_CACHE moves the
-# cache (default ~/.cache/compass-windows), COMPASS_JOBS the parallel jobs (default 4).
+# cache (default ~/.cache/compass-windows), COMPASS_WINDOWS_BUILD the build
+# folder (default build-windows), COMPASS_JOBS the parallel jobs (default 4).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -18,8 +25,9 @@ mode=all
 case "${1:-}" in
 "") ;;
 --no-qt) mode=no-qt ;;
+--qt-only) mode=qt-only ;;
 *)
-    echo "usage: $0 [--no-qt]" >&2
+    echo "usage: $0 [--no-qt | --qt-only]" >&2
     exit 2
     ;;
 esac
@@ -87,3 +95,15 @@ if [ "$mode" != no-qt ]; then
     prefixes="$qt_prefix;$gtest_prefix"
 fi
 flock -u 9
+[ "$mode" = qt-only ] && exit 0
+
+build=${COMPASS_WINDOWS_BUILD:-build-windows}
+qt_option=ON
+[ "$mode" = no-qt ] && qt_option=OFF
+# Eigen and nlohmann's JSON are headers only: the host's serve.
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCOMPASS_WINDOWS_PREFIXES="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
+    -DEigen3_DIR=/usr/share/eigen3/cmake -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCOMPASS_WERROR=ON -DCOMPASS_BUILD_BENCHMARKS=OFF -DCOMPASS_WITH_QT=$qt_option >/dev/null
+cmake --build "$build" -j "$jobs"

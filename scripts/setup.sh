@@ -27,8 +27,10 @@ run_packages=(
 # with libgtest-dev.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 util-linux)
 # Qt for Windows is built from Debian's own source of the host's Qt: apt-get
-# source needs dpkg-dev to unpack it and a deb-src entry to find it.
-windows_qt_packages=("${windows_packages[@]}" dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools)
+# source needs dpkg-dev to unpack it and a deb-src entry to find it; zip and
+# Qt's translations make the package, python3 checks the serial reads.
+windows_qt_packages=("${windows_packages[@]}" dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools zip
+    qt6-translations-l10n python3)
 
 # The tests, the benchmarks, the fuzz build, the screenshots, the
 # accessibility bus a screen reader reads the windows on, and the load

@@ -6,6 +6,9 @@ cd "$top"
 
 ./scripts/setup.sh
 
+# Everything the programs ask of the system goes through platform/.
+./scripts/check-platform-calls.sh
+
 # Qt needs no display for the tests; give it a runtime folder of its own so it
 # leaves nothing behind, and a private session bus.
 runtime=$(mktemp -d)
@@ -37,3 +40,7 @@ dbus-run-session -- ctest --test-dir "$build" --output-on-failure -j "$jobs" --t
 # A brief run of every fuzz target under clang's libFuzzer; scripts/fuzz.sh
 # runs them longer.
 ./scripts/fuzz.sh "${COMPASS_FUZZ_SECONDS:-10}"
+
+# The Windows build of the libraries that need no Qt, their tests under
+# Wine; scripts/test-windows.sh --windows-gui adds the consoles.
+COMPASS_JOBS=$jobs ./scripts/test-windows.sh

@@ -1,8 +1,8 @@
 // compass-sim: a simulated compass module on a pseudo-terminal.
-#include "console_common/end_signals.h"
-#include "console_common/standard_streams.h"
 #include "link/line_settings.h"
 #include "link/port_resolver.h"
+#include "platform/end_signals.h"
+#include "platform/standard_streams.h"
 #include "protocol/protocol_table.h"
 #include "sim/baud_mismatch.h"
 #include "sim/clean_frames.h"

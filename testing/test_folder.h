@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/file.h"
+#include "platform/utf8_path.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,11 +18,10 @@ namespace compass::testing {
 class TestFolder {
 public:
     TestFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "compass-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        if (platform::makePrivateFolder(std::filesystem::temp_directory_path(), "compass-",
+                                        path_)) {
             throw std::runtime_error("cannot make a temporary folder");
         }
-        path_ = pattern;
     }
     ~TestFolder() {
         std::error_code ignored;
@@ -35,7 +37,7 @@ public:
 
     // A file of these bytes in the folder.
     std::filesystem::path write(std::string_view name, std::string_view bytes) const {
-        const std::filesystem::path file = path_ / std::string(name);
+        const std::filesystem::path file = path_ / platform::pathFromUtf8(name);
         std::ofstream(file, std::ios::binary) << bytes;
         return file;
     }

@@ -3,6 +3,7 @@
 #include "console_common/number_text.h"
 #include "console_common/safe_file.h"
 #include "console_common/text_file.h"
+#include "platform/utf8_path.h"
 
 #include <cstdio>
 #include <utility>
@@ -55,7 +56,7 @@ void Console20::start() {
     const bool logKept = startDataRecord();
     frameCounter_ = 1;
     if (logKept) {
-        noteRecordKept({dataRecord()->path().filename().string(), logLines_});
+        noteRecordKept({platform::utf8Of(dataRecord()->path().filename()), logLines_});
     }
     changed();
 }
@@ -67,7 +68,8 @@ void Console20::loadCaption() {
     if (!programFiles_) {
         return;
     }
-    const std::filesystem::path file = *programFiles_ / console20_text::kCaptionFile;
+    const std::filesystem::path file =
+        *programFiles_ / platform::pathFromUtf8(console20_text::kCaptionFile);
     std::string bytes;
     bool tooLong = false;
     if (IoStatus read = readWithLimit(file, console20_text::kCaptionFileLimit, bytes, &tooLong);
@@ -120,7 +122,7 @@ void Console20::writeLogLine(const CommonReading& reading) {
         return;
     }
     ++logLines_;
-    noteRecordKept({record->path().filename().string(), logLines_});
+    noteRecordKept({platform::utf8Of(record->path().filename()), logLines_});
     frameCounter_ = frameCounter_ >= kLastFrameNumber
                         ? std::int16_t{1}
                         : static_cast<std::int16_t>(frameCounter_ + 1);

@@ -6,6 +6,7 @@
 #include "console_common/number_parse.h"
 #include "console_common/number_text.h"
 #include "console_common/text_file.h"
+#include "platform/utf8_path.h"
 #include "protocol25/command_frames.h"
 
 #include <array>
@@ -170,7 +171,7 @@ IoStatus Console25::appendToDriveC(std::string_view fileName, std::string_view l
     if (!driveC()) {
         return IoStatus::failure("no folder for the record files");
     }
-    return appendLine(*driveC() / std::string(fileName), line);
+    return appendLine(*driveC() / platform::pathFromUtf8(fileName), line);
 }
 
 void Console25::showCalibration(std::string_view text) {
@@ -262,7 +263,7 @@ void Console25::startRecording() {
     // that cannot be counted is written all the same, without the count.
     if (!frameRecordCounted_ && driveC()) {
         frameRecordCounted_ = true;
-        frameRecordLines_ = countLines(*driveC() / std::string(text::kFrameRecordFile));
+        frameRecordLines_ = countLines(*driveC() / platform::pathFromUtf8(text::kFrameRecordFile));
         if (frameRecordLines_) {
             noteRecordKept({std::string(text::kFrameRecordFile), *frameRecordLines_});
         }

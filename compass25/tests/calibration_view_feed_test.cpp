@@ -1,4 +1,5 @@
 #include "console25_fixture.h"
+#include "platform/utf8_path.h"
 #include "sim/module.h"
 #include "telemetry_frames.h"
 
@@ -27,7 +28,7 @@ TEST_F(CalibrationViewFeed, TheFittedCentreIsTheModulesHardIronOffset) {
     EXPECT_EQ(view.size(), 0u);
     EXPECT_FALSE(view.open());
 
-    press("Command24"); // "开始硬磁标定"
+    press("Command24"); // platform::pathFromUtf8("开始硬磁标定")
     EXPECT_TRUE(view.open());
     for (int i = 0; i < 160; ++i) { // two turns
         frame(module.nextFrame());
@@ -44,7 +45,8 @@ TEST_F(CalibrationViewFeed, TheFittedCentreIsTheModulesHardIronOffset) {
     EXPECT_EQ(s.texts.coverage, "覆盖: 36/36 扇区");
     EXPECT_NEAR(view.point(0).z, 0.42, 2e-4);
 
-    press("Command23"); // "结束硬磁标定": the points stay, no more are taken
+    press(
+        "Command23"); // platform::pathFromUtf8("结束硬磁标定"): the points stay, no more are taken
     for (int i = 0; i < 10; ++i) {
         frame(module.nextFrame());
     }
@@ -65,7 +67,7 @@ TEST_F(CalibrationViewFeed, ImplausibleFramesAreNoPoints) {
 
 TEST_F(CalibrationViewFeed, SoftIronStartsOneTooAndACommandThatDidNotGoOutNone) {
     sim::Module25 module = turningModule({});
-    press("KSZD"); // "开始软磁标定"
+    press("KSZD"); // platform::pathFromUtf8("开始软磁标定")
     frame(module.nextFrame());
     EXPECT_EQ(console->calibrationView().size(), 1u);
     console->calibrationView().setOpen(false);

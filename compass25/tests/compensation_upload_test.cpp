@@ -1,5 +1,6 @@
 #include "compass25/compensation_upload.h"
 #include "console_common/text_file.h"
+#include "platform/utf8_path.h"
 #include "solver/solver_registry.h"
 #include "test_folder.h"
 
@@ -84,7 +85,7 @@ TelemetryReading frameWith(std::uint16_t captureX, std::uint16_t captureY) {
 class CaptureSample : public ::testing::Test {
 protected:
     testing::TestFolder folder;
-    fs::path file = folder.path() / "角度标定.txt";
+    fs::path file = folder.path() / platform::pathFromUtf8("角度标定.txt");
     RecordingPort port;
     ScriptedDialogs dialogs;
     CompensationSolverRegistry solvers;

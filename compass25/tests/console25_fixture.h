@@ -4,6 +4,7 @@
 #include "console_common/local_time.h"
 #include "console_common/text_file.h"
 #include "fake_link.h"
+#include "platform/utf8_path.h"
 #include "telemetry_frames.h"
 #include "test_folder.h"
 
@@ -35,9 +36,15 @@ protected:
         console->press(*button);
     }
 
-    std::filesystem::path frameRecord() const { return root / "QM7160记录数据.txt"; }
-    std::filesystem::path factoryRecord() const { return root / "出厂记录.txt"; }
-    std::filesystem::path dataRecord() const { return root / "罗盘数据记录.txt"; }
+    std::filesystem::path frameRecord() const {
+        return root / platform::pathFromUtf8("QM7160记录数据.txt");
+    }
+    std::filesystem::path factoryRecord() const {
+        return root / platform::pathFromUtf8("出厂记录.txt");
+    }
+    std::filesystem::path dataRecord() const {
+        return root / platform::pathFromUtf8("罗盘数据记录.txt");
+    }
 
     TestFolder folder;
     const std::filesystem::path root = folder.path();

@@ -2,6 +2,7 @@
 // time, every rejected read with its kind, the start of a calibration and the
 // frame record as it grows.
 #include "console25_fixture.h"
+#include "platform/utf8_path.h"
 
 #include <chrono>
 #include <fstream>
@@ -89,9 +90,9 @@ TEST_F(ReadingStream25, GoodFramesAndRejectedReadsGoOutOnce) {
 
 TEST_F(ReadingStream25, CalibrationStartsWhenTheirCommandWentOut) {
     console->addSink(sink);
-    press("Command24"); // "开始硬磁标定"
-    press("KSZD");      // "开始软磁标定"
-    press("Command23"); // "结束硬磁标定" starts nothing
+    press("Command24"); // platform::pathFromUtf8("开始硬磁标定")
+    press("KSZD");      // platform::pathFromUtf8("开始软磁标定")
+    press("Command23"); // platform::pathFromUtf8("结束硬磁标定") starts nothing
     link.forceOpen(false);
     press("Command24"); // not sent: nothing started
     EXPECT_EQ(sink.calibrations,

@@ -1,4 +1,5 @@
 #include "console25_fixture.h"
+#include "platform/utf8_path.h"
 
 #include <system_error>
 
@@ -47,6 +48,9 @@ TEST_F(Console25Test, RecordLineInGbkOnceRecordingIsOn) {
 }
 
 TEST_F(Console25Test, RecordFailureIsShownOnceAndNothingWrittenIsLost) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
     console->startRecording();
     frame(kFrame.bytes());
 
@@ -113,7 +117,7 @@ TEST_F(Console25Test, Command26KeepsTheDataRecordUnderItsStartTime) {
     const ExitReport report = console->exit();
     EXPECT_TRUE(report.archive.ok());
     EXPECT_FALSE(fs::exists(dataRecord()));
-    EXPECT_TRUE(fs::exists(root / "罗盘数据记录 2012-5-3 14.07.txt"));
+    EXPECT_TRUE(fs::exists(root / platform::pathFromUtf8("罗盘数据记录 2012-5-3 14.07.txt")));
     EXPECT_EQ(readBytes(factoryRecord()), "\r\n");
 }
 
@@ -136,7 +140,7 @@ TEST_F(Console25Test, ExitWithAFailingFactoryRecordStillArchives) {
     const ExitReport report = console->exit();
     EXPECT_FALSE(report.factoryRecord.ok());
     EXPECT_TRUE(report.archive.ok());
-    EXPECT_TRUE(fs::exists(root / "罗盘数据记录 2012-5-3 14.07.txt"));
+    EXPECT_TRUE(fs::exists(root / platform::pathFromUtf8("罗盘数据记录 2012-5-3 14.07.txt")));
 }
 
 TEST_F(Console25Test, ExitWithBothFailingStillEnds) {

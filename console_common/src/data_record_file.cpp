@@ -2,14 +2,11 @@
 
 #include "console_common/number_text.h"
 #include "console_common/text_file.h"
+#include "platform/file.h"
+#include "platform/local_time.h"
+#include "platform/utf8_path.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace compass {
 
@@ -39,46 +36,38 @@ std::string numberedName(std::string_view stem, int number) {
     return name + ".txt";
 }
 
-bool isPresent(const std::filesystem::path& file) {
-    struct stat info {};
-    return ::lstat(file.c_str(), &info) == 0;
-}
+using platform::File;
+using platform::FileStatus;
 
-// Renames without ever replacing a file that is already there.
-int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno;
-    }
-    // The file system cannot refuse by itself; look first.
-    if (isPresent(to)) {
-        return EEXIST;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+bool isPresent(const std::filesystem::path& file) {
+    FileStatus info;
+    return !platform::pathStatus(file, File::Links::Refuse, info);
 }
 
 // Moves `file` to the first free name of `stem` in its own folder.
 IoStatus renameToFreeName(const std::filesystem::path& file, std::string_view stem) {
     const std::filesystem::path folder = file.parent_path();
     for (int number = 1; number <= kMaxNameNumber; ++number) {
-        const std::filesystem::path target = folder / numberedName(stem, number);
-        const int error = renameNoReplace(file, target);
-        if (error == 0) {
+        const std::filesystem::path target =
+            folder / platform::pathFromUtf8(numberedName(stem, number));
+        // Never replacing a file that is already there.
+        const std::error_code error = platform::renameNoReplace(file, target);
+        if (!error) {
             return IoStatus::success();
         }
-        if (error != EEXIST) {
-            return IoStatus::failure("数据记录文件无法改名为 " + target.filename().string() + "（" +
-                                     std::strerror(error) + "）");
+        if (error != std::errc::file_exists) {
+            return IoStatus::failure("数据记录文件无法改名为 " +
+                                     platform::utf8Of(target.filename()) + "（" + error.message() +
+                                     "）");
         }
     }
     return IoStatus::failure("数据记录文件找不到空闲的文件名：" + std::string(stem));
 }
 
-std::string recoveredStem(const struct stat& info) {
+std::string recoveredStem(const FileStatus& info) {
     std::tm parts{};
-    localtime_r(&info.st_mtime, &parts);
+    long offset = 0;
+    platform::localParts(info.modified, parts, offset);
     return std::string(kRecoveredPrefix) +
            dateText(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday) + " " +
            twoDigits(parts.tm_hour) + "." + twoDigits(parts.tm_min);
@@ -97,7 +86,7 @@ std::string archiveStem(const std::string& startDate, const std::string& startTi
 DataRecordFile::DataRecordFile(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 std::filesystem::path DataRecordFile::path() const {
-    return folder_ / kFileName;
+    return folder_ / platform::pathFromUtf8(kFileName);
 }
 
 IoStatus DataRecordFile::start(const LocalDateTime& now) {
@@ -111,10 +100,11 @@ IoStatus DataRecordFile::start(const LocalDateTime& now) {
     // device, a folder, a second name of another file), without opening it.
     leftoverInPlace_ = false;
     const std::filesystem::path file = path();
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) == 0) {
+    FileStatus info;
+    const std::error_code examined = platform::pathStatus(file, File::Links::Refuse, info);
+    if (!examined) {
         const bool plainEmptyFile =
-            S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_size == 0;
+            info.kind == FileStatus::Kind::Regular && info.links == 1 && info.size == 0;
         if (!plainEmptyFile) {
             if (IoStatus moved = renameToFreeName(file, recoveredStem(info)); !moved) {
                 // The old lines stay as they are, and this run adds none.
@@ -123,9 +113,9 @@ IoStatus DataRecordFile::start(const LocalDateTime& now) {
                                          moved.error());
             }
         }
-    } else if (errno != ENOENT) {
-        return IoStatus::failure("数据记录文件无法读取状态：" + file.string() + "（" +
-                                 std::strerror(errno) + "）");
+    } else if (examined != std::errc::no_such_file_or_directory) {
+        return IoStatus::failure("数据记录文件无法读取状态：" + platform::utf8Of(file) + "（" +
+                                 examined.message() + "）");
     }
     return createEmpty(file);
 }
@@ -136,7 +126,8 @@ std::string DataRecordFile::archiveName() const {
 
 IoStatus DataRecordFile::appendLine(std::string_view utf8Line) const {
     if (leftoverInPlace_) {
-        return IoStatus::failure("数据记录文件是上次留下的，本次不写入：" + path().string());
+        return IoStatus::failure("数据记录文件是上次留下的，本次不写入：" +
+                                 platform::utf8Of(path()));
     }
     return compass::appendLine(path(), utf8Line);
 }
@@ -144,17 +135,18 @@ IoStatus DataRecordFile::appendLine(std::string_view utf8Line) const {
 IoStatus DataRecordFile::archiveOrDelete() const {
     const std::filesystem::path file = path();
     if (leftoverInPlace_) {
-        return IoStatus::failure("数据记录文件是上次留下的，不改名也不删除：" + file.string());
+        return IoStatus::failure("数据记录文件是上次留下的，不改名也不删除：" +
+                                 platform::utf8Of(file));
     }
     if (!isPresent(file)) {
-        return IoStatus::failure("数据记录文件不存在：" + file.string());
+        return IoStatus::failure("数据记录文件不存在：" + platform::utf8Of(file));
     }
     if (keepDataRecord_) {
         return renameToFreeName(file, archiveStem(startDate_, startTime_));
     }
-    if (::unlink(file.c_str()) != 0) {
-        return IoStatus::failure("数据记录文件无法删除：" + file.string() + "（" +
-                                 std::strerror(errno) + "）");
+    if (const std::error_code error = platform::removeFile(file); error) {
+        return IoStatus::failure("数据记录文件无法删除：" + platform::utf8Of(file) + "（" +
+                                 error.message() + "）");
     }
     return IoStatus::success();
 }

@@ -1,26 +1,26 @@
 #include "console_common/folder_lock.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include "platform/utf8_path.h"
+
 #include <string_view>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace compass {
 
 namespace {
 
-std::string systemError(std::string_view what, const std::filesystem::path& path) {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+using platform::File;
+
+std::string systemError(std::string_view what, const std::filesystem::path& path,
+                        const std::error_code& error) {
+    return std::string(what) + " " + platform::utf8Of(path) + ": " + error.message();
 }
 
 // The holder's first line, read with a cap: the file may be anything.
-std::string readHolder(int fd) {
+std::string readHolder(File& file) {
     char buffer[256];
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
+    std::error_code error;
+    const auto got = file.readAt(buffer, sizeof buffer, 0, error);
     if (got <= 0) {
         return {};
     }
@@ -40,56 +40,33 @@ std::variant<FolderLock, FolderLock::Held, FolderLock::Failed>
 FolderLock::take(const std::filesystem::path& folder, const std::string& program) {
     const std::filesystem::path path = folder / kFileName;
     // No mode bits beyond the user's: the file only names a process.
-    const int fd =
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return Failed{systemError("cannot open", path)};
+    std::error_code error;
+    File file = File::open(path, File::Access::ReadWrite, File::Creation::IfMissing,
+                           File::Links::Refuse, error, 0600);
+    if (error) {
+        return Failed{systemError("cannot open", path, error)};
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Failed{path.string() + " is not a regular file"};
+    platform::FileStatus info;
+    if (file.status(info) || info.kind != platform::FileStatus::Kind::Regular) {
+        return Failed{platform::utf8Of(path) + " is not a regular file"};
     }
     // The holder's line is written into it: a second name would carry that
     // write into a file elsewhere.
-    if (info.st_nlink != 1) {
-        ::close(fd);
-        return Failed{path.string() + " has more than one name"};
+    if (info.links != 1) {
+        return Failed{platform::utf8Of(path) + " has more than one name"};
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            Held held{readHolder(fd)};
-            ::close(fd);
-            return held;
+    if (error = file.tryLock(); error) {
+        if (error == std::errc::resource_unavailable_try_again) {
+            return Held{readHolder(file)};
         }
-        Failed failed{systemError("cannot lock", path)};
-        ::close(fd);
-        return failed;
+        return Failed{systemError("cannot lock", path, error)};
     }
-    const std::string line = program + " (pid " + std::to_string(::getpid()) + ")\n";
+    const std::string line = program + " (pid " + std::to_string(platform::processId()) + ")\n";
     // Who holds the lock is a courtesy to a second copy; the lock holds without it.
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, line.data(), line.size(), 0);
+    if (!file.truncate(0)) {
+        [[maybe_unused]] const auto written = file.writeAt(line.data(), line.size(), 0, error);
     }
-    return FolderLock(fd);
-}
-
-FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-FolderLock::~FolderLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    return FolderLock(std::move(file));
 }
 
 } // namespace compass

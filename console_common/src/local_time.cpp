@@ -1,5 +1,7 @@
 #include "console_common/local_time.h"
 
+#include "platform/local_time.h"
+
 #include <ctime>
 
 namespace compass {
@@ -7,7 +9,8 @@ namespace compass {
 LocalDateTime localNow() {
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
-    localtime_r(&now, &parts);
+    long offset = 0;
+    platform::localParts(now, parts, offset);
     return LocalDateTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
                          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }

@@ -1,95 +1,23 @@
 #include "console_common/text_file.h"
 
 #include "console_common/safe_file.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <iconv.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace compass {
 
 namespace {
 
-// The Windows code page the consoles' files are written in.
-constexpr const char* kCodePage = "CP936";
-
-// An iconv descriptor kept for the thread's life: opening one costs more
-// than converting a record line, which happens for every frame.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (valid()) {
-            iconv_close(cd_);
-        }
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    // Empty when the input holds a sequence that has no form in the target
-    // encoding or is not valid in the source.
-    std::optional<std::string> convert(std::string_view input) {
-        if (!valid()) {
-            return std::nullopt;
-        }
-        // A failed conversion may leave a shift state behind; start clean.
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        std::string output(input.size() * 2 + 16, '\0');
-        // iconv takes a non-const input pointer but does not write through it.
-        char* in = const_cast<char*>(input.data());
-        std::size_t inLeft = input.size();
-        std::size_t produced = 0;
-        while (inLeft > 0) {
-            char* out = output.data() + produced;
-            std::size_t outLeft = output.size() - produced;
-            const std::size_t rc = iconv(cd_, &in, &inLeft, &out, &outLeft);
-            produced = output.size() - outLeft;
-            if (rc != static_cast<std::size_t>(-1)) {
-                continue;
-            }
-            if (errno == E2BIG) {
-                output.resize(output.size() * 2);
-                continue;
-            }
-            return std::nullopt; // EILSEQ or EINVAL: unmappable, invalid or cut-off input
-        }
-        output.resize(produced);
-        return output;
-    }
-
-private:
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    iconv_t cd_;
-};
-
-std::string reason(int error) {
-    return std::strerror(error);
-}
-
 std::string describe(const std::filesystem::path& file) {
-    return file.string();
+    return platform::utf8Of(file);
 }
 
 } // namespace
 
-std::optional<std::string> encodeGbk(std::string_view utf8) {
-    thread_local Converter toGbk(kCodePage, "UTF-8");
-    return toGbk.convert(utf8);
-}
-
-std::optional<std::string> decodeGbk(std::string_view gbk) {
-    thread_local Converter fromGbk("UTF-8", kCodePage);
-    return fromGbk.convert(gbk);
-}
-
 namespace {
 
-// Whether the file begins with `start`, read through a descriptor of its own.
+// Whether the file begins with `start`, read through a handle of its own.
 bool beginsWith(const std::filesystem::path& file, std::string_view start) {
     SafeFile fd = SafeFile::open(file, SafeFile::Mode::Read);
     if (!fd.valid()) {
@@ -98,11 +26,8 @@ bool beginsWith(const std::filesystem::path& file, std::string_view start) {
     std::string head(start.size(), '\0');
     std::size_t got = 0;
     while (got < head.size()) {
-        const ssize_t n =
-            ::pread(fd.fd(), head.data() + got, head.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        std::error_code error;
+        const auto n = fd.file().readAt(head.data() + got, head.size() - got, got, error);
         if (n <= 0) {
             return false;
         }
@@ -120,9 +45,9 @@ IoStatus appendWhole(const std::filesystem::path& file, std::string bytes,
         return IoStatus::failure(fd.error());
     }
     // Its size when the open checked it: where a line that went wrong is cut back to.
-    const struct stat before = fd.opened();
+    const std::uint64_t before = fd.opened().size;
     if (!header.empty()) {
-        if (before.st_size == 0) {
+        if (before == 0) {
             bytes.insert(0, header);
         } else if (!beginsWith(file, header)) {
             return IoStatus::failure("文件的表头与本程序的不同，未写入：" + describe(file));
@@ -130,20 +55,17 @@ IoStatus appendWhole(const std::filesystem::path& file, std::string bytes,
     }
     const std::string* const encoded = &bytes;
 
-    ssize_t written = 0;
-    do {
-        written = ::write(fd.fd(), encoded->data(), encoded->size());
-    } while (written < 0 && errno == EINTR);
-    const int writeError = errno;
+    std::error_code writeError;
+    const auto written = fd.file().write(encoded->data(), encoded->size(), writeError);
 
-    if (written != static_cast<ssize_t>(encoded->size())) {
+    if (written != static_cast<std::ptrdiff_t>(encoded->size())) {
         // A short write leaves a piece of the line behind; cut it off again so
         // the file holds whole lines only.
         bool cutBack = true;
         if (written > 0) {
-            cutBack = ::ftruncate(fd.fd(), before.st_size) == 0;
+            cutBack = !fd.file().truncate(before);
         }
-        std::string why = written < 0 ? reason(writeError) : "磁盘空间不足或文件过大";
+        std::string why = written < 0 ? writeError.message() : "磁盘空间不足或文件过大";
         if (!cutBack) {
             why += "，文件末尾留有不完整的一行";
         }
@@ -152,20 +74,14 @@ IoStatus appendWhole(const std::filesystem::path& file, std::string bytes,
     // A second descriptor of the same file outlives the close, so that a close
     // that reports a lost write can still cut the line back off this file and
     // no other that has taken its name since.
-    const int keep = ::fcntl(fd.fd(), F_DUPFD_CLOEXEC, 0);
+    std::error_code duplicated;
+    platform::File keep = fd.file().duplicate(duplicated);
     if (!fd.close()) {
-        const int closeError = errno;
-        std::string why = reason(closeError);
-        if (keep < 0 || ::ftruncate(keep, before.st_size) != 0) {
+        std::string why = fd.closeError().message();
+        if (!keep.valid() || keep.truncate(before)) {
             why += "，文件末尾可能留有不完整的一行";
         }
-        if (keep >= 0) {
-            ::close(keep);
-        }
         return IoStatus::failure("文件写入失败：" + describe(file) + "（" + why + "）");
-    }
-    if (keep >= 0) {
-        ::close(keep);
     }
     return IoStatus::success();
 }
@@ -198,7 +114,8 @@ IoStatus createEmpty(const std::filesystem::path& file) {
         return IoStatus::failure("文件无法建立：" + fd.error());
     }
     if (!fd.close()) {
-        return IoStatus::failure("文件无法建立：" + describe(file) + "（" + reason(errno) + "）");
+        return IoStatus::failure("文件无法建立：" + describe(file) + "（" +
+                                 fd.closeError().message() + "）");
     }
     return IoStatus::success();
 }
@@ -237,8 +154,9 @@ std::optional<std::vector<std::string>> decodeLines(std::string_view bytes) {
 }
 
 std::optional<std::uint64_t> countLines(const std::filesystem::path& file, std::uint64_t limit) {
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 && errno == ENOENT) {
+    platform::FileStatus info;
+    if (platform::pathStatus(file, platform::File::Links::Refuse, info) ==
+        std::errc::no_such_file_or_directory) {
         return 0;
     }
     SafeFile fd = SafeFile::open(file, SafeFile::Mode::Read);
@@ -249,10 +167,8 @@ std::optional<std::uint64_t> countLines(const std::filesystem::path& file, std::
     std::uint64_t total = 0;
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd.fd(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        std::error_code error;
+        const auto n = fd.file().read(buffer, sizeof buffer, error);
         if (n < 0) {
             return std::nullopt;
         }

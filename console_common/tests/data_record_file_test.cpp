@@ -1,6 +1,7 @@
 #include "as_nobody.h"
 #include "console_common/data_record_file.h"
 #include "console_common/text_file.h"
+#include "platform/utf8_path.h"
 #include "test_folder.h"
 
 #include <ctime>
@@ -52,7 +53,7 @@ protected:
     std::filesystem::path at(const std::string& name) const { return folder.path() / name; }
 
     testing::TestFolder folder;
-    std::filesystem::path plain = folder.path() / "罗盘数据记录.txt";
+    std::filesystem::path plain = folder.path() / platform::pathFromUtf8("罗盘数据记录.txt");
 };
 
 struct NameCase {

@@ -76,5 +76,21 @@ TEST_F(DriveRootTest, ProgramFilesLiesUnderTheRootAndIsNotCreated) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Program Files"));
 }
 
+// Drive C itself (Windows' C:\) when files can be made there, and nothing
+// left behind by finding out; otherwise the stand-in; COMPASS_ROOT before both.
+TEST_F(DriveRootTest, SystemRootWhenFilesCanBeMadeThere) {
+    const auto driveC = folder.path() / "C";
+    std::filesystem::create_directory(driveC);
+    EXPECT_EQ(driveCFolder(driveC), driveC);
+    EXPECT_TRUE(std::filesystem::is_empty(driveC));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "compass"));
+
+    EXPECT_EQ(driveCFolder(folder.path() / "no such drive"), folder.path() / "compass");
+
+    const auto root = folder.path() / "bench";
+    ::setenv("COMPASS_ROOT", root.c_str(), 1);
+    EXPECT_EQ(driveCFolder(driveC), root);
+}
+
 } // namespace
 } // namespace compass

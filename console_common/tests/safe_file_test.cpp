@@ -1,5 +1,6 @@
 #include "console_common/safe_file.h"
 #include "console_common/text_file.h"
+#include "platform/utf8_path.h"
 #include "test_folder.h"
 
 #include <fcntl.h>
@@ -51,7 +52,7 @@ protected:
         GetParam().make(entry, outside);
     }
     testing::TestFolder folder;
-    fs::path entry = folder.path() / "记录.txt";
+    fs::path entry = folder.path() / platform::pathFromUtf8("记录.txt");
     fs::path outside = folder.path() / "elsewhere" / "other.txt";
 };
 
@@ -66,7 +67,8 @@ TEST_P(SafeFileTest, OpensOnlyWhatItMay) {
         EXPECT_EQ(file.valid(), expected) << static_cast<int>(mode) << " " << file.error();
         EXPECT_EQ(file.error().empty(), expected) << file.error();
         if (file.valid()) {
-            EXPECT_EQ(::fcntl(file.fd(), F_GETFL) & O_NONBLOCK, 0) << "waits as usual once open";
+            EXPECT_EQ(::fcntl(file.file().native(), F_GETFL) & O_NONBLOCK, 0)
+                << "waits as usual once open";
         }
         EXPECT_TRUE(file.close());
         EXPECT_EQ(readBytes(outside), "outside\r\n");

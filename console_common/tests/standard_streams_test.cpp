@@ -1,4 +1,4 @@
-#include "console_common/standard_streams.h"
+#include "platform/standard_streams.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

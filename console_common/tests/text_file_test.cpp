@@ -1,4 +1,5 @@
 #include "console_common/text_file.h"
+#include "platform/utf8_path.h"
 #include "test_folder.h"
 
 #include <QStringEncoder>
@@ -54,7 +55,7 @@ TEST(GbkTest, RejectsWhatHasNoGbkForm) {
 class TextFileTest : public ::testing::Test {
 protected:
     testing::TestFolder folder;
-    std::filesystem::path file = folder.path() / "记录.txt";
+    std::filesystem::path file = folder.path() / platform::pathFromUtf8("记录.txt");
 };
 
 TEST_F(TextFileTest, AppendsGbkLinesWithCrLf) {

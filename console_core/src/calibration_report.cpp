@@ -5,10 +5,8 @@
 #include "console_common/text_file.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <system_error>
-#include <unistd.h>
 
 namespace compass {
 
@@ -51,13 +49,11 @@ IoStatus writeWholeFile(const std::filesystem::path& file, const std::string& by
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.fd(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        std::error_code error;
+        const auto n = fd.file().write(bytes.data() + done, bytes.size() - done, error);
         if (n <= 0) {
             // Half a picture is no picture.
-            [[maybe_unused]] const int cut = ::ftruncate(fd.fd(), 0);
+            [[maybe_unused]] const std::error_code cut = fd.file().truncate(0);
             return IoStatus::failure("图片写入失败：" + file.string());
         }
         done += static_cast<std::size_t>(n);

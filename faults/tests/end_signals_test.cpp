@@ -3,6 +3,7 @@
 // the record file is whole. A second signal while the first still waits on a
 // stuck window thread ends the process by the signal's default action.
 #include "fault_fixture.h"
+#include "platform/utf8_path.h"
 
 #include <csignal>
 #include <fstream>
@@ -61,7 +62,7 @@ TEST_P(EndSignal, ClosesTheWindowWithEveryLineWhole) {
     for (const std::string& line : record.lines) {
         EXPECT_TRUE(wellFormedRecord(c.program, line)) << line;
     }
-    EXPECT_TRUE(fs::exists(folder.driveC() / "罗盘数据记录.txt"));
+    EXPECT_TRUE(fs::exists(folder.driveC() / platform::pathFromUtf8("罗盘数据记录.txt")));
 }
 
 const SignalCase kSignals[] = {

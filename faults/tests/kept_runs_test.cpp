@@ -1,6 +1,7 @@
 // Two runs started in the same minute, both kept: both data-record files
 // survive, under distinct names.
 #include "fault_fixture.h"
+#include "platform/utf8_path.h"
 
 namespace compass::faults {
 namespace {
@@ -27,11 +28,13 @@ TEST_P(EachConsole, TwoKeptRunsInOneMinute) {
         ASSERT_TRUE(console.process().waitExit(20s)) << console.process().errorOutput();
     }
 
-    const fs::path first = folder.driveC() / "罗盘数据记录 2012-5-3 14.07.txt";
-    const fs::path second = folder.driveC() / "罗盘数据记录 2012-5-3 14.07 (2).txt";
+    const fs::path first =
+        folder.driveC() / platform::pathFromUtf8("罗盘数据记录 2012-5-3 14.07.txt");
+    const fs::path second =
+        folder.driveC() / platform::pathFromUtf8("罗盘数据记录 2012-5-3 14.07 (2).txt");
     ASSERT_TRUE(fs::exists(first));
     ASSERT_TRUE(fs::exists(second));
-    EXPECT_FALSE(fs::exists(folder.driveC() / "罗盘数据记录.txt"));
+    EXPECT_FALSE(fs::exists(folder.driveC() / platform::pathFromUtf8("罗盘数据记录.txt")));
     if (program == Program::Compass20) {
         // The first run logged its frames; the second saw none.
         EXPECT_GE(readRecordFile(first).lines.size(), firstRunLines);

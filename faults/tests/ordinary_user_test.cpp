@@ -1,6 +1,7 @@
 // What an ordinary user may not do: change the drive-C folder, read the ports
 // folder.
 #include "fault_fixture.h"
+#include "platform/utf8_path.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -65,7 +66,7 @@ private:
 TEST_P(EachConsole, LeftoverThatCannotBeMovedAside) {
     const Program program = GetParam();
     TestFolder folder;
-    const fs::path leftover = folder.driveC() / "罗盘数据记录.txt";
+    const fs::path leftover = folder.driveC() / platform::pathFromUtf8("罗盘数据记录.txt");
     const std::string oldRun = "1       old run\r\n";
     std::ofstream(leftover, std::ios::binary) << oldRun;
     const auto before = namesIn(folder.driveC());

@@ -1,9 +1,10 @@
 #include "link/port_resolver.h"
 
-#include <cerrno>
+#include "platform/file.h"
+#include "platform/utf8_path.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace compass {
@@ -29,12 +30,13 @@ std::optional<PortDevice> PortResolver::resolve(std::int16_t portNumber) const {
     }
     // The entry as it stands; empty when it is surely not there.
     const auto examine = [](const fs::path& path) -> std::optional<PortDevice> {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) {
-            if (errno == ENOENT) {
+        platform::FileStatus info;
+        if (const std::error_code error =
+                platform::pathStatus(path, platform::File::Links::Refuse, info)) {
+            if (error == std::errc::no_such_file_or_directory) {
                 return std::nullopt;
             }
-            return PortDevice{path, std::nullopt, errno};
+            return PortDevice{path, std::nullopt, error.value()};
         }
         PortDevice device{path, std::nullopt, 0};
         std::error_code error;
@@ -69,15 +71,16 @@ std::string PortResolver::describe(std::int16_t portNumber) const {
         return {};
     }
     if (device->examineError != 0) {
-        return device->path.string() + "（无法查看：" + std::strerror(device->examineError) + "）";
+        return platform::utf8Of(device->path) + "（无法查看：" +
+               std::strerror(device->examineError) + "）";
     }
     if (!device->realPath) {
-        return device->path.string() + "（设备不存在）";
+        return platform::utf8Of(device->path) + "（设备不存在）";
     }
     if (*device->realPath == device->path) {
-        return device->path.string();
+        return platform::utf8Of(device->path);
     }
-    return device->path.string() + " → " + device->realPath->string();
+    return platform::utf8Of(device->path) + " → " + platform::utf8Of(*device->realPath);
 }
 
 } // namespace compass

@@ -1,5 +1,7 @@
 #include "logger/log_row.h"
 
+#include "platform/local_time.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -10,10 +12,11 @@ namespace {
 int localOffsetSeconds(WallClock::time_point wall) {
     const std::time_t seconds = WallClock::to_time_t(wall);
     std::tm local{};
-    if (::localtime_r(&seconds, &local) == nullptr) {
+    long offset = 0;
+    if (!platform::localParts(seconds, local, offset)) {
         return 0;
     }
-    return static_cast<int>(local.tm_gmtoff);
+    return static_cast<int>(offset);
 }
 
 } // namespace

@@ -1,16 +1,15 @@
 #include "logger/mqtt_publisher.h"
 
+#include "platform/file.h"
+#include "platform/socket_buffer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <mosquitto.h>
 #include <string_view>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <thread>
 #include <utility>
 
 namespace compass::logger {
@@ -198,17 +197,23 @@ std::optional<std::string> MqttPublisher::check() const {
     }
     // A link is followed (the system's certificates are links), but only to a
     // regular file: a FIFO would hold the start, an endless device the TLS set-up.
-    const int fd = ::open(settings_.caFile.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return settings_.caFile + (errno == ENXIO ? ": not a regular file" : ": cannot be read");
+    using platform::File;
+    std::error_code error;
+    File file = File::open(settings_.caFile, File::Access::Read, File::Creation::Existing,
+                           File::Links::Follow, error);
+    if (error) {
+        return settings_.caFile + (error == std::errc::no_such_device_or_address
+                                       ? ": not a regular file"
+                                       : ": cannot be read");
     }
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    platform::FileStatus info;
+    const bool regular = !file.status(info) && info.kind == platform::FileStatus::Kind::Regular;
     std::string text(regular ? kLongestCaFile : 0, '\0');
-    ssize_t got = 0;
-    while (regular && (got = ::read(fd, text.data(), text.size())) < 0 && errno == EINTR) {
+    std::ptrdiff_t got = 0;
+    if (regular) {
+        got = file.read(text.data(), text.size(), error);
     }
-    ::close(fd);
+    file.close();
     if (!regular) {
         return settings_.caFile + ": not a regular file";
     }
@@ -278,8 +283,7 @@ void MqttPublisher::connect(SteadyClock::time_point now) {
     // QoS 0 counts a message once it is in the socket: a small send buffer
     // keeps that close to "sent", and lets a broker that reads nothing show
     // as a stall within seconds instead of after megabytes.
-    const int buffer = kSendBufferBytes;
-    ::setsockopt(mosquitto_socket(client_), SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    platform::setSendBuffer(mosquitto_socket(client_), kSendBufferBytes);
     connecting_ = true;
     disconnected_ = false;
     connectStarted_ = now;
@@ -408,10 +412,7 @@ void MqttPublisher::finish(SteadyClock::time_point deadline) {
         service(SteadyClock::now());
         if (client_ == nullptr || !connected_) {
             // Waiting for the connection or its retry.
-            struct timespec pause {
-                0, 20'000'000
-            };
-            ::nanosleep(&pause, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } else if (client_ != nullptr) {
             mosquitto_loop(client_, 20, 1);
         }

@@ -1,51 +1,47 @@
 #include "logger/run_report.h"
 
 #include "logger/exit_status.h"
+#include "platform/file.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 #include <vector>
 
 namespace compass::logger {
 
 std::optional<std::string> notASerialPort(const std::filesystem::path& device) {
-    struct stat info {};
+    using platform::File;
+    using Kind = platform::FileStatus::Kind;
+    platform::FileStatus info;
     // Links are followed: a bench names its line by a link of its own.
-    if (::stat(device.c_str(), &info) != 0) {
+    if (platform::pathStatus(device, File::Links::Follow, info)) {
         return std::nullopt;
     }
-    if (S_ISFIFO(info.st_mode)) {
+    switch (info.kind) {
+    case Kind::Fifo:
         return "a FIFO";
-    }
-    if (S_ISSOCK(info.st_mode)) {
+    case Kind::Socket:
         return "a socket";
-    }
-    if (S_ISDIR(info.st_mode)) {
+    case Kind::Directory:
         return "a folder";
-    }
-    if (S_ISREG(info.st_mode)) {
+    case Kind::Regular:
         return "a regular file";
-    }
-    if (S_ISBLK(info.st_mode)) {
+    case Kind::BlockDevice:
         return "a block device";
-    }
-    if (!S_ISCHR(info.st_mode)) {
+    case Kind::CharacterDevice:
+        break;
+    default:
         return "no device";
     }
     // Opening it would make a new pseudo-terminal, whose other side nobody holds.
-    if (major(info.st_rdev) == 5 && minor(info.st_rdev) == 2) {
+    if (info.deviceMajor == 5 && info.deviceMinor == 2) {
         return "the pseudo-terminal multiplexer; give the /dev/pts/N of a line";
     }
-    const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    std::error_code error;
+    const File opened = File::open(device, File::Access::Read, File::Creation::Existing,
+                                   File::Links::Follow, error);
+    if (error) {
         return std::nullopt; // in use or no access: the port says which
     }
-    const bool terminal = ::isatty(fd) == 1;
-    ::close(fd);
-    if (!terminal) {
+    if (!opened.isTerminal()) {
         return "a character device that is no terminal";
     }
     return std::nullopt;

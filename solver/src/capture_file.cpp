@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 namespace compass {
 
@@ -140,10 +139,8 @@ SolveStatus readCaptureFile(const std::filesystem::path& file, std::vector<Captu
     bool ended = false;
     std::string chunk(65536, '\0');
     while (!ended) {
-        const ssize_t n = ::read(in.fd(), chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        std::error_code error;
+        const auto n = in.file().read(chunk.data(), chunk.size(), error);
         if (n < 0) {
             return fail("标定文件读取失败");
         }

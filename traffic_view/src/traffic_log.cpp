@@ -1,15 +1,13 @@
 #include "traffic_view/traffic_log.h"
 
 #include "console_common/safe_file.h"
+#include "platform/local_time.h"
 #include "protocol/protocol_description.h"
 #include "traffic_view/traffic_texts.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <unistd.h>
 
 namespace compass {
 
@@ -39,7 +37,8 @@ TrafficClock localTrafficClock() {
         const auto second = floor<seconds>(wall);
         const std::time_t t = system_clock::to_time_t(second);
         std::tm local{};
-        if (::localtime_r(&t, &local) == nullptr) {
+        long offset = 0;
+        if (!platform::localParts(t, local, offset)) {
             return 0;
         }
         const auto ms = duration_cast<milliseconds>(wall - second).count();
@@ -149,16 +148,14 @@ IoStatus TrafficLog::save(const std::filesystem::path& file) const {
         return IoStatus::failure(out.error());
     }
     std::string chunk;
+    std::error_code error;
     const auto flush = [&]() -> bool {
         std::size_t done = 0;
         while (done < chunk.size()) {
-            const ssize_t n = ::write(out.fd(), chunk.data() + done, chunk.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
+            const auto n = out.file().write(chunk.data() + done, chunk.size() - done, error);
             if (n <= 0) {
                 if (n == 0) {
-                    errno = EIO;
+                    error = std::make_error_code(std::errc::io_error);
                 }
                 return false;
             }
@@ -171,14 +168,14 @@ IoStatus TrafficLog::save(const std::filesystem::path& file) const {
         chunk += trafficLineText(l);
         chunk += "\r\n";
         if (chunk.size() >= (std::size_t{64} << 10) && !flush()) {
-            return IoStatus::failure(std::strerror(errno));
+            return IoStatus::failure(error.message());
         }
     }
     if (!flush()) {
-        return IoStatus::failure(std::strerror(errno));
+        return IoStatus::failure(error.message());
     }
     if (!out.close()) {
-        return IoStatus::failure(std::strerror(errno));
+        return IoStatus::failure(out.closeError().message());
     }
     return IoStatus::success();
 }

@@ -3,10 +3,6 @@
 #include "console_common/safe_file.h"
 #include "logger/row_format.h"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
 namespace compass {
 
 std::string trendCsv(const TrendView& view, TrendRange range, const logger::ArrivalClock& clock) {
@@ -32,20 +28,18 @@ IoStatus writeWholeFile(const std::filesystem::path& file, std::string_view byte
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::write(out.fd(), bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
+        std::error_code error;
+        const auto written = out.file().write(bytes.data() + done, bytes.size() - done, error);
         if (written <= 0) {
-            const std::string why = written < 0 ? std::strerror(errno) : "磁盘空间不足";
+            const std::string why = written < 0 ? error.message() : "磁盘空间不足";
             // A file cut short would pass for the whole span.
-            [[maybe_unused]] const int emptied = ::ftruncate(out.fd(), 0);
+            [[maybe_unused]] const std::error_code emptied = out.file().truncate(0);
             return IoStatus::failure(why);
         }
         done += static_cast<std::size_t>(written);
     }
     if (!out.close()) {
-        return IoStatus::failure(std::strerror(errno));
+        return IoStatus::failure(out.closeError().message());
     }
     return IoStatus::success();
 }

@@ -7,6 +7,7 @@
 #include "fake_link.h"
 #include "form1.h"
 #include "form1_layout.h"
+#include "platform/utf8_path.h"
 #include "view_buttons.h"
 #include "window_helpers.h"
 
@@ -285,7 +286,7 @@ TEST_F(Form1Test, TheCloseBoxRunsTheExitOnce) {
     EXPECT_FALSE(fs::exists(root.record()));
     EXPECT_TRUE(console.exited());
 
-    // "结束" after that does nothing more.
+    // platform::pathFromUtf8("结束") after that does nothing more.
     fs::remove(archive);
     form.control<QPushButton>(Control::ExitButton)->click();
     EXPECT_FALSE(fs::exists(archive));

@@ -2,6 +2,7 @@
 #include "console_common/text_file.h"
 #include "form1.h"
 #include "link/serial_port.h"
+#include "platform/utf8_path.h"
 #include "simulator_fixture.h"
 #include "window_helpers.h"
 
@@ -75,7 +76,7 @@ TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
 
     // Recording on: the lines arrive in the frame record.
     buttonByText(w, "停止保存数据")->click();
-    const fs::path record = driveC() / "QM7160记录数据.txt";
+    const fs::path record = driveC() / platform::pathFromUtf8("QM7160记录数据.txt");
     ASSERT_TRUE(pumpEvents(
         [&] {
             const auto lines = readLines(record);
@@ -104,9 +105,9 @@ TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
     });
     buttonByText(w, "结  束")->click();
     EXPECT_TRUE(finished);
-    EXPECT_TRUE(fs::exists(driveC() / "罗盘数据记录 2012-5-3 14.07.txt"));
-    EXPECT_FALSE(fs::exists(driveC() / "罗盘数据记录.txt"));
-    EXPECT_EQ(fs::file_size(driveC() / "出厂记录.txt"), 2u);
+    EXPECT_TRUE(fs::exists(driveC() / platform::pathFromUtf8("罗盘数据记录 2012-5-3 14.07.txt")));
+    EXPECT_FALSE(fs::exists(driveC() / platform::pathFromUtf8("罗盘数据记录.txt")));
+    EXPECT_EQ(fs::file_size(driveC() / platform::pathFromUtf8("出厂记录.txt")), 2u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "file_dialog_answer.h"
 #include "form1.h"
 #include "link/serial_port.h"
+#include "platform/utf8_path.h"
 #include "simulator_fixture.h"
 #include "solver/chebyshev_solver.h"
 #include "solver/solver_registry.h"
@@ -75,7 +76,7 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     EXPECT_EQ(form->control<QLineEdit>(Control::RangeEnd)->text(), "90");
     EXPECT_EQ(form->control<QLineEdit>(Control::RangeStep)->text(), "5");
 
-    const fs::path file = driveC() / "QM7160角度标定.txt";
+    const fs::path file = driveC() / platform::pathFromUtf8("QM7160角度标定.txt");
     DialogAnswer save;
     save.answerWith(QString::fromStdString(file.string()));
     click("创建文件");
@@ -165,7 +166,7 @@ protected:
         std::ifstream in(outside, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    const fs::path file = driveC() / "QM7160角度标定.txt";
+    const fs::path file = driveC() / platform::pathFromUtf8("QM7160角度标定.txt");
     // A folder of its own: tests run side by side, and one shared file would
     // be rewritten by another's set-up.
     TestFolder elsewhere;
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileCalibrationFile, ::testing::ValuesIn(kCho
 // A capture file far longer than any bench run: the solve fails on the line
 // bound and says so, without reading the file whole.
 TEST_F(FactoryEndToEnd, TwoMillionLinesFailTheSolve) {
-    const fs::path file = driveC() / "QM7160角度标定.txt";
+    const fs::path file = driveC() / platform::pathFromUtf8("QM7160角度标定.txt");
     {
         std::ofstream out(file, std::ios::binary);
         std::string block;

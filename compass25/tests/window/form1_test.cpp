@@ -2,6 +2,7 @@
 #include "console_widgets/banner_label.h"
 #include "form1_fixture.h"
 #include "form1_layout.h"
+#include "platform/utf8_path.h"
 #include "telemetry_frames.h"
 #include "test_folder.h"
 #include "view_buttons.h"
@@ -210,9 +211,9 @@ TEST_F(Form1Test, ExitButtonRunsTheExitSequence) {
     buttonByText(w, "开始保存数据")->click();
     buttonByText(w, "结  束")->click();
     EXPECT_TRUE(finished);
-    EXPECT_EQ(readBytes(root / "出厂记录.txt"), "\r\n");
-    EXPECT_TRUE(fs::exists(root / "罗盘数据记录 2012-5-3 14.07.txt"));
-    EXPECT_FALSE(fs::exists(root / "罗盘数据记录.txt"));
+    EXPECT_EQ(readBytes(root / platform::pathFromUtf8("出厂记录.txt")), "\r\n");
+    EXPECT_TRUE(fs::exists(root / platform::pathFromUtf8("罗盘数据记录 2012-5-3 14.07.txt")));
+    EXPECT_FALSE(fs::exists(root / platform::pathFromUtf8("罗盘数据记录.txt")));
 }
 
 TEST_F(Form1Test, CloseBoxEndsWithoutTheExitSequence) {
@@ -222,8 +223,8 @@ TEST_F(Form1Test, CloseBoxEndsWithoutTheExitSequence) {
     buttonByText(w, "开始保存数据")->click();
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(finished);
-    EXPECT_FALSE(fs::exists(root / "出厂记录.txt"));
-    EXPECT_TRUE(fs::exists(root / "罗盘数据记录.txt"));
+    EXPECT_FALSE(fs::exists(root / platform::pathFromUtf8("出厂记录.txt")));
+    EXPECT_TRUE(fs::exists(root / platform::pathFromUtf8("罗盘数据记录.txt")));
 }
 
 } // namespace

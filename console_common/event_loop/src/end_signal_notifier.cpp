@@ -9,8 +9,12 @@ EndSignalNotifier::EndSignalNotifier(const EndSignals& endSignals,
     if (!endSignals.watching()) {
         return;
     }
+#ifdef _WIN32
+    notifier_.emplace(endSignals.descriptor());
+#else
     notifier_.emplace(endSignals.descriptor(), QSocketNotifier::Read);
-    QObject::connect(&*notifier_, &QSocketNotifier::activated, &*notifier_,
+#endif
+    QObject::connect(&*notifier_, &Notifier::activated, &*notifier_,
                      [&endSignals, onSignal = std::move(onSignal)] {
                          while (const auto signal = endSignals.take()) {
                              onSignal(*signal);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file.h"
+
 #include <filesystem>
 #include <string>
 #include <variant>
@@ -29,15 +31,9 @@ public:
     static std::variant<FolderLock, Held, Failed> take(const std::filesystem::path& folder,
                                                        const std::string& program);
 
-    FolderLock(FolderLock&& other) noexcept;
-    FolderLock& operator=(FolderLock&& other) noexcept;
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock();
-
 private:
-    explicit FolderLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit FolderLock(platform::File file) : file_(std::move(file)) {}
+    platform::File file_;
 };
 
 } // namespace compass

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "console_common/io_status.h"
+#include "platform/file.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 namespace compass {
 
@@ -27,27 +27,25 @@ public:
     // written through it, and an existing file was not emptied.
     static SafeFile open(const std::filesystem::path& file, Mode mode);
 
-    SafeFile(SafeFile&& other) noexcept;
-    SafeFile& operator=(SafeFile&& other) noexcept;
-    SafeFile(const SafeFile&) = delete;
-    SafeFile& operator=(const SafeFile&) = delete;
-    ~SafeFile();
-
-    bool valid() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool valid() const { return file_.valid(); }
+    // Reads, writes and the rest; only of a valid() file.
+    platform::File& file() { return file_; }
     const std::string& error() const { return error_; }
     // The file as it was when it passed the checks (its size before any
     // write through this descriptor, say); only of a valid() file.
-    const struct stat& opened() const { return opened_; }
+    const platform::FileStatus& opened() const { return opened_; }
 
     // Closes now and reports whether the kernel accepted the close.
     bool close();
+    // Why the last close() failed.
+    std::error_code closeError() const { return closeError_; }
 
 private:
     SafeFile() = default;
-    int fd_ = -1;
-    struct stat opened_ {};
+    platform::File file_;
+    platform::FileStatus opened_;
     std::string error_;
+    std::error_code closeError_;
 };
 
 // Opens `file` for reading as above and takes all of it, unless it holds more

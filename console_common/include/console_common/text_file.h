@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console_common/io_status.h"
+#include "platform/code_page_936.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +16,7 @@ namespace compass {
 // Text files of both consoles: code page 936 (GBK), CR LF line ends, and every
 // write opens the file, writes one line and closes it again.
 
-// UTF-8 to GBK; empty when a character has no GBK form.
-std::optional<std::string> encodeGbk(std::string_view utf8);
-// GBK to UTF-8; empty when the bytes are not GBK.
-std::optional<std::string> decodeGbk(std::string_view gbk);
+// encodeGbk and decodeGbk (platform/code_page_936.h) convert the text.
 
 // Files are opened as SafeFile opens them: no link followed, no wait, regular
 // files only.

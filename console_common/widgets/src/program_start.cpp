@@ -1,6 +1,6 @@
 #include "console_widgets/program_start.h"
 
-#include "console_common/standard_streams.h"
+#include "platform/standard_streams.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "console_widgets/qt_file_dialogs.h"
 
 #include "console_widgets/controls.h"
+#include "platform/utf8_path.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -121,7 +122,7 @@ std::optional<std::filesystem::path> run(QFileDialog& dialog) {
     if (file.isEmpty()) {
         return std::nullopt;
     }
-    return std::filesystem::path(file.toStdString());
+    return platform::pathFromUtf8(file.toStdString());
 }
 
 } // namespace

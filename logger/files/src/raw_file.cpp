@@ -1,13 +1,10 @@
 #include "logger/raw_file.h"
 
+#include "platform/utf8_path.h"
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace compass::logger {
@@ -64,21 +61,23 @@ bool RawWriter::write(std::chrono::microseconds offset, std::span<const std::uin
 
 std::variant<std::unique_ptr<RawReader>, std::string>
 RawReader::open(const std::filesystem::path& file) {
-    const std::string name = file.string();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ELOOP) {
+    const std::string name = platform::utf8Of(file);
+    using platform::File;
+    std::error_code error;
+    File opened =
+        File::open(file, File::Access::Read, File::Creation::Existing, File::Links::Refuse, error);
+    if (error) {
+        if (error == std::errc::too_many_symbolic_link_levels) {
             return name + ": is a symbolic link; give the file itself";
         }
-        return name + ": " + std::strerror(errno);
+        return name + ": " + error.message();
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    platform::FileStatus info;
+    if (opened.status(info) || info.kind != platform::FileStatus::Kind::Regular) {
         return name + ": not a regular file";
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::unique_ptr<RawReader> reader(new RawReader(fd, name));
+    opened.setBlocking();
+    std::unique_ptr<RawReader> reader(new RawReader(std::move(opened), name));
 
     std::string text;
     const Line first = reader->line(text);
@@ -118,11 +117,7 @@ RawReader::open(const std::filesystem::path& file) {
     return reader;
 }
 
-RawReader::~RawReader() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
+RawReader::~RawReader() = default;
 
 std::string RawReader::problem(const std::string& what) const {
     return name_ + ", line " + std::to_string(lineNumber_) + ": " + what;
@@ -164,12 +159,10 @@ RawReader::Line RawReader::line(std::string& text) {
 RawReader::Line RawReader::fill(std::string& text) {
     std::array<char, 65536> chunk{};
     while (true) {
-        const ssize_t n = ::read(descriptor_, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        std::error_code error;
+        const auto n = file_.read(chunk.data(), chunk.size(), error);
         if (n < 0) {
-            text = name_ + ": " + std::strerror(errno);
+            text = name_ + ": " + error.message();
             return Line::Failed;
         }
         atEnd_ = n == 0;

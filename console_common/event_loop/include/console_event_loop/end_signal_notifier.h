@@ -1,10 +1,14 @@
 #pragma once
 
-#include "console_common/end_signals.h"
+#include "platform/end_signals.h"
 
-#include <QSocketNotifier>
 #include <functional>
 #include <optional>
+#ifdef _WIN32
+#include <QWinEventNotifier>
+#else
+#include <QSocketNotifier>
+#endif
 
 namespace compass {
 
@@ -17,7 +21,13 @@ public:
     EndSignalNotifier& operator=(const EndSignalNotifier&) = delete;
 
 private:
-    std::optional<QSocketNotifier> notifier_; // none when the signals are not watched
+    // On Windows the signals set an event; elsewhere they make a pipe readable.
+#ifdef _WIN32
+    using Notifier = QWinEventNotifier;
+#else
+    using Notifier = QSocketNotifier;
+#endif
+    std::optional<Notifier> notifier_; // none when the signals are not watched
 };
 
 } // namespace compass

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/file.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <utility>
 #include <variant>
 
@@ -13,8 +14,8 @@ namespace compass::logger {
 
 // A file as the system knows it, whatever name reached it.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
@@ -34,6 +35,8 @@ public:
 
     OutputStream(OutputStream&& other) noexcept;
     OutputStream& operator=(OutputStream&& other) noexcept;
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
     ~OutputStream();
 
     // False, and the reason in error(), once a write has failed. A write cut
@@ -52,10 +55,10 @@ public:
     std::optional<FileIdentity> identity() const;
 
 private:
-    OutputStream(int descriptor, bool owned, std::string name)
-        : descriptor_(descriptor), owned_(owned), name_(std::move(name)) {}
+    OutputStream(platform::File file, bool owned, std::string name)
+        : file_(std::move(file)), owned_(owned), name_(std::move(name)) {}
 
-    int descriptor_ = -1;
+    platform::File file_;
     bool owned_ = false;
     bool created_ = false;
     std::uint64_t written_ = 0;

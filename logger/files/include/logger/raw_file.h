@@ -97,7 +97,8 @@ public:
     bool cutOff() const { return cutOff_; }
 
 private:
-    RawReader(int descriptor, std::string name) : descriptor_(descriptor), name_(std::move(name)) {}
+    RawReader(platform::File file, std::string name)
+        : file_(std::move(file)), name_(std::move(name)) {}
     enum class Line { Whole, TooLong, End, Failed };
     // The next whole line without its end, into `text`; on a failure `text`
     // holds the reason. A line too long is passed over to its end.
@@ -106,7 +107,7 @@ private:
     Next readLine(const std::string& text);
     std::string problem(const std::string& what) const;
 
-    int descriptor_ = -1;
+    platform::File file_;
     std::string name_;
     std::string buffer_;
     std::size_t lineNumber_ = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/native_handle.h"
+
 #include <optional>
 #include <string>
 
@@ -13,6 +15,11 @@ namespace compass {
 // written for signalfd reads them unchanged; unlike a signalfd the handler
 // catches the signal in whichever thread it lands, however many threads were
 // started before.
+//
+// On Windows the console's Ctrl+C, Ctrl+Break, its close and the user's
+// logoff or the system's shutdown stand for SIGINT, SIGINT, SIGHUP and
+// SIGTERM: the handler queues the signal and sets an event, which is what
+// `descriptor()` is there.
 class EndSignals {
 public:
     enum class Afterwards {
@@ -30,14 +37,14 @@ public:
     EndSignals(const EndSignals&) = delete;
     EndSignals& operator=(const EndSignals&) = delete;
 
-    bool watching() const { return readEnd_ >= 0; }
-    // Readable once a signal has come.
-    int descriptor() const { return readEnd_; }
+    bool watching() const { return readEnd_ != platform::kNoHandle; }
+    // Readable (POSIX) or set (Windows) once a signal has come.
+    platform::NativeHandle descriptor() const { return readEnd_; }
     // The signal that came, or nothing when none is waiting.
     std::optional<int> take() const;
 
 private:
-    int readEnd_ = -1;
+    platform::NativeHandle readEnd_ = platform::kNoHandle;
 };
 
 // "SIGTERM", "SIGHUP", "SIGINT", or "signal N" for any other.

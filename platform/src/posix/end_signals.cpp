@@ -1,4 +1,4 @@
-#include "console_common/end_signals.h"
+#include "platform/end_signals.h"
 
 #include <array>
 #include <atomic>

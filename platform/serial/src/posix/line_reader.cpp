@@ -55,13 +55,13 @@ std::optional<LineClock::duration> runQueueWait(int schedstat) {
 
 } // namespace
 
-LineReader::LineReader(int descriptor, int baud, Notify notify, std::size_t queueLimit,
-                       std::size_t readBound, LineClock::duration tellEvery)
+LineReader::LineReader(platform::NativeHandle descriptor, int baud, Notify notify,
+                       std::size_t queueLimit, std::size_t readBound, LineClock::duration tellEvery)
     : descriptor_(descriptor), notify_(std::move(notify)),
       queueLimit_(std::max<std::size_t>(queueLimit, 1)), readBound_(readBound),
       tellEvery_(tellEvery), baud_(baud) {
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0) {
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake_ < 0) {
         throw std::runtime_error("line reader: no eventfd");
     }
     thread_ = std::thread([this] { run(); });
@@ -69,80 +69,13 @@ LineReader::LineReader(int descriptor, int baud, Notify notify, std::size_t queu
 
 LineReader::~LineReader() {
     stop();
-    ::close(wakeFd_);
-}
-
-void LineReader::stop() {
-    if (!thread_.joinable()) {
-        return;
-    }
-    stopping_ = true;
-    wake();
-    thread_.join();
-}
-
-void LineReader::setBaud(int baud) {
-    baud_ = baud;
-    wake();
+    ::close(wake_);
 }
 
 void LineReader::wake() {
     const std::uint64_t one = 1;
     // Only fails when the counter is near overflow, and then a wake is pending anyway.
-    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
-}
-
-std::deque<LineRead> LineReader::take() {
-    std::deque<LineRead> reads;
-    bool wasFull = false;
-    {
-        const std::lock_guard lock(mutex_);
-        wasFull = ready_.size() >= queueLimit_;
-        reads.swap(ready_);
-        told_ = false;
-    }
-    if (wasFull) {
-        wake(); // the reader waits for room before it reads on
-    }
-    return reads;
-}
-
-std::optional<LineFailure> LineReader::failure() const {
-    const std::lock_guard lock(mutex_);
-    return failure_;
-}
-
-void LineReader::publish(ReadSettler& settler) {
-    if (!settler.hasFinished()) {
-        return;
-    }
-    std::deque<LineRead> finished = settler.takeFinished();
-    const std::lock_guard lock(mutex_);
-    for (LineRead& read : finished) {
-        ready_.push_back(std::move(read));
-    }
-}
-
-bool LineReader::tellWhenDue(LineClock::time_point now, LineClock::time_point& lastTold) {
-    bool tell = false;
-    bool untold = false;
-    {
-        const std::lock_guard lock(mutex_);
-        const bool waiting = !ready_.empty() || failure_;
-        const bool due = failure_ || ready_.size() >= queueLimit_ || now - lastTold >= tellEvery_;
-        if (waiting && !told_) {
-            tell = due;
-            untold = !due;
-            told_ = due;
-        }
-    }
-    if (tell) {
-        lastTold = now;
-        if (notify_) {
-            notify_();
-        }
-    }
-    return untold;
+    [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
 }
 
 void LineReader::run() {
@@ -188,7 +121,7 @@ void LineReader::run() {
         timespec storage{};
         const timespec* timeout = timeoutUntil(timeoutAt, storage);
         std::array<pollfd, 2> fds{
-            {{wakeFd_, POLLIN, 0}, {descriptor_, static_cast<short>(full ? 0 : POLLIN), 0}}};
+            {{wake_, POLLIN, 0}, {descriptor_, static_cast<short>(full ? 0 : POLLIN), 0}}};
         // Only a piece that would end the read under way needs the wait.
         const auto waitBefore =
             !looking && settler.pendingBytes() > 0 ? runQueueWait(schedstat) : std::nullopt;
@@ -198,7 +131,7 @@ void LineReader::run() {
         }
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+            [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
             settler.setBaud(baud_);
         }
         const bool lookDue = looking && LineClock::now() >= *wakeAt;

@@ -16,4 +16,8 @@ struct FilledStreams {
 // receive the program's messages. Called first thing in main.
 FilledStreams openClosedStandardStreams();
 
+enum class StandardStream { Output, Error };
+// Whether the stream is a terminal (a console window on Windows).
+bool isTerminal(StandardStream stream);
+
 } // namespace compass

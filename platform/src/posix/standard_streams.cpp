@@ -1,4 +1,4 @@
-#include "console_common/standard_streams.h"
+#include "platform/standard_streams.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,6 +24,10 @@ FilledStreams openClosedStandardStreams() {
         streams.filled[static_cast<std::size_t>(fd)] = true;
     }
     return streams;
+}
+
+bool isTerminal(StandardStream stream) {
+    return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
 } // namespace compass

@@ -3,6 +3,7 @@
 #include "link/line_reader.h"
 #include "link/port_resolver.h"
 #include "link/serial_link.h"
+#include "platform/native_handle.h"
 
 #include <filesystem>
 #include <memory>
@@ -14,7 +15,8 @@ namespace compass {
 
 // The real serial port. A port number names a device through the
 // PortResolver; the device is opened by its real path, so that two names of
-// one device share one lock. The port owns the descriptor: it opens, sets up,
+// one device share one lock. On Windows a port number n names COMn itself,
+// opened for this program alone. The port owns the descriptor: it opens, sets up,
 // writes and closes it, and a LineReader on its own thread is the only one
 // that reads it. Each finished read, and the loss of the device, reach the
 // handlers through the event loop of the thread that made the port (a
@@ -30,7 +32,7 @@ public:
 
     OpenResult open(std::int16_t portNumber) override;
     void close() override;
-    bool isOpen() const override { return descriptor_ >= 0; }
+    bool isOpen() const override { return descriptor_ != platform::kNoHandle; }
     void setSettings(const LineSettings& settings) override;
     LineSettings settings() const override { return settings_; }
     void setReadHandler(std::function<void(LineRead)> handler) override;
@@ -58,11 +60,13 @@ private:
     OpenResult openDescriptor(const std::filesystem::path& device, const std::string& entry,
                               const KeptDevice* kept);
     bool applySettings();
+    // The line reader of the open handle, whose news deliver() hands on.
+    void startReader();
     void deliver(unsigned session);
 
     PortResolver resolver_;
     std::unique_ptr<QObject> events_; // where the reader's news is posted
-    int descriptor_ = -1;
+    platform::NativeHandle descriptor_ = platform::kNoHandle;
     std::unique_ptr<LineReader> reader_;
     LineSettings settings_;
     std::function<void(LineRead)> read_;

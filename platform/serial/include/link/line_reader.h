@@ -2,6 +2,7 @@
 
 #include "link/line_read.h"
 #include "link/read_settler.h"
+#include "platform/native_handle.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,12 +22,11 @@ enum class LineFailure {
 };
 
 // The one reader of a serial line: a thread of its own that sleeps in poll()
-// on the descriptor, reads whatever has come, stamps each piece on the
-// monotonic clock and cuts the pieces into reads with a ReadSettler. While
-// bytes keep coming it looks every half quiet interval instead of waking for
-// each byte; the first byte after a pause it times as it comes. Where the
-// system keeps scheduler statistics, it also tells the settler how long
-// it waited for a processor after a piece woke it. It only reads and times
+// on the descriptor (Windows: in an overlapped read of the port), reads whatever has come, stamps
+// each piece on the monotonic clock and cuts the pieces into reads with a ReadSettler. While bytes
+// keep coming it looks every half quiet interval instead of waking for each byte; the first byte
+// after a pause it times as it comes. Where the system keeps scheduler statistics, it also tells
+// the settler how long it waited for a processor after a piece woke it. It only reads and times
 // bytes; the reads wait, in order, until the consumer takes them on a thread
 // of its choice. A consumer that draws them at a pace of its own is told of
 // them no more often than it draws, so that it wakes once for a batch.
@@ -52,7 +52,8 @@ public:
 
     // `tellEvery`: the least time between two notes of waiting reads (none:
     // each at once); a failure, and a queue at its limit, are told at once.
-    LineReader(int descriptor, int baud, Notify notify, std::size_t queueLimit = kDefaultQueueLimit,
+    LineReader(platform::NativeHandle descriptor, int baud, Notify notify,
+               std::size_t queueLimit = kDefaultQueueLimit,
                std::size_t readBound = ReadSettler::kDefaultBound,
                LineClock::duration tellEvery = {});
     ~LineReader(); // stops the thread
@@ -77,8 +78,8 @@ private:
     // while reads wait untold.
     bool tellWhenDue(LineClock::time_point now, LineClock::time_point& lastTold);
 
-    int descriptor_;
-    int wakeFd_ = -1;
+    platform::NativeHandle descriptor_;
+    platform::NativeHandle wake_ = platform::kNoHandle; // set to wake the thread
     Notify notify_;
     std::size_t queueLimit_;
     std::size_t readBound_;

@@ -1,0 +1,235 @@
+#include "link/serial_port.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <string>
+#include <utility>
+#include <windows.h>
+
+namespace compass {
+
+namespace {
+
+// The rates the POSIX side can set, so that both take and refuse the same.
+bool isKnownRate(int baud) {
+    static constexpr int kRates[] = {300,   600,   1200,  1800,   2400,   4800,   9600,
+                                     19200, 38400, 57600, 115200, 230400, 460800, 921600};
+    for (const int rate : kRates) {
+        if (rate == baud) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring deviceOf(std::int16_t portNumber) {
+    return L"\\\\.\\COM" + std::to_wstring(portNumber);
+}
+
+// Raw bytes both ways, no flow control; every read waits for its first byte
+// and ends once the line pauses for a millisecond (interval timeouts: the
+// constant kind waits its whole time under some drivers).
+bool setUpLine(HANDLE port, const LineSettings& line) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!::GetCommState(port, &dcb)) {
+        return false;
+    }
+    dcb.BaudRate = static_cast<DWORD>(line.baud);
+    dcb.fBinary = TRUE;
+    dcb.ByteSize = static_cast<BYTE>(line.dataBits >= 5 && line.dataBits <= 8 ? line.dataBits : 8);
+    switch (line.parity) {
+    case 'E':
+        dcb.Parity = EVENPARITY;
+        break;
+    case 'O':
+        dcb.Parity = ODDPARITY;
+        break;
+    case 'M':
+        dcb.Parity = MARKPARITY;
+        break;
+    case 'S':
+        dcb.Parity = SPACEPARITY;
+        break;
+    default:
+        dcb.Parity = NOPARITY;
+        break;
+    }
+    dcb.fParity = dcb.Parity != NOPARITY;
+    dcb.StopBits = line.stopBits == LineSettings::StopBits::One          ? ONESTOPBIT
+                   : line.stopBits == LineSettings::StopBits::OneAndHalf ? ONE5STOPBITS
+                                                                         : TWOSTOPBITS;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    if (!::SetCommState(port, &dcb)) {
+        return false;
+    }
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = 1;
+    timeouts.WriteTotalTimeoutConstant = 1000;
+    return ::SetCommTimeouts(port, &timeouts) != 0;
+}
+
+PortFailure failureOfOpen(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+        return PortFailure::NotFound;
+    case ERROR_ACCESS_DENIED: // a COM port opened by another program
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY:
+        return PortFailure::InUse;
+    default:
+        return PortFailure::Other;
+    }
+}
+
+// Whether the system names a device COMn: the serial ports it knows are in
+// HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, and every DOS device name in its
+// device map.
+bool comPortExists(std::int16_t portNumber) {
+    const std::wstring name = L"COM" + std::to_wstring(portNumber);
+    wchar_t target[512];
+    if (::QueryDosDeviceW(name.c_str(), target, sizeof target / sizeof target[0]) != 0) {
+        return true;
+    }
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
+                        &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool found = false;
+    for (DWORD index = 0; !found && index < 1024; ++index) {
+        wchar_t valueName[256];
+        DWORD nameSize = sizeof valueName / sizeof valueName[0];
+        wchar_t data[64];
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (::RegEnumValueW(key, index, valueName, &nameSize, nullptr, &type,
+                            reinterpret_cast<BYTE*>(data), &dataSize) != ERROR_SUCCESS) {
+            break;
+        }
+        if (type == REG_SZ && dataSize >= sizeof(wchar_t)) {
+            data[std::min<std::size_t>(dataSize / sizeof(wchar_t), 63)] = L'\0';
+            found = name == data;
+        }
+    }
+    ::RegCloseKey(key);
+    return found;
+}
+
+} // namespace
+
+OpenResult SerialPort::open(std::int16_t portNumber) {
+    if (isOpen()) {
+        close();
+    }
+    if (portNumber < 1) {
+        return {PortFailure::NotFound, {}};
+    }
+    const OpenResult opened = openDescriptor(deviceOf(portNumber));
+    if (!opened.ok()) {
+        return opened;
+    }
+    ++session_;
+    openDevice_ = deviceOf(portNumber);
+    lowLatency_ = false; // an adapter's latency is its driver's setting here
+    startReader();
+    return {};
+}
+
+OpenResult SerialPort::openDescriptor(const std::filesystem::path& device) {
+    // Share mode 0: this program alone holds the port while it is open.
+    const HANDLE port = ::CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE) {
+        return {failureOfOpen(::GetLastError()), {}};
+    }
+    // A device that takes no line settings is no serial port.
+    DCB probe{};
+    probe.DCBlength = sizeof probe;
+    if (!::GetCommState(port, &probe)) {
+        ::CloseHandle(port);
+        return {PortFailure::NotFound, {}};
+    }
+    descriptor_ = port;
+    if (!applySettings()) {
+        ::CloseHandle(port);
+        descriptor_ = platform::kNoHandle;
+        return {PortFailure::Other, {}};
+    }
+    return {};
+}
+
+void SerialPort::close() {
+    reader_.reset(); // before the handle it reads goes
+    if (descriptor_ != platform::kNoHandle) {
+        ::CloseHandle(descriptor_);
+        descriptor_ = platform::kNoHandle;
+    }
+    openDevice_.clear();
+}
+
+void SerialPort::setSettings(const LineSettings& settings) {
+    if (!isKnownRate(settings.baud)) {
+        return; // a rate the POSIX side cannot set either; the line keeps its own
+    }
+    settings_ = settings;
+    if (isOpen()) {
+        applySettings();
+        reader_->setBaud(settings_.baud);
+    }
+}
+
+std::string SerialPort::deviceName(std::int16_t portNumber) const {
+    return portNumber < 1 ? std::string() : "COM" + std::to_string(portNumber);
+}
+
+DevicePresence SerialPort::presence(std::int16_t portNumber) const {
+    if (portNumber < 1) {
+        return {};
+    }
+    return {comPortExists(portNumber), {}, deviceName(portNumber)};
+}
+
+bool SerialPort::write(const ByteBuffer& bytes) {
+    if (!isOpen()) {
+        return false;
+    }
+    if (bytes.empty()) {
+        return true;
+    }
+    // Whole or not at all, as the commands need: a driver that takes no more
+    // for a whole second (flow stopped, a dead adapter) fails the write.
+    OVERLAPPED done{};
+    done.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (done.hEvent == nullptr) {
+        return false;
+    }
+    DWORD written = 0;
+    bool ok = ::WriteFile(descriptor_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                          &done) != 0;
+    if (!ok && ::GetLastError() == ERROR_IO_PENDING) {
+        if (::WaitForSingleObject(done.hEvent, 1000) != WAIT_OBJECT_0) {
+            ::CancelIoEx(descriptor_, &done);
+        }
+        ok = ::GetOverlappedResult(descriptor_, &done, &written, TRUE) != 0;
+    }
+    ::CloseHandle(done.hEvent);
+    return ok && written == bytes.size();
+}
+
+bool SerialPort::applySettings() {
+    return setUpLine(descriptor_, settings_);
+}
+
+} // namespace compass
