@@ -56,6 +56,10 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(std::get<Options>(iron).softIron.m[2][0], -0.02);
     EXPECT_EQ(std::get<Options>(iron).softIron.m[1][1], 0.9);
     EXPECT_EQ(std::get<Options>(iron).tumble, 30);
+    const auto unplug = parseOptions({"--vanish-after", "10", "--back-after", "2.5"});
+    ASSERT_TRUE(std::holds_alternative<Options>(unplug));
+    EXPECT_EQ(std::get<Options>(unplug).vanishAfter, 10.0);
+    EXPECT_EQ(std::get<Options>(unplug).backAfter, 2.5);
     EXPECT_TRUE(std::holds_alternative<HelpRequested>(parseOptions({"--help"})));
     // A switch without a value, anywhere among the others.
     const auto unchanged = parseOptions({"--baud", "38400", "--no-mismatch", "--port", "2"});
@@ -95,6 +99,10 @@ TEST(Options, RefusesWhatMakesNoSense) {
         {"--pause", "-1"},
         {"--pause", "5ms"},
         {"--pace", "line"},
+        {"--vanish-after", "0"},
+        {"--vanish-after", "2", "--back-after", "-1"},
+        {"--back-after", "2"}, // nothing to come back from
+        {"--replay", "run.raw", "--vanish-after", "2"},
     };
     for (const auto& args : cases) {
         EXPECT_TRUE(std::holds_alternative<std::string>(parseOptions(args))) << args[0];
