@@ -81,24 +81,6 @@ File File::standardOutput() {
     return File(STDOUT_FILENO, false);
 }
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), owned_(other.owned_),
-      append_(other.append_) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, kNoHandle);
-        owned_ = other.owned_;
-        append_ = other.append_;
-    }
-    return *this;
-}
-
-File::~File() {
-    close();
-}
-
 std::error_code File::status(FileStatus& status) const {
     struct stat info {};
     if (::fstat(handle_, &info) != 0) {

@@ -135,24 +135,6 @@ File File::standardOutput() {
     return File(handle == nullptr ? INVALID_HANDLE_VALUE : handle, false);
 }
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), owned_(other.owned_),
-      append_(other.append_) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, kNoHandle);
-        owned_ = other.owned_;
-        append_ = other.append_;
-    }
-    return *this;
-}
-
-File::~File() {
-    close();
-}
-
 std::error_code File::status(FileStatus& status) const {
     return statusOf(handle_, status);
 }
