@@ -129,10 +129,17 @@ for read in reads:
         stray.append(read)
         continue
     matched, at = matched + 1, found + 1
+# Every byte comes, unchanged and in order; the last frame may have been cut
+# off by the simulator's end.
+sent, read = " ".join(frames), " ".join(reads)
+whole = sent.startswith(read) and len(read) >= len(" ".join(frames[:-1]))
 print(f"{baud} baud, {pace} pacing: {len(frames)} frames sent, {clean} cleanly, "
-      f"{matched} read byte for byte, {len(stray)} other reads")
-# A frame sent with a gap inside may come as two reads; none else may.
-if clean == 0 or matched < clean or len(stray) > 2 * (len(frames) - matched):
+      f"{matched} read byte for byte, {len(stray)} other reads, "
+      f"{'every byte in order' if whole else 'bytes lost or changed'}")
+# A frame written at once comes as one read. Where the simulator writes byte
+# by byte, where a read ends is a matter of timing, which a loaded machine
+# upsets: only the bytes count there.
+if clean == 0 or not whole or (pace == "frame" and (matched < clean or stray)):
     print(open(name + ".check").read(), open(name + ".sim").read(), reads[:2], file=sys.stderr)
     sys.exit(1)
 PY
