@@ -3,6 +3,7 @@
 #include "console_common/number_text.h"
 #include "console_common/safe_file.h"
 #include "console_common/text_file.h"
+#include "platform/utf8_path.h"
 
 #include <array>
 #include <cstdio>
@@ -54,12 +55,12 @@ IoStatus writeWholeFile(const std::filesystem::path& file, const std::string& by
         if (n <= 0) {
             // Half a picture is no picture.
             [[maybe_unused]] const std::error_code cut = fd.file().truncate(0);
-            return IoStatus::failure("图片写入失败：" + file.string());
+            return IoStatus::failure("图片写入失败：" + platform::utf8Of(file));
         }
         done += static_cast<std::size_t>(n);
     }
     if (!fd.close()) {
-        return IoStatus::failure("图片写入失败：" + file.string());
+        return IoStatus::failure("图片写入失败：" + platform::utf8Of(file));
     }
     return IoStatus::success();
 }
@@ -153,10 +154,10 @@ static IoStatus writePicture(const std::filesystem::path& driveC, const Calibrat
         std::filesystem::create_directory(folder, error);
     } else if (found.type() != std::filesystem::file_type::directory) {
         // A link or a file in its place: the picture goes nowhere else.
-        return IoStatus::failure("标定报告文件夹不是文件夹：" + folder.string());
+        return IoStatus::failure("标定报告文件夹不是文件夹：" + platform::utf8Of(folder));
     }
     if (error) {
-        return IoStatus::failure("标定报告文件夹无法建立：" + folder.string());
+        return IoStatus::failure("标定报告文件夹无法建立：" + platform::utf8Of(folder));
     }
     return writeWholeFile(driveC / reportPicturePath(report), png);
 }

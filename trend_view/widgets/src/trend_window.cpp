@@ -2,6 +2,7 @@
 
 #include "calibration_widgets/window_placement.h"
 #include "console_widgets/controls.h"
+#include "platform/utf8_path.h"
 #include "trend_view/trend_export.h"
 #include "trend_view/trend_texts.h"
 
@@ -81,15 +82,16 @@ TrendWindow::TrendWindow(TrendView& view, QWidget& mainWindow,
     setAttribute(Qt::WA_QuitOnClose, false);
     chooseFile_ = [this](std::string_view title,
                          std::string_view filter) -> std::optional<std::filesystem::path> {
-        const QString folder =
-            startFolder_ ? QString::fromStdString(startFolder_->string()) : QDir::homePath();
+        const QString folder = startFolder_
+                                   ? QString::fromStdString(platform::utf8Of(*startFolder_))
+                                   : QDir::homePath();
         QFileDialog dialog(this, toQString(title), folder, dialogFilter(filter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setViewMode(QFileDialog::Detail);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
-        return std::filesystem::path(dialog.selectedFiles().constFirst().toStdString());
+        return platform::pathFromUtf8(dialog.selectedFiles().constFirst().toStdString());
     };
 
     auto* column = new QVBoxLayout(this);
