@@ -2,9 +2,9 @@
 // figures against the frames the simulator says it sent, and a pause that
 // takes nothing until the view goes on.
 #include "../drive_c_folder.h"
-#include "compass20/legacy_description.h"
 #include "form1.h"
 #include "link/serial_port.h"
+#include "protocol20/legacy_description.h"
 #include "simulator_process.h"
 #include "trend_sent.h"
 #include "window_helpers.h"
