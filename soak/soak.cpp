@@ -6,10 +6,10 @@
 // wakeups and peak memory. With --idle it measures a console whose port is
 // open on a silent line (or closed) instead, with --flood one whose line
 // floods bytes without a pause.
+#include "calibration_view/calibration_view_texts.h"
 #include "compass20/window/form1.h"
 #include "compass25/console25.h"
 #include "compass25/window/form1.h"
-#include "calibration_view/calibration_view_texts.h"
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
 #include "console_widgets/program_start.h"
@@ -72,7 +72,7 @@ struct Settings {
     bool trafficView = false; // the traffic view open the whole run
     bool deviceList = false;  // the device list open the whole run
     bool stripHidden = false; // the health strip never drawn, to weigh what drawing it costs
-    bool trendView = false;       // the trend view open the whole run
+    bool trendView = false;   // the trend view open the whole run
     bool calibrationView = false; // the calibration view open the whole run
     int memoryEvery = 0;          // seconds between two memory lines, 0 for none
 };
@@ -604,8 +604,8 @@ Measured runFor(QApplication& app, const Settings& s, ConsoleRun& run, const Far
 
 void report(const Settings& s, const Measured& m, const ConsoleRun& run, const TallyingLink& port,
             const QString& simOutput, bool simulated) {
-    std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s%s%s%s%s%s\n", s.console,
-                s.seconds, s.baud,
+    std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s%s%s%s%s%s\n",
+                s.console, s.seconds, s.baud,
                 simulated ? qPrintable(QString("simulator asked for %1 frames/s, %2 ms "
                                                "apart, paced by %3")
                                            .arg(s.fps)
