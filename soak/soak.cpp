@@ -15,7 +15,7 @@
 #include "console_widgets/program_start.h"
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
-#include "protocol/protocol_table.h"
+#include "protocols/protocol_table.h"
 #include "trend_view/trend_texts.h"
 
 #include <QApplication>
