@@ -149,8 +149,8 @@ TEST(TrendView, StatisticsOfASpanAreThoseOfEveryFrameOfIt) {
         } else if (t >= 500) {
             degrees = 180 + 0.5 * std::cos(t);
         }
-        ModuleSample s = heading(
-            static_cast<std::uint16_t>(std::lround(wrapDegrees(degrees) * 100) % 36000));
+        ModuleSample s =
+            heading(static_cast<std::uint16_t>(std::lround(wrapDegrees(degrees) * 100) % 36000));
         s.tiltX = static_cast<std::int16_t>(1200 + std::lround(5 * std::sin(t)));
         s.tiltY = static_cast<std::int16_t>(-800 + n % 3);
         s.fieldX = static_cast<std::int16_t>(2600 + std::lround(60 * std::sin(t / 10)));
