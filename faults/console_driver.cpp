@@ -52,6 +52,7 @@
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
 #include "platform/end_signals.h"
+#include "protocols/protocol_table.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -454,7 +455,7 @@ int main(int argc, char** argv) {
     std::function<ShownTexts()> shown;
     WatchedLink link(options.quiet, [&shown] { reportShown(shown()); });
     // Before the console, so that it outlives the console it follows.
-    ReadCounts reads(program == 25 ? compass::addressedProtocol() : compass::legacyProtocol());
+    ReadCounts reads(*compass::protocolNamed(std::to_string(program)));
 
     const compass::LocalTimeSource clock = [fixedDate = options.fixedDate] {
         return fixedDate ? *fixedDate : compass::localNow();

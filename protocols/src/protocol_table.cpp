@@ -1,4 +1,4 @@
-#include "protocol/protocol_table.h"
+#include "protocols/protocol_table.h"
 
 #include "protocol20/legacy_description.h"
 #include "protocol25/description.h"
