@@ -33,7 +33,7 @@ layers=(
     "console_core/widgets"
     "compass25 compass20"
     "testing"
-    "soak faults floor fuzz"
+    "soak faults bare_reader fuzz"
 )
 
 usage() {
