@@ -1,7 +1,7 @@
-#include "trend_widgets/trend_window.h"
+#include "trend_view/widgets/trend_window.h"
 
-#include "calibration_widgets/window_placement.h"
-#include "console_widgets/controls.h"
+#include "calibration_view/widgets/window_placement.h"
+#include "console_common/widgets/controls.h"
 #include "trend_view/trend_export.h"
 #include "trend_view/trend_texts.h"
 
