@@ -10,6 +10,7 @@
 #include "platform/end_signals.h"
 #include "platform/serial/serial_port.h"
 
+#include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
