@@ -40,6 +40,9 @@ public:
     }
     // The traffic view (F4) and the device list.
     LineViews& lineViews() { return *lineViews_; }
+    // "曲线视图"'s state and window.
+    const TrendView& trendView() const { return trendView_; }
+    TrendWindow& trendWindow() { return *trendWindow_; }
 
     // A control that code outside the window reaches, by its handle.
     template <typename Widget = QWidget> Widget* control(Control handle) const {

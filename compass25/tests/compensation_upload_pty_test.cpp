@@ -29,6 +29,12 @@ public:
     std::optional<fs::path> chooseOpenFile(std::string_view, std::string_view) override {
         return answer;
     }
+    // The designed saves never ask about an existing file.
+    std::optional<fs::path> chooseSaveFileAskingToReplace(std::string_view,
+                                                          std::string_view) override {
+        ADD_FAILURE() << "a designed save asked to replace";
+        return std::nullopt;
+    }
 };
 
 // Returns a fixed row, or fails; notes the address of a frame that a late

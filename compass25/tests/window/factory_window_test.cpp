@@ -226,6 +226,7 @@ TEST(QtFileDialogsTest, SaveDialogAsksNothingAboutAnExistingFile) {
     EXPECT_EQ(answer.filters, QStringList{"文本文件(*.txt)"});
     EXPECT_EQ(answer.mode, QFileDialog::AcceptSave);
     EXPECT_FALSE(answer.confirmsOverwrite);
+    EXPECT_TRUE(answer.question.isEmpty()) << answer.question.toStdString();
     EXPECT_EQ(chosen, existing);
 }
 

@@ -361,7 +361,7 @@ void TrafficWindow::save() {
         return;
     }
     const std::optional<std::filesystem::path> file =
-        dialogs_->chooseSaveFile(text::kSaveTitle, text::kSaveFilter);
+        dialogs_->chooseSaveFileAskingToReplace(text::kSaveTitle, text::kSaveFilter);
     if (!file) {
         return; // a cancel saves nothing and says nothing
     }
