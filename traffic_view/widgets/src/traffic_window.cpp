@@ -1,6 +1,6 @@
-#include "traffic_widgets/traffic_window.h"
+#include "traffic_view/widgets/traffic_window.h"
 
-#include "calibration_widgets/window_placement.h"
+#include "calibration_view/widgets/window_placement.h"
 #include "traffic_view/traffic_texts.h"
 
 #include <QApplication>
