@@ -36,8 +36,8 @@ std::string refusal(const std::filesystem::path& file) {
 // A new file beside `file`, hidden where a leading dot hides a name.
 File openBeside(const std::filesystem::path& file, std::filesystem::path& temporary,
                 std::error_code& error) {
-    // Appended, not added up from "." + ...: GCC 12's optimiser warns falsely
-    // of an overlapping copy there.
+    // Appended piece by piece: g++ 12 at -O3 takes "." + a string for an
+    // overlapping copy (-Wrestrict) that cannot happen.
     std::string stem = ".";
     stem += platform::utf8Of(file.filename());
     stem += '.';

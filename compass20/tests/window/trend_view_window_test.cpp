@@ -3,7 +3,7 @@
 // takes nothing until the view goes on.
 #include "../drive_c_folder.h"
 #include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "protocol20/legacy_description.h"
 #include "simulator_process.h"
 #include "trend_sent.h"

@@ -2,7 +2,7 @@
 // the frames the simulator says it sent, a pause that takes nothing, a zoom
 // of the paused plots that the figures follow, and its two files.
 #include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "protocol25/description.h"
 #include "simulator_fixture.h"
 #include "trend_sent.h"

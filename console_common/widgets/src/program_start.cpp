@@ -1,4 +1,4 @@
-#include "console_widgets/program_start.h"
+#include "console_common/widgets/program_start.h"
 
 #include "console_common/drive_root.h"
 #include "platform/standard_streams.h"

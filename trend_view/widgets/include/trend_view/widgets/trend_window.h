@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console_common/file_dialogs.h"
-#include "console_widgets/qt_file_dialogs.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 #include "logger/log_row.h"
 #include "trend_view/plot_columns.h"
 #include "trend_view/trend_view.h"
