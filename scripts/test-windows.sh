@@ -129,10 +129,12 @@ for read in reads:
         stray.append(read)
         continue
     matched, at = matched + 1, found + 1
-# Every byte comes, unchanged and in order; the last frame may have been cut
-# off by the simulator's end.
+# Every byte comes, unchanged and in order. At the simulator's end the last
+# frame of its log may be cut off, or one begun and not yet logged may have
+# come in part.
 sent, read = " ".join(frames), " ".join(reads)
-whole = sent.startswith(read) and len(read) >= len(" ".join(frames[:-1]))
+whole = ((sent.startswith(read) and len(read) >= len(" ".join(frames[:-1]))) or
+         (read.startswith(sent) and len(read) - len(sent) < len(frames[-1])))
 print(f"{baud} baud, {pace} pacing: {len(frames)} frames sent, {clean} cleanly, "
       f"{matched} read byte for byte, {len(stray)} other reads, "
       f"{'every byte in order' if whole else 'bytes lost or changed'}")
