@@ -324,19 +324,45 @@ class Case(unittest.TestCase):
         status = p.wait()
         return status, p.stdout(), p.stderr()
 
-    def assert_rows_match(self, protocol, rows, frames, first_seq=1):
-        """Each row holds, field by field, the frame the simulator sent."""
-        self.assertLessEqual(len(rows), len(frames))
-        previous = None
-        for i, (row, frame) in enumerate(zip(rows, frames)):
+    def relink(self, port, target):
+        """The port's entry, swapped in one step to lead to `target`."""
+        link = os.path.join(self.folder.ports, "com%d" % port)
+        swap = link + ".swap"
+        os.symlink(target, swap)
+        os.rename(swap, link)
+
+    def assert_rows_match(self, protocol, rows, frames, from_first=True):
+        """Each row holds, field by field, a frame the simulator sent, in the
+        order sent. The kernel promises no read's bounds: on a busy machine a
+        frame may come in two reads, or two frames in one, and such a read is
+        rejected. Every read counts in seq, so a frame sent and missing from
+        the rows is a gap in seq, and a gap in seq a frame missing; with
+        `from_first` that holds from the first frame sent on, otherwise from
+        the first row on (the frames before it went to a rate search)."""
+        fields = [expected_fields(protocol, frame) for frame in frames]
+        at = 0
+        previous_seq = 0 if from_first else None
+        previous_time = None
+        for i, row in enumerate(rows):
             self.assertRegex(row["time"], TIME)
             moment = datetime.datetime.fromisoformat(row["time"])
-            if previous is not None:
-                self.assertGreaterEqual(moment, previous, "rows keep the order of arrival")
-            previous = moment
-            self.assertEqual(row["seq"], first_seq + i)
-            for key, value in expected_fields(protocol, frame).items():
-                self.assertEqual(row.get(key), value, "row %d, %s" % (i + 1, key))
+            if previous_time is not None:
+                self.assertGreaterEqual(moment, previous_time, "rows keep the order of arrival")
+            previous_time = moment
+            start = at
+            while at < len(fields) and {k: row.get(k) for k in fields[at]} != fields[at]:
+                at += 1
+            self.assertLess(at, len(fields), "row %d is no frame sent after row %d: %s"
+                            % (i + 1, i, row))
+            if previous_seq is not None:
+                missing = at - start
+                rejected = row["seq"] - previous_seq - 1
+                self.assertGreaterEqual(rejected, 0, "row %d: seq goes back" % (i + 1))
+                self.assertEqual(missing > 0, rejected > 0,
+                                 "row %d: %d frames sent since row %d, %d reads in between"
+                                 % (i + 1, missing, i, rejected))
+            previous_seq = row["seq"]
+            at += 1
 
     def comma_locale_env(self):
         """The environment with a locale whose decimal point is a comma."""
@@ -579,10 +605,7 @@ class BaudAuto(Case):
                 _, rows = parse_rows(log.stdout(), "csv")
                 self.assertEqual(len(rows), 5)
                 # The rows are frames the simulator sent, in order.
-                frames = sent_frames(sent)
-                fields = [expected_fields(protocol, f) for f in frames]
-                at = fields.index({k: rows[0].get(k) for k in fields[0]})
-                self.assert_rows_match(protocol, rows, frames[at:], first_seq=rows[0]["seq"])
+                self.assert_rows_match(protocol, rows, sent_frames(sent), from_first=False)
 
     def test_no_rate_found(self):
         """A line of frames of the other protocol, and a silent line: status 1, nothing
@@ -604,6 +627,26 @@ class BaudAuto(Case):
                 self.assertEqual(status, 1, stderr)
                 self.assertIn(says, stderr)
                 self.assertFalse(os.path.exists(output))
+
+    def test_a_device_that_took_the_name_meanwhile_is_not_opened(self):
+        """Each rate opens the port again: only on the device it began on."""
+        port = self.next_port()
+        module = self.simulator("--baud", "1200", "--pace", "frame", "--fps", "5", port=port,
+                                name="module")
+        decoy = self.simulator("--pace", "frame", "--fps", "20", port=port + 100, name="decoy")
+        decoy_device = os.readlink(os.path.join(self.folder.ports, "com%d" % (port + 100)))
+        output = self.folder.file("rows.csv")
+        log = self.log("--port", str(port), "--baud", "auto", "--output", output)
+        # The search opens the port again at each rate from 38400 down; the
+        # module's 1200 is the last.
+        wait_until(lambda: "a console opened the line" in module.stderr(), "the first open")
+        self.relink(port, decoy_device)
+        self.assertEqual(log.wait(), 1, log.stderr())
+        self.assertIn("compass-log: another device took the port's name: not opened\n",
+                      log.stderr())
+        self.assertNotIn("a console opened the line", decoy.stderr(), "the decoy was opened")
+        self.assertNotIn("收到 3 个完整帧", log.stderr())
+        self.assertFalse(os.path.exists(output))
 
     def test_a_signal_while_looking_ends_the_run(self):
         self.simulator("--protocol", "20", "--pace", "frame", "--fps", "50")
@@ -1385,13 +1428,6 @@ class SameDevice(Case):
     """--reconnect opens again only the device it lost; these cases run with
     pseudo-terminals of their own (testing/in_private_terminals.sh), so that
     a simulator started anew gets the terminal the killed one gave up."""
-
-    def relink(self, port, target):
-        """The port's entry, swapped in one step to lead to `target`."""
-        link = os.path.join(self.folder.ports, "com%d" % port)
-        swap = link + ".swap"
-        os.symlink(target, swap)
-        os.rename(swap, link)
 
     def test_another_device_under_the_name_is_never_opened(self):
         port = self.next_port()
