@@ -2,7 +2,7 @@
 
 #include "logger/frame_check.h"
 #include "logger/row_format.h"
-#include "protocol/protocol_table.h"
+#include "protocols/protocol_table.h"
 
 #include <QStringList>
 #include <cstddef>
@@ -76,5 +76,9 @@ std::variant<LogOptions, CommandLineEnd> parseLogOptions(const QStringList& argu
 std::string defaultTopic(const std::string& host, const LogOptions& options);
 
 inline constexpr const char* kLoggerVersion = "1.0";
+
+// Whether the MQTT client of this build speaks TLS (the Windows build's has
+// no TLS library).
+inline constexpr bool kMqttTls = COMPASS_MQTT_TLS != 0;
 
 } // namespace compass::logger
