@@ -3,7 +3,7 @@
 
 #include "compass25/compensation_upload.h"
 #include "link/port_resolver.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "protocol25/command_frames.h"
 #include "pseudo_terminal.h"
 #include "solver/solver_registry.h"

@@ -36,17 +36,16 @@ std::string refusal(const std::filesystem::path& file) {
 // A new file beside `file`, hidden where a leading dot hides a name.
 File openBeside(const std::filesystem::path& file, std::filesystem::path& temporary,
                 std::error_code& error) {
-    // Appended piece by piece: g++ 12 at -O3 warns falsely on "." + name.
-    std::string stem(1, '.');
+    // Appended piece by piece: g++ 12 at -O3 takes "." + a string for an
+    // overlapping copy (-Wrestrict) that cannot happen.
+    std::string stem = ".";
     stem += platform::utf8Of(file.filename());
     stem += '.';
     stem += std::to_string(platform::processId());
     stem += '.';
     for (int attempt = 0;; ++attempt) {
-        std::string name = stem;
-        name += std::to_string(attempt);
-        name += ".part";
-        temporary = file.parent_path() / platform::pathFromUtf8(name);
+        temporary =
+            file.parent_path() / platform::pathFromUtf8(stem + std::to_string(attempt) + ".part");
         File opened = File::open(temporary, File::Access::Write, File::Creation::New,
                                  File::Links::Refuse, error);
         if (error != std::errc::file_exists || attempt == 99) {

@@ -2,12 +2,12 @@
 // compass-sim over a pseudo-terminal, the files chosen in Qt's own dialogs.
 
 #include "compass25/compensation_upload.h"
+#include "compass25/window/console25_window.h"
 #include "console_common/number_text.h"
 #include "console_common/text_file.h"
-#include "console_widgets/qt_file_dialogs.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
-#include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "platform/utf8_path.h"
 #include "simulator_fixture.h"
 #include "solver/chebyshev_solver.h"
@@ -41,7 +41,7 @@ protected:
         upload = std::make_unique<CompensationUpload>(*port, dialogs, solvers);
         console = std::make_unique<Console25>(
             *port, driveC(), [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; }, upload.get());
-        form = std::make_unique<Form1>(*console, true);
+        form = std::make_unique<Console25Window>(*console, true);
         dialogs.setParent(form.get());
         form->start();
         form->show();
@@ -63,7 +63,7 @@ protected:
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<CompensationUpload> upload;
     std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Console25Window> form;
 };
 
 TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {

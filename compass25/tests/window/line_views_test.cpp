@@ -1,9 +1,9 @@
 // The traffic view and the device list of compass25's window, against
 // compass-sim over a pseudo-terminal.
-#include "console_widgets/qt_file_dialogs.h"
+#include "compass25/window/console25_window.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
-#include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "scoped_environment.h"
 #include "simulator_fixture.h"
 #include "traffic_view/traffic_texts.h"
@@ -29,12 +29,12 @@ using namespace std::chrono_literals;
 
 class LineViews25 : public WithSimulator {
 protected:
-    Form1& window() {
+    Console25Window& window() {
         setting = std::make_unique<ScopedEnvironment>("COMPASS_PORTS", portsFolder().string());
         port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
         console = std::make_unique<Console25>(*port, driveC(),
                                               [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
-        form = std::make_unique<Form1>(*console);
+        form = std::make_unique<Console25Window>(*console);
         form->start();
         form->show();
         return *form;
@@ -70,12 +70,12 @@ protected:
     std::unique_ptr<ScopedEnvironment> setting; // the device list's ports folder
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Console25Window> form;
 };
 
 TEST_F(LineViews25, EveryReadAndEveryCommandWithItsTimeKindAndBytes) {
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--fps", "20"}));
-    Form1& w = window();
+    Console25Window& w = window();
     pressF4();
     ASSERT_TRUE(traffic().isVisible());
     EXPECT_EQ(traffic().windowTitle().toStdString(), "数据视图");
@@ -124,7 +124,7 @@ TEST_F(LineViews25, EveryReadAndEveryCommandWithItsTimeKindAndBytes) {
 
 TEST_F(LineViews25, TheLastTenThousandLinesPauseCopyAndSave) {
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--fps", "50"}));
-    Form1& w = window();
+    Console25Window& w = window();
     QtFileDialogs dialogs(driveC());
     w.setFileDialogs(dialogs);
     TrafficLog& log = form->lineViews().trafficLog();
@@ -184,7 +184,7 @@ TEST_F(LineViews25, TheLastTenThousandLinesPauseCopyAndSave) {
 
 TEST_F(LineViews25, TheDeviceListPicksANumberAndFollowsDevices) {
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--fps", "20"}));
-    Form1& w = window();
+    Console25Window& w = window();
     auto* portBox = w.control<QLineEdit>(Control::PortNumber);
     portBox->setText("7");
     DeviceListWindow& devices = form->lineViews().deviceListWindow();

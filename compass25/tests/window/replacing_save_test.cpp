@@ -2,9 +2,9 @@
 // Chinese, whole and read by what it says: declined, the old file stays byte
 // for byte; accepted, the new one takes its place. A save that fails says why
 // in the view. The designed saves ask nothing (factory_window_test).
-#include "console_widgets/qt_file_dialogs.h"
+#include "console25_window_fixture.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
-#include "form1_fixture.h"
 #include "text_fit.h"
 #include "window_helpers.h"
 

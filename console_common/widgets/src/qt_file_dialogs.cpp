@@ -1,6 +1,6 @@
-#include "console_widgets/qt_file_dialogs.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 
-#include "console_widgets/controls.h"
+#include "console_common/widgets/controls.h"
 #include "platform/utf8_path.h"
 
 #include <QDir>

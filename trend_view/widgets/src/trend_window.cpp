@@ -1,8 +1,8 @@
-#include "trend_widgets/trend_window.h"
+#include "trend_view/widgets/trend_window.h"
 
-#include "calibration_widgets/window_placement.h"
+#include "calibration_view/widgets/window_placement.h"
 #include "console_common/whole_file.h"
-#include "console_widgets/controls.h"
+#include "console_common/widgets/controls.h"
 #include "trend_view/trend_export.h"
 #include "trend_view/trend_texts.h"
 
