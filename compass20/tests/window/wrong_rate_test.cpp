@@ -89,6 +89,11 @@ TEST(WrongRate20, AModuleThatSendsNothingIsNotSearched) {
     nothingSentOffersNoSearch<Window20>();
 }
 
+TEST(WrongRate20, ADeviceThatTookThePortsNameIsNotSearched) {
+    const auto w = simulatorAt<Window20>(1200, 9600);
+    aDeviceThatTookTheNameIsNotSearched(*w);
+}
+
 TEST(WrongRate20, TheButtonAgainOrThePortButtonStopsTheSearch) {
     const auto w = simulatorAt<Window20>(1200, 9600);
     aClickStopsTheSearch(*w->form.control<QPushButton>(Control::PortButton), *w);

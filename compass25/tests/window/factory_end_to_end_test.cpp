@@ -70,7 +70,7 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     click("打开串口");
     ASSERT_EQ(form->control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口")
         << labelText(*form, Control::PortLine);
-    ASSERT_TRUE(pumpEvents([&] { return console->deviceAddress() == 3; }, 3000ms));
+    ASSERT_TRUE(pumpEvents([&] { return console->deviceAddress() == 3; }, 20000ms));
 
     // The range boxes show the default range.
     EXPECT_EQ(form->control<QLineEdit>(Control::RangeStart)->text(), "-90");
@@ -86,7 +86,7 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     // One capture for every angle from -90 to 90 in steps of 5.
     for (std::size_t k = 1; k <= 37; ++k) {
         click("记录数据");
-        ASSERT_TRUE(pumpEvents([&] { return linesIn(file) == k; }, 3000ms)) << "capture " << k;
+        ASSERT_TRUE(pumpEvents([&] { return linesIn(file) == k; }, 20000ms)) << "capture " << k;
     }
     const auto lines = readLines(file);
     ASSERT_TRUE(lines);

@@ -137,14 +137,16 @@ TEST_F(LineViews25, TheLastTenThousandLinesPauseCopyAndSave) {
     ASSERT_TRUE(pumpEvents(
         [&] { return rows() > 0 && row(rows() - 1).find("正确") != std::string::npos; }, 10000ms))
         << simOutput();
-    EXPECT_EQ(rows(), 10'000);
-    EXPECT_EQ(row(0).find("发送"), 14u);
 
-    // Paused: the list holds still while the frames still come.
+    // Paused: the list holds still while the frames still come. Read from
+    // the paused list, which the pause draws at once: between two draws the
+    // list may still count lines that newer ones have pushed out of the log.
     QPushButton* pause = buttonByText(traffic(), "暂停");
     ASSERT_NE(pause, nullptr);
     pause->click();
     EXPECT_EQ(pause->text().toStdString(), "继续");
+    EXPECT_EQ(rows(), 10'000);
+    EXPECT_EQ(row(0).find("发送"), 14u) << row(0);
     const std::string last = row(rows() - 1);
     const std::uint64_t readsAtPause = console->counts().reads;
     ASSERT_TRUE(pumpEvents([&] { return console->counts().reads >= readsAtPause + 10; }, 10000ms));

@@ -87,6 +87,11 @@ TEST(WrongRate25, AModuleThatSendsNothingIsNotSearched) {
     nothingSentOffersNoSearch<Window25>();
 }
 
+TEST(WrongRate25, ADeviceThatTookThePortsNameIsNotSearched) {
+    const auto w = simulatorAt<Window25>(1200, 9600);
+    aDeviceThatTookTheNameIsNotSearched(*w);
+}
+
 TEST(WrongRate25, TheButtonAgainOrThePortButtonStopsTheSearch) {
     const auto w = simulatorAt<Window25>(1200, 9600);
     aClickStopsTheSearch(*w->form.control<QPushButton>(Control::PortButton), *w);
