@@ -5,16 +5,21 @@
 # include that runs up or sideways, and every source or include whose folder
 # it cannot place, and fails when there is one.
 #
-# Tests and benchmarks (a tests/ or bench/ folder) drive a folder with what
-# sits on it (a port test the real serial port, a replay test a console), so
-# they may include from any layer; testing/, the tests' helpers, is a layer
-# of its own near the top, which no library below it includes.
+# Tests and benchmarks (a folder's tests/ and bench/) are held to their
+# folder's layer: they include their own folder, its tests' files and lower
+# layers. A test that drives what sits above its folder (a replay through
+# both consoles) belongs in a folder above both. The tests' helpers in
+# testing/ are a layer near the top that no library includes; a test may
+# include a helper when everything the helper includes, through the other
+# helpers, is allowed to the test itself.
 #
 #   scripts/check-layers.sh              check this checkout
 #   scripts/check-layers.sh --root DIR   check the sources under DIR
-#   scripts/check-layers.sh --self-test  plant an include that runs up, and
-#                                        one that runs sideways, into copies
-#                                        of this checkout; expect both to fail
+#   scripts/check-layers.sh --self-test  plant includes that run up (from a
+#                                        library, from a test, and from a
+#                                        test through a helper) and one that
+#                                        runs sideways into copies of this
+#                                        checkout; expect each to fail
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -33,7 +38,7 @@ layers=(
     "console_core/widgets"
     "compass25 compass20"
     "testing"
-    "soak faults bare_reader fuzz"
+    "soak faults bare_reader fuzz replay"
 )
 
 usage() {
@@ -47,8 +52,19 @@ sources() {
         git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.hpp' |
             while IFS= read -r file; do [ -e "$file" ] && echo "$file"; done
     else
-        find . \( -name 'build*' -o -name .git \) -prune -o \
+        find . \( -path './build*' -type d -o -name .git \) -prune -o \
             -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print | sed 's|^\./||'
+    fi
+}
+
+# The CMake files under the current folder, one a line.
+cmake_files() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files --cached --others --exclude-standard -- CMakeLists.txt '*/CMakeLists.txt' |
+            while IFS= read -r file; do [ -e "$file" ] && echo "$file"; done
+    else
+        find . \( -path './build*' -type d -o -name .git \) -prune -o -type f -name CMakeLists.txt -print |
+            sed 's|^\./||'
     fi
 }
 
@@ -86,10 +102,108 @@ check() {
         fi
     done
 
+    # The further folders CMake puts on a target's include path (a test
+    # folder's shared frames, a bench's support beside another folder's).
+    local -a include_dirs=()
+    mapfile -t include_dirs < <(
+        cmake_files | while IFS= read -r file; do
+            awk -v here="$(dirname "$file")" '
+                /target_include_directories\(/ { on = 1 }
+                on {
+                    line = $0
+                    while (match(line, /\$\{(CMAKE_CURRENT|PROJECT)_SOURCE_DIR\}\/[A-Za-z0-9_\/]+/)) {
+                        path = substr(line, RSTART, RLENGTH)
+                        line = substr(line, RSTART + RLENGTH)
+                        current = path ~ /^\$\{CMAKE_CURRENT/
+                        sub(/^[^}]*\}\//, "", path)
+                        if (current && here != ".") path = here "/" path
+                        print path
+                    }
+                    if ($0 ~ /\)/) on = 0
+                }' "$file"
+        done | sort -u)
+
     declare -A folder_cache=()
-    local found=0 own own_folder included target target_folder number text
+    # The layer folder of an included file, cached.
+    target_folder_of() {
+        if [ -z "${folder_cache[$1]+set}" ]; then
+            folder_cache[$1]=$(folder_of "$1")
+        fi
+        REPLY=${folder_cache[$1]}
+    }
+    # The file an include of `file` (in `own_folder`) names, or "" when it
+    # names none of this tree. Where the compiler looks: beside the source,
+    # the console's own window/ (its programs and tests include the window
+    # by name), the include folders, the top, the tests' helpers, the
+    # further folders of CMake.
+    resolve() {
+        local file=$1 folder=$2 included=$3 beside=$3
+        [[ "$file" == */* ]] && beside=${file%/*}/$included
+        if [[ "$beside" == *..* ]]; then
+            beside=$(realpath -m --relative-to=. "$beside")
+        fi
+        if [ -n "${present[$beside]:-}" ]; then
+            REPLY=$beside
+        elif [ -n "${present[$folder/window/$included]:-}" ]; then
+            REPLY=$folder/window/$included
+        elif [ -n "${header[$included]:-}" ]; then
+            REPLY=${header[$included]}
+        elif [ -n "${present[$included]:-}" ]; then
+            REPLY=$included
+        elif [ -n "${present[testing/$included]:-}" ]; then
+            REPLY=testing/$included
+        else
+            REPLY=""
+            local dir
+            for dir in "${include_dirs[@]}"; do
+                if [ -n "${present[$dir/$included]:-}" ]; then
+                    REPLY=$dir/$included
+                    break
+                fi
+            done
+        fi
+    }
+    includes_of() {
+        grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$1" || true
+    }
+    # The folders a helper of testing/ brings to a test that includes it:
+    # those of its includes, through the other helpers.
+    declare -A reach=()
+    reach_of() {
+        local helper=$1 number text list="" target
+        [ -n "${reach[$helper]+set}" ] && return 0
+        reach[$helper]="" # a helper that includes itself back ends here
+        while IFS=: read -r number text; do
+            [[ "$text" =~ \"([^\"]+)\" ]] || continue
+            resolve "$helper" testing "${BASH_REMATCH[1]}"
+            target=$REPLY
+            # An include of no file is the helper's own fault, told there.
+            [ -z "$target" ] && continue
+            target_folder_of "$target"
+            if [ "$REPLY" = testing ]; then
+                reach_of "$target"
+                list+=" ${reach[$target]}"
+            else
+                list+=" $REPLY"
+            fi
+        done < <(includes_of "$helper")
+        reach[$helper]=$list
+    }
+
+    local found=0 own own_folder included target target_folder number text test brought
+    # Whether `file` may include from `target_folder`; tells why not.
+    allowed() {
+        local target_folder=$1 via=$2
+        [ "$target_folder" = "$own_folder" ] && return 0
+        if [ -z "$target_folder" ] || [ "${rank[$target_folder]}" -ge "$own" ]; then
+            echo "$file:$number: \"$included\"$via comes from ${target_folder:-no layer}" \
+                "(layer ${rank[$target_folder]:-none}), not below $own_folder (layer $own)"
+            found=1
+        fi
+    }
     for file in "${files[@]}"; do
-        is_test "$file" && continue
+        test=0
+        is_test "$file" && test=1
         own_folder=$(folder_of "$file")
         if [ -z "$own_folder" ]; then
             echo "$file: its folder has no layer in scripts/check-layers.sh"
@@ -100,66 +214,60 @@ check() {
         while IFS=: read -r number text; do
             [[ "$text" =~ \"([^\"]+)\" ]] || continue
             included=${BASH_REMATCH[1]}
-            target=""
-            local beside=$included
-            [[ "$file" == */* ]] && beside=${file%/*}/$included
-            if [[ "$beside" == *..* ]]; then
-                beside=$(realpath -m --relative-to=. "$beside")
-            fi
-            # Where the compiler looks: beside the source, the console's own
-            # window/ (its programs and tests include the window by name),
-            # the include folders, the top, the tests' helpers.
-            if [ -n "${present[$beside]:-}" ]; then
-                target=$beside
-            elif [ -n "${present[$own_folder/window/$included]:-}" ]; then
-                target=$own_folder/window/$included
-            elif [ -n "${header[$included]:-}" ]; then
-                target=${header[$included]}
-            elif [ -n "${present[$included]:-}" ]; then
-                target=$included
-            elif [ -n "${present[testing/$included]:-}" ]; then
-                target=testing/$included
-            else
+            resolve "$file" "$own_folder" "$included"
+            target=$REPLY
+            if [ -z "$target" ]; then
                 echo "$file:$number: \"$included\" is no file of this tree"
                 found=1
                 continue
             fi
-            if [ -z "${folder_cache[$target]:-}" ]; then
-                folder_cache[$target]=$(folder_of "$target")
-            fi
-            target_folder=${folder_cache[$target]}
-            [ "$target_folder" = "$own_folder" ] && continue
-            if is_test "$target"; then
+            target_folder_of "$target"
+            target_folder=$REPLY
+            if [ $test -eq 0 ] && is_test "$target" && [ "$target_folder" != "$own_folder" ]; then
                 echo "$file:$number: \"$included\" is a test's file"
                 found=1
-            elif [ -z "$target_folder" ] || [ "${rank[$target_folder]}" -ge "$own" ]; then
-                echo "$file:$number: \"$included\" comes from ${target_folder:-no layer}" \
-                    "(layer ${rank[$target_folder]:-none}), not below $own_folder (layer $own)"
-                found=1
+            elif [ $test -eq 1 ] && [ "$target_folder" = testing ] && [ "$own_folder" != testing ]; then
+                reach_of "$target"
+                for brought in ${reach[$target]}; do
+                    allowed "$brought" " (a test helper) brings $brought, which"
+                done
+            else
+                allowed "$target_folder" ""
             fi
-        done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+        done < <(includes_of "$file")
     done
     return $found
 }
 
-# A copy of the checkout's sources, one include planted into a source of
-# `into` naming a header of `from`; the check must fail and name the source.
-planted_check() {
-    local into=$1 from=$2 scratch source header out status=0
+# A copy of the checkout's sources and CMake files in a new folder, named.
+copy_tree() {
+    local scratch
     scratch=$(mktemp -d)
-    (cd "$top" && sources | tar -cf - -T -) | tar -xf - -C "$scratch"
-    source=$(cd "$scratch" && find "$into/src" -maxdepth 1 -name '*.cpp' | sort | head -n1)
-    header=$(cd "$scratch/$from/include" && find . -name '*.h' | sort | head -n1 | sed 's|^\./||')
+    (cd "$top" && { sources; cmake_files; } | tar -cf - -T -) | tar -xf - -C "$scratch"
+    echo "$scratch"
+}
+
+# A copy of the checkout's sources, one include planted into the first
+# source of the folder `into` (a src/ or a tests/) naming `header`, or else
+# the first header of `from`'s include folder; the check must fail and name
+# the source.
+planted_check() {
+    local into=$1 from=$2 header=${3:-} scratch source out status=0
+    scratch=$(copy_tree)
+    source=$(cd "$scratch" && find "$into" -maxdepth 1 -name '*.cpp' | sort | head -n1)
+    if [ -z "$header" ] && [ -d "$scratch/$from/include" ]; then
+        header=$(cd "$scratch/$from/include" && find . -name '*.h' | sort | head -n1 | sed 's|^\./||')
+    fi
     if [ -n "$source" ] && [ -n "$header" ]; then
         printf '#include "%s"\n' "$header" >>"$scratch/$source"
         out=$( (check "$scratch") 2>&1) || status=$?
     fi
     rm -rf "$scratch"
     if [ -z "$source" ] || [ -z "$header" ]; then
-        echo "check-layers self-test: no source in $into/src or no header in $from/include" >&2
+        echo "check-layers self-test: no source in $into or no header of $from" >&2
         return 1
     fi
-    if [ $status -eq 0 ] || ! grep -q "^$source:" <<<"$out"; then
+    if [ $status -eq 0 ] || ! grep -q "^$source:.*$from" <<<"$out"; then
         echo "check-layers self-test: $source including $header passed the check" >&2
         return 1
     fi
@@ -176,10 +284,22 @@ case "${1:-}" in
 --self-test)
     [ $# -eq 1 ] || usage
     # Up: the lowest shared layer naming a console; sideways: one protocol
-    # naming its sibling.
-    planted_check console_common compass25
-    planted_check protocol20 protocol25
-    echo "check-layers self-test: both planted includes fail the check"
+    # naming its sibling; up from a test: the link's tests naming a console,
+    # and naming a helper that brings the trend view.
+    # The copy alone passes, so that each planted include is what fails.
+    scratch=$(copy_tree)
+    status=0
+    (check "$scratch") || status=$?
+    rm -rf "$scratch"
+    if [ $status -ne 0 ]; then
+        echo "check-layers self-test: the copy fails the check before any include is planted" >&2
+        exit 1
+    fi
+    planted_check console_common/src compass25
+    planted_check protocol20/src protocol25
+    planted_check link/tests compass25
+    planted_check link/tests trend_view trend_sent.h
+    echo "check-layers self-test: every planted include fails the check"
     exit 0
     ;;
 *)
