@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The folders are layers. A library's or a program's source includes only
 # from its own folder and from folders of lower layers; the folders of one
-# layer are siblings and include nothing of each other. This lists every
-# include that runs up or sideways, and every source or include whose folder
-# it cannot place, and fails when there is one.
+# layer are siblings and include nothing of each other. The same holds for
+# the libraries a target links in the CMake files (target_link_libraries and
+# the LIBS of the project's functions), so that a link with no include is
+# caught too. This lists every include or link that runs up or sideways, and
+# every source or include whose folder it cannot place, and fails when there
+# is one.
 #
 # Tests and benchmarks (a folder's tests/ and bench/) are held to their
 # folder's layer: they include their own folder, its tests' files and lower
@@ -17,9 +20,10 @@
 #   scripts/check-layers.sh --root DIR   check the sources under DIR
 #   scripts/check-layers.sh --self-test  plant includes that run up (from a
 #                                        library, from a test, and from a
-#                                        test through a helper) and one that
-#                                        runs sideways into copies of this
-#                                        checkout; expect each to fail
+#                                        test through a helper), one that
+#                                        runs sideways, and links that run
+#                                        up into copies of this checkout;
+#                                        expect each to fail
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -67,6 +71,59 @@ cmake_files() {
             sed 's|^\./||'
     fi
 }
+
+# What one CMakeLists.txt defines and links, a line each: "def TARGET TEST"
+# and "link TARGET LIBRARY TEST", TEST 1 for a test's or a benchmark's
+# target. The project's own functions (cmake/) are read by what they make.
+cmake_links() {
+    awk "$cmake_links_program" "$1"
+}
+# shellcheck disable=SC2016 # the $ are awk's
+cmake_links_program='
+    function flush(   n, t, i, cmd, name, test, inlibs, k) {
+        if (stmt == "") return
+        n = split(stmt, t, /[ \t()]+/)
+        i = 1; while (i <= n && t[i] == "") i++
+        cmd = t[i]; name = t[i + 1]
+        stmt = ""
+        test = 0
+        if (cmd ~ /^compass_add_(test|folder_tests|benchmark|folder_benchmarks)$/) test = 1
+        if (cmd == "add_executable" || cmd == "add_library") {
+            for (k = i + 2; k <= n; k++) if (t[k] ~ /(^|\/)(tests|bench)\//) test = 1
+        }
+        if (cmd ~ /^(add_library|add_executable|compass_add_library|compass_add_test|compass_add_folder_tests|compass_add_benchmark|compass_add_folder_benchmarks)$/) {
+            print "def", name, test
+            tests[name] = test
+        } else if (cmd == "compass_add_widgets_library") {
+            print "def", name, 0; print "def", name "_tests", 1
+        } else if (cmd == "compass_add_console_program") {
+            print "def", name "_window", 0; print "def", name, 0
+            print "def", name "_window_tests", 1; print "def", name "_accessibility_tests", 1
+            print "link", name "_window", t[i + 2], 0
+            return
+        }
+        if (cmd == "target_link_libraries") {
+            test = (name in tests) ? tests[name] : (name ~ /_(tests|bench)$/)
+            for (k = i + 2; k <= n; k++)
+                if (t[k] != "" && t[k] !~ /^(PRIVATE|PUBLIC|INTERFACE)$/) print "link", name, t[k], test
+        } else if (cmd ~ /^compass_add_/) {
+            inlibs = 0
+            for (k = i + 2; k <= n; k++) {
+                if (t[k] ~ /^(SOURCES|PROPERTIES|HEADERS|OWN_MAIN)$/) inlibs = 0
+                else if (t[k] == "LIBS") inlibs = 1
+                else if (inlibs && t[k] != "") print "link", name, t[k], test
+            }
+        }
+    }
+    {
+        sub(/#.*/, "")
+        if (stmt == "" && $0 !~ /^[ \t]*[A-Za-z_]+[ \t]*\(/) next
+        stmt = stmt " " $0
+        line = stmt
+        depth = gsub(/\(/, "(", line) - gsub(/\)/, ")", line)
+        if (depth <= 0) flush()
+    }
+'
 
 check() {
     cd "$1"
@@ -236,6 +293,41 @@ check() {
             fi
         done < <(includes_of "$file")
     done
+
+    # The libraries a target links follow the same rows: a folder's targets,
+    # its tests' among them, link its own folder's and lower ones; a test's
+    # target links the helpers of testing/ besides.
+    declare -A defined_in=()
+    local cmake kind name lib test_target where
+    local -a links=()
+    while IFS= read -r cmake; do
+        where=$(dirname "$cmake")
+        while read -r kind name lib test_target; do
+            if [ "$kind" = def ]; then
+                defined_in[$name]=$where
+            else
+                links+=("$where $name $lib $test_target")
+            fi
+        done < <(cmake_links "$cmake")
+    done < <(cmake_files)
+    for line in "${links[@]}"; do
+        read -r where name lib test_target <<<"$line"
+        [ "$where" = . ] && continue
+        [ -n "${defined_in[$lib]:-}" ] || continue # not one of the project's own
+        file=$where/CMakeLists.txt
+        own_folder=$(folder_of "$file")
+        [ -n "$own_folder" ] || continue # told with its sources
+        own=${rank[$own_folder]}
+        target_folder_of "${defined_in[$lib]}/CMakeLists.txt"
+        target_folder=$REPLY
+        [ "$test_target" = 1 ] && [ "$target_folder" = testing ] && continue
+        if [ "$target_folder" != "$own_folder" ] &&
+            { [ -z "$target_folder" ] || [ "${rank[$target_folder]}" -ge "$own" ]; }; then
+            echo "$file: $name links $lib of ${target_folder:-no layer}" \
+                "(layer ${rank[$target_folder]:-none}), not below $own_folder (layer $own)"
+            found=1
+        fi
+    done
     return $found
 }
 
@@ -273,6 +365,20 @@ planted_check() {
     fi
 }
 
+# A copy of the checkout with `line` added to the CMakeLists.txt of `into`;
+# the check must fail and name that file.
+planted_link_check() {
+    local into=$1 line=$2 scratch out status=0
+    scratch=$(copy_tree)
+    echo "$line" >>"$scratch/$into/CMakeLists.txt"
+    out=$( (check "$scratch") 2>&1) || status=$?
+    rm -rf "$scratch"
+    if [ $status -eq 0 ] || ! grep -q "^$into/CMakeLists.txt:" <<<"$out"; then
+        echo "check-layers self-test: \"$line\" in $into/CMakeLists.txt passed the check" >&2
+        return 1
+    fi
+}
+
 case "${1:-}" in
 "")
     root=$top
@@ -299,7 +405,11 @@ case "${1:-}" in
     planted_check protocol20/src protocol25
     planted_check link/tests compass25
     planted_check link/tests trend_view trend_sent.h
-    echo "check-layers self-test: every planted include fails the check"
+    # Links with no include: a library naming a console's, and the link's
+    # tests naming the serial port above them.
+    planted_link_check console_common "target_link_libraries(console_common PUBLIC compass25_core)"
+    planted_link_check link "target_link_libraries(link_tests PRIVATE link_serial)"
+    echo "check-layers self-test: every planted include and link fails the check"
     exit 0
     ;;
 *)
@@ -308,6 +418,6 @@ case "${1:-}" in
 esac
 
 if ! (check "$root"); then
-    echo "check-layers: the includes above run up or sideways through the layers (see docs/architecture.md)" >&2
+    echo "check-layers: the includes and links above run up or sideways through the layers (see docs/architecture.md)" >&2
     exit 1
 fi
