@@ -26,11 +26,12 @@ run_packages=(
 # for the Wine tests' private pseudo-terminals. GoogleTest's source comes
 # with libgtest-dev.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 util-linux)
-# Qt for Windows is built from Debian's own source of the host's Qt: apt-get
-# source needs dpkg-dev to unpack it and a deb-src entry to find it; zip and
-# Qt's translations make the package, python3 checks the serial reads.
+# Qt and QCustomPlot for Windows are built from Debian's own source of the
+# host's versions: apt-get source needs dpkg-dev to unpack it and a deb-src
+# entry to find it; zip and Qt's translations make the package, python3
+# checks the serial reads.
 windows_qt_packages=("${windows_packages[@]}" dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools zip
-    qt6-translations-l10n python3)
+    libqcustomplot-dev qt6-translations-l10n python3)
 
 # The tests, the benchmarks, the fuzz build, the screenshots, the
 # accessibility bus a screen reader reads the windows on, and the load

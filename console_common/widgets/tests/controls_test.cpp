@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <array>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -191,6 +192,17 @@ TEST(BoundControls, ALookedUpTooltipIsMadeWhenItIsAboutToShow) {
     EXPECT_EQ(box.toolTip(), QString::fromUtf8("设备 2"));
 }
 
+// Qt writes its messages to the debugger instead of stderr when stderr has
+// no console, as under Wine; the dying statement writes them to stderr
+// itself, where the death test reads them.
+void messagesToStderr() {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        const QByteArray line = message.toLocal8Bit() + '\n';
+        std::fwrite(line.data(), 1, static_cast<std::size_t>(line.size()), stderr);
+        std::fflush(stderr); // the end comes before any flush
+    });
+}
+
 // A name in the binding table that the window does not hold is a typo: the
 // start stops and names it, instead of leaving the control silently undrawn.
 TEST(BoundControlsDeathTest, ABindingThatNamesNoControlStopsTheStartWithItsName) {
@@ -199,7 +211,12 @@ TEST(BoundControlsDeathTest, ABindingThatNamesNoControlStopsTheStartWithItsName)
     BoundControls<LookingConsole> controls(kLookingBindings, console);
     QLineEdit box;
     controls.add("Text3", &box);
-    EXPECT_DEATH(controls.checkEveryBindingPlaced(), "names no control of the window: Text2");
+    EXPECT_DEATH(
+        {
+            messagesToStderr();
+            controls.checkEveryBindingPlaced();
+        },
+        "names no control of the window: Text2");
     controls.add("Text2", &box);
     controls.checkEveryBindingPlaced();
 }
@@ -229,10 +246,20 @@ TEST(CommandTableDeathTest, ACommandAndItsButtonMustNameEachOther) {
     const std::array<Row, 3> typoInLayout{{{"Command1", Kind::CommandButton},
                                            {"Comand2", Kind::CommandButton},
                                            {"Label1", Kind::Label}}};
-    EXPECT_DEATH(check(typoInLayout), "no command for Comand2");
+    EXPECT_DEATH(
+        {
+            messagesToStderr();
+            check(typoInLayout);
+        },
+        "no command for Comand2");
     const std::array<Row, 2> commandLeftOut{
         {{"Command1", Kind::CommandButton}, {"Command2", Kind::Label}}};
-    EXPECT_DEATH(check(commandLeftOut), "names no command button of the window: Command2");
+    EXPECT_DEATH(
+        {
+            messagesToStderr();
+            check(commandLeftOut);
+        },
+        "names no command button of the window: Command2");
 }
 
 TEST(QtTexts, QtsOwnTextsAreChinese) {
