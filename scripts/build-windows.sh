@@ -146,13 +146,27 @@ if [ "$mode" != no-qt ]; then
 fi
 [ "$mode" = qt-only ] && exit 0
 
+# Eigen and nlohmann's JSON are headers only: the host's serve. JSON's
+# folder is the host's /usr/include, whose C headers would come before the
+# compiler's own; a copy of its headers alone goes into the cache.
+json_version=$(upstream_version nlohmann-json3-dev)
+json_prefix=$cache/nlohmann-json-$json_version
+lock_entry "nlohmann-json-$json_version"
+if [ ! -e "$json_prefix/.complete" ]; then
+    rm -rf "$json_prefix"
+    mkdir -p "$json_prefix/include" "$json_prefix/share/cmake"
+    cp -r /usr/include/nlohmann "$json_prefix/include/"
+    cp -r /usr/share/cmake/nlohmann_json "$json_prefix/share/cmake/"
+    touch "$json_prefix/.complete"
+fi
+unlock_entry
+
 build=${COMPASS_WINDOWS_BUILD:-build-windows}
 qt_option=ON
 [ "$mode" = no-qt ] && qt_option=OFF
-# Eigen and nlohmann's JSON are headers only: the host's serve.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCOMPASS_WINDOWS_PREFIXES="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
-    -DEigen3_DIR=/usr/share/eigen3/cmake -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
+    -DEigen3_DIR=/usr/share/eigen3/cmake -Dnlohmann_json_DIR="$json_prefix/share/cmake/nlohmann_json" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCOMPASS_WERROR=ON -DCOMPASS_BUILD_BENCHMARKS=OFF -DCOMPASS_WITH_QT=$qt_option >/dev/null
 cmake --build "$build" -j "$jobs"
