@@ -6,15 +6,21 @@
 #                                         their tests
 #   ./scripts/build-windows.sh --no-qt    the libraries that need no Qt and
 #                                         their tests only
+#   ./scripts/build-windows.sh --qt-core  those, and with a Qt of its Core
+#                                         alone (a fifth of the whole) the
+#                                         serial port and compass-log
 #   ./scripts/build-windows.sh --qt-only  Qt for Windows only
 #
 # The simulator, the fault driver, the soak and the floor stay Linux
-# programs; compass-log needs libmosquitto, which no registry has for MinGW.
+# programs. compass-log's MQTT client, libmosquitto, is in no registry for
+# MinGW either: it is built from Debian's source as Qt is, without TLS, as
+# there is no OpenSSL for MinGW.
 #
 # Qt for Windows is in no registry, so it is built once from Debian's own
 # source of the host's Qt (the host's moc, rcc and uic serve the build) into
-# a cache folder outside the checkout, keyed by its version; GoogleTest is
-# built the same way from Debian's source. COMPASS_WINDOWS_CACHE moves the
+# a cache folder outside the checkout, keyed by its version and features.
+# QCustomPlot and libmosquitto are built the same way from Debian's source,
+# GoogleTest from the source libgtest-dev ships. COMPASS_WINDOWS_CACHE moves the
 # cache (default ~/.cache/compass-windows), COMPASS_WINDOWS_BUILD the build
 # folder (default build-windows), COMPASS_JOBS the parallel jobs (default 4).
 set -euo pipefail
@@ -25,9 +31,10 @@ mode=all
 case "${1:-}" in
 "") ;;
 --no-qt) mode=no-qt ;;
+--qt-core) mode=qt-core ;;
 --qt-only) mode=qt-only ;;
 *)
-    echo "usage: $0 [--no-qt | --qt-only]" >&2
+    echo "usage: $0 [--no-qt | --qt-core | --qt-only]" >&2
     exit 2
     ;;
 esac
@@ -39,6 +46,9 @@ mkdir -p "$cache"
 
 if [ "$mode" = no-qt ]; then
     ./scripts/setup.sh test
+elif [ "$mode" = qt-core ]; then
+    ./scripts/setup.sh test
+    ./scripts/setup.sh windows-qt
 else
     ./scripts/setup.sh windows-qt
 fi
@@ -91,9 +101,37 @@ fi
 unlock_entry
 
 prefixes=$gtest_prefix
-if [ "$mode" != no-qt ]; then
-    qt_debian_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
-    qt_version=$(upstream_version qt6-base-dev)
+qt_debian_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+qt_version=$(upstream_version qt6-base-dev)
+# The name of a Qt entry: its version and a short hash of its features.
+qt_entry() { echo "$1-$qt_version-$(printf '%s\n' "${@:2}" | sha1sum | cut -c1-8)"; }
+if [ "$mode" = qt-core ]; then
+    # Qt Core alone: what the serial port and compass-log need.
+    qt_features=(
+        -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_testlib=OFF -DFEATURE_sql=OFF
+        -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_icu=OFF
+    )
+    qt_name=$(qt_entry qt-core "${qt_features[@]}")
+    qt_prefix=$cache/$qt_name
+    lock_entry "$qt_name"
+    if [ ! -e "$qt_prefix/.complete" ]; then
+        src=$(debian_source qt6-base "$qt_version" "$qt_debian_version")
+        rm -rf "$cache/build/$qt_name" "$qt_prefix"
+        cmake -S "$src" -B "$cache/build/$qt_name" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
+            -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 /cmake/Qt6/Qt6Config.cmake)")")" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_WITH_PCH=OFF \
+            "${qt_features[@]}" >/dev/null
+        cmake --build "$cache/build/$qt_name" -j "$jobs"
+        cmake --install "$cache/build/$qt_name" >/dev/null
+        touch "$qt_prefix/.complete"
+        rm -rf "$cache/build/$qt_name"
+    fi
+    unlock_entry
+    prefixes="$qt_prefix;$gtest_prefix"
+elif [ "$mode" != no-qt ]; then
     # What the programs use: Core, Gui, Widgets, Test, PrintSupport (the
     # trend view's plot needs it), the windows and offscreen platforms.
     # Debian's source lacks wintab.h (tablet events); OpenGL stays on, as
@@ -103,7 +141,7 @@ if [ "$mode" != no-qt ]; then
         -DFEATURE_dbus=OFF -DFEATURE_printsupport=ON -DFEATURE_concurrent=OFF
         -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_opengl=ON
     )
-    qt_name=qt-$qt_version-$(printf '%s\n' "${qt_features[@]}" | sha1sum | cut -c1-8)
+    qt_name=$(qt_entry qt "${qt_features[@]}")
     qt_prefix=$cache/$qt_name
     lock_entry "$qt_name"
     if [ ! -e "$qt_prefix/.complete" ]; then
@@ -144,6 +182,32 @@ if [ "$mode" != no-qt ]; then
     unlock_entry
     prefixes="$qt_prefix;$qcp_prefix;$gtest_prefix"
 fi
+
+# libmosquitto, the client library alone, linked into compass-log.exe.
+if [ "$mode" = qt-core ] || [ "$mode" = all ]; then
+    mosquitto_version=$(upstream_version libmosquitto-dev)
+    mosquitto_prefix=$cache/mosquitto-$mosquitto_version
+    lock_entry "mosquitto-$mosquitto_version"
+    if [ ! -e "$mosquitto_prefix/.complete" ]; then
+        src=$(debian_source mosquitto "$mosquitto_version" "$(dpkg-query -W -f='${Version}' libmosquitto-dev)")
+        rm -rf "$cache/build/mosquitto-$mosquitto_version" "$mosquitto_prefix"
+        # No threads of its own: compass-log drives it from its event loop.
+        cmake -S "$src" -B "$cache/build/mosquitto-$mosquitto_version" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$mosquitto_prefix" -DWITH_STATIC_LIBRARIES=ON \
+            -DWITH_TLS=OFF -DWITH_THREADING=OFF -DWITH_CJSON=OFF -DWITH_UNIX_SOCKETS=OFF \
+            -DWITH_BROKER=OFF -DWITH_CLIENTS=OFF -DWITH_APPS=OFF -DWITH_PLUGINS=OFF \
+            -DDOCUMENTATION=OFF >/dev/null
+        cmake --build "$cache/build/mosquitto-$mosquitto_version" -j "$jobs" --target libmosquitto_static
+        mkdir -p "$mosquitto_prefix/include" "$mosquitto_prefix/lib"
+        cp "$src"/include/mosquitto.h "$src"/include/mqtt_protocol.h "$mosquitto_prefix/include/"
+        cp "$cache/build/mosquitto-$mosquitto_version/lib/libmosquitto_static.a" "$mosquitto_prefix/lib/"
+        touch "$mosquitto_prefix/.complete"
+        rm -rf "$cache/build/mosquitto-$mosquitto_version"
+    fi
+    unlock_entry
+    prefixes="$prefixes;$mosquitto_prefix"
+fi
 [ "$mode" = qt-only ] && exit 0
 
 # Eigen and nlohmann's JSON are headers only: the host's serve. JSON's
@@ -163,10 +227,13 @@ unlock_entry
 
 build=${COMPASS_WINDOWS_BUILD:-build-windows}
 qt_option=ON
+qt_core_option=OFF
 [ "$mode" = no-qt ] && qt_option=OFF
+[ "$mode" = qt-core ] && qt_option=OFF qt_core_option=ON
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCOMPASS_WINDOWS_PREFIXES="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
     -DEigen3_DIR=/usr/share/eigen3/cmake -Dnlohmann_json_DIR="$json_prefix/share/cmake/nlohmann_json" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DCOMPASS_WERROR=ON -DCOMPASS_BUILD_BENCHMARKS=OFF -DCOMPASS_WITH_QT=$qt_option >/dev/null
+    -DCOMPASS_WERROR=ON -DCOMPASS_BUILD_BENCHMARKS=OFF -DCOMPASS_WITH_QT=$qt_option \
+    -DCOMPASS_WITH_QT_CORE=$qt_core_option >/dev/null
 cmake --build "$build" -j "$jobs"

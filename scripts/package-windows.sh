@@ -3,7 +3,7 @@
 # from, holding compass25.exe and compass20.exe, the Qt and compiler
 # libraries and plug-ins they load, Qt's Chinese translation and 使用说明.txt.
 # Builds first (scripts/build-windows.sh). COMPASS_WINDOWS_BUILD names the
-# build folder (default build-windows), COMPASS_WINDOWS_CACHE the cache.
+# build folder (default build-windows).
 #
 #   ./scripts/package-windows.sh [ZIP]   (default build-windows/compass-windows.zip)
 set -euo pipefail
@@ -12,9 +12,13 @@ cd "$top"
 
 ./scripts/build-windows.sh
 build=${COMPASS_WINDOWS_BUILD:-build-windows}
-cache=${COMPASS_WINDOWS_CACHE:-$HOME/.cache/compass-windows}
-qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/^[0-9]*://; s/[+~-].*//')
-qt=$cache/qt-$qt_version
+# The prefixes the build was made with: Qt's holds the plug-ins.
+prefixes=$(sed -n 's/^COMPASS_WINDOWS_PREFIXES:[A-Z]*=//p' "$build/CMakeCache.txt")
+IFS=';' read -r -a prefix_list <<<"$prefixes"
+qt=
+for prefix in "${prefix_list[@]}"; do
+    [ -e "$prefix/bin/Qt6Core.dll" ] && qt=$prefix
+done
 zip_file=$(realpath -m "${1:-$build/compass-windows.zip}")
 
 stage=$(mktemp -d)
