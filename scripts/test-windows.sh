@@ -217,10 +217,11 @@ PY
 }
 log_case || status=1
 
-# Both consoles under Wine with the windows platform on a virtual screen:
-# the port opens on COM1 with a click, the readouts and the record file
-# follow the simulator (testing/wine_console_run.sh). The pictures stay in
-# $build/windows-gui, those of the zip's programs in $build/windows-gui/zip.
+# Both consoles under Wine with the windows platform on a virtual screen,
+# and offscreen: the port opens on COM1 with a click, the readouts and the
+# record file follow the simulator (testing/wine_console_run.sh). The
+# pictures stay in $build/windows-gui, those of the zip's programs in
+# $build/windows-gui/zip.
 if [ $gui -eq 1 ]; then
     wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$ports/com1" /f >/dev/null 2>&1
     wineserver -k
@@ -239,6 +240,13 @@ if [ $gui -eq 1 ]; then
         done
     }
     gui_runs "" "$build/windows-gui" || status=1
+    # And offscreen, the windows pressing their own buttons; offscreen Qt
+    # on Windows reads its faces from one folder.
+    for console in 25 20; do
+        "${chinese[@]}" PORTS="$ports" WINEQT_QPA_FONTDIR=/usr/share/fonts/truetype/arphic \
+            "$top/testing/wine_console_run.sh" --offscreen "$console" \
+            "$build/testing/wine_console_offscreen.exe" "$build/windows-gui" || status=1
+    done
     zip=$work/compass-windows.zip
     COMPASS_WINDOWS_BUILD=$build ./scripts/package-windows.sh "$zip" >/dev/null
     unzip -q "$zip" -d "$work/unpacked"
