@@ -45,13 +45,13 @@
 #include "compass25/window/form1.h"
 #include "compass25/window/form1_bindings.h"
 #include "console_common/drive_root.h"
+#include "console_common/event_loop/end_signal_notifier.h"
 #include "console_common/local_time.h"
-#include "console_event_loop/end_signal_notifier.h"
-#include "console_widgets/console_style.h"
-#include "console_widgets/program_start.h"
+#include "console_common/widgets/console_style.h"
+#include "console_common/widgets/program_start.h"
 #include "link/forwarding_link.h"
-#include "link/serial_port.h"
 #include "platform/end_signals.h"
+#include "platform/serial/serial_port.h"
 #include "protocols/protocol_table.h"
 
 #include <QApplication>
@@ -62,6 +62,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QToolTip>
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -98,6 +99,32 @@ std::string hex(const ByteBuffer& bytes) {
 // console has taken it, what the window shows.
 class WatchedLink : public compass::ForwardingLink {
 public:
+    // The base only keeps the port's address until the port is made.
+    WatchedLink(bool quiet, std::function<void()> afterTake)
+        : ForwardingLink(port_), quiet_(quiet), afterTake_(std::move(afterTake)) {}
+
+    void setReadHandler(std::function<void(compass::LineRead)> handler) override {
+        if (!handler || quiet_) {
+            ForwardingLink::setReadHandler(std::move(handler));
+            return;
+        }
+        ForwardingLink::setReadHandler(
+            [this, handler = std::move(handler)](compass::LineRead read) {
+                report("take " + std::to_string(read.bytes.size()) + " " + hex(read.bytes));
+                handler(std::move(read));
+                afterTake_();
+            });
+    }
+
+private:
+    compass::SerialPort port_;
+    bool quiet_;
+    std::function<void()> afterTake_;
+};
+
+// The reads the console took, by kind, as its stream sends them out.
+class ReadCounts final : public compass::ReadingSink {
+public:
     struct Counts {
         long long frames = 0;
         long long wrongLength = 0;
@@ -107,52 +134,27 @@ public:
         long long longReads = 0;  // frames run together
     };
 
-    // The base only keeps the port's address until the port is made.
-    WatchedLink(const compass::ProtocolDescription& protocol, bool quiet,
-                std::function<void()> afterTake)
-        : ForwardingLink(port_), protocol_(protocol), quiet_(quiet),
-          afterTake_(std::move(afterTake)) {}
+    explicit ReadCounts(const compass::ProtocolDescription& protocol)
+        : frameLength_(static_cast<std::size_t>(protocol.intake.frameLength)) {}
 
-    void setReadHandler(std::function<void(compass::LineRead)> handler) override {
-        if (!handler) {
-            ForwardingLink::setReadHandler(nullptr);
+    void accepted(const compass::AcceptedReading& reading) override {
+        ++counts_.frames;
+        counts_.bytes += static_cast<long long>(reading.frame.size());
+    }
+    void rejected(const compass::RejectedRead& read) override {
+        counts_.bytes += static_cast<long long>(read.length);
+        if (read.kind == compass::RejectKind::BadChecksum) {
+            ++counts_.badChecksum;
             return;
         }
-        ForwardingLink::setReadHandler(
-            [this, handler = std::move(handler)](compass::LineRead read) {
-                count(read.bytes);
-                if (!quiet_) {
-                    report("take " + std::to_string(read.bytes.size()) + " " + hex(read.bytes));
-                }
-                handler(std::move(read));
-                if (!quiet_) {
-                    afterTake_();
-                }
-            });
+        ++counts_.wrongLength;
+        ++(read.length < frameLength_ ? counts_.shortReads : counts_.longReads);
     }
 
     const Counts& counts() const { return counts_; }
 
 private:
-    void count(const ByteBuffer& bytes) {
-        counts_.bytes += static_cast<long long>(bytes.size());
-        const compass::AcceptedRead read = compass::acceptRead(protocol_, bytes);
-        const auto* rejected = std::get_if<compass::Rejection>(&read);
-        if (rejected == nullptr) {
-            ++counts_.frames;
-        } else if (rejected->kind == compass::Rejection::Kind::Checksum) {
-            ++counts_.badChecksum;
-        } else {
-            ++counts_.wrongLength;
-            const auto frameLength = static_cast<std::size_t>(protocol_.intake.frameLength);
-            ++(bytes.size() < frameLength ? counts_.shortReads : counts_.longReads);
-        }
-    }
-
-    compass::SerialPort port_;
-    const compass::ProtocolDescription& protocol_;
-    bool quiet_;
-    std::function<void()> afterTake_;
+    std::size_t frameLength_;
     Counts counts_;
 };
 
@@ -190,21 +192,21 @@ struct ReachedControls {
     }
 };
 
-// Every handle of the layout table joined to the window's widget, once; a
-// handle the window did not make stops the start with its name.
-template <typename Handle, typename Window, typename Row>
-ReachedControls reachedControls(const Window& window, std::span<const Row> rows) {
+// Every handle of the window joined to its widget, once; a handle of a row
+// of the layout table whose widget the window did not make stops the start
+// with its name. A control made beside the table (factory mode's progress
+// line) may be missing.
+template <typename Handle, typename Window, typename Row, typename NameOf>
+ReachedControls reachedControls(const Window& window, std::span<const Row> rows, NameOf nameOf) {
     const auto count = static_cast<std::size_t>(Handle::Count);
     ReachedControls reached{std::vector<QWidget*>(count, nullptr), std::vector<std::string>(count)};
-    for (const Row& row : rows) {
-        if (row.handle) {
-            const auto at = static_cast<std::size_t>(*row.handle);
-            reached.widgets[at] = window.control(*row.handle);
-            reached.names[at] = std::string(row.name);
-        }
-    }
     for (std::size_t at = 0; at < count; ++at) {
-        if (!reached.widgets[at]) {
+        const auto handle = static_cast<Handle>(at);
+        reached.widgets[at] = window.control(handle);
+        reached.names[at] = std::string(nameOf(handle));
+        const bool onARow = std::any_of(rows.begin(), rows.end(),
+                                        [&](const Row& row) { return row.handle == handle; });
+        if (!reached.widgets[at] && onARow) {
             std::fprintf(stderr, "the window made no control for handle %zu (%s)\n", at,
                          reached.names[at].c_str());
             std::exit(1);
@@ -222,16 +224,16 @@ struct RunningConsole {
 };
 
 // The window started on its console; what it shows, through its binding table.
-template <typename Handle, typename Console, typename Window, typename Row>
+template <typename Handle, typename Console, typename Window, typename Row, typename NameOf>
 RunningConsole started(std::unique_ptr<Console> console, std::unique_ptr<Window> window,
-                       std::span<const compass::ControlBinding<Console>> bindings,
-                       std::span<const Row> rows) {
+                       std::span<const compass::ControlBinding<Console, Handle>> bindings,
+                       std::span<const Row> rows, NameOf nameOf) {
     window->start();
     RunningConsole running;
-    running.shown = [&console = *console, bindings] {
-        return compass::shownTexts(bindings, console);
+    running.shown = [&console = *console, bindings, nameOf] {
+        return compass::shownTexts(bindings, console, nameOf);
     };
-    running.controls = reachedControls<Handle>(*window, rows);
+    running.controls = reachedControls<Handle>(*window, rows, nameOf);
     running.console = std::move(console);
     running.window = std::move(window);
     return running;
@@ -242,9 +244,9 @@ RunningConsole startCompass25(compass::SerialLink& link, const compass::LocalTim
     auto console = std::make_unique<compass::Console25>(link, compass::driveCFolder(), clock);
     auto window = std::make_unique<Form1>(*console);
     QObject::connect(window.get(), &Form1::exitFinished, qApp, &QCoreApplication::quit);
-    return started<compass::compass25::Control>(std::move(console), std::move(window),
-                                                compass::compass25::form1Bindings(),
-                                                compass::compass25::form1Controls());
+    return started<compass::compass25::Control>(
+        std::move(console), std::move(window), compass::compass25::form1Bindings(),
+        compass::compass25::form1Controls(), compass::compass25::controlName);
 }
 
 RunningConsole startCompass20(compass::SerialLink& link, const compass::LocalTimeSource& clock) {
@@ -252,9 +254,9 @@ RunningConsole startCompass20(compass::SerialLink& link, const compass::LocalTim
         link, compass::Console20Folders{compass::driveCFolder(), compass::programFilesFolder()},
         clock);
     auto window = std::make_unique<compass::compass20::Form1>(*console);
-    return started<compass::compass20::Control>(std::move(console), std::move(window),
-                                                compass::compass20::form1Bindings(),
-                                                compass::compass20::form1Controls());
+    return started<compass::compass20::Control>(
+        std::move(console), std::move(window), compass::compass20::form1Bindings(),
+        compass::compass20::form1Controls(), compass::compass20::controlName);
 }
 
 std::optional<compass::LocalDateTime> parseDate(const char* text) {
@@ -316,9 +318,9 @@ std::pair<std::string, std::string> handleAndText(const std::string& rest) {
 // The commands of the line, each answered on stdout.
 class CommandLine {
 public:
-    CommandLine(QWidget& window, const ReachedControls& controls, const WatchedLink& link,
+    CommandLine(QWidget& window, const ReachedControls& controls, const ReadCounts& reads,
                 const EventCounter& events)
-        : window_(window), controls_(controls), link_(link), events_(events) {}
+        : window_(window), controls_(controls), reads_(reads), events_(events) {}
 
     void run(const std::string& command) {
         const auto space = command.find(' ');
@@ -399,7 +401,7 @@ private:
         }
     }
     void counts() const {
-        const auto& c = link_.counts();
+        const auto& c = reads_.counts();
         report("counts " + std::to_string(c.frames) + " " + std::to_string(c.wrongLength) + " " +
                std::to_string(c.badChecksum) + " " + std::to_string(c.bytes) + " " +
                std::to_string(c.shortReads) + " " + std::to_string(c.longReads));
@@ -407,7 +409,7 @@ private:
 
     QWidget& window_;
     const ReachedControls& controls_;
-    const WatchedLink& link_;
+    const ReadCounts& reads_;
     const EventCounter& events_;
 };
 
@@ -452,8 +454,9 @@ int main(int argc, char** argv) {
     app.installEventFilter(&events);
 
     std::function<ShownTexts()> shown;
-    WatchedLink link(*compass::protocolNamed(std::to_string(program)), options.quiet,
-                     [&shown] { reportShown(shown()); });
+    WatchedLink link(options.quiet, [&shown] { reportShown(shown()); });
+    // Before the console, so that it outlives the console it follows.
+    ReadCounts reads(*compass::protocolNamed(std::to_string(program)));
 
     const compass::LocalTimeSource clock = [fixedDate = options.fixedDate] {
         return fixedDate ? *fixedDate : compass::localNow();
@@ -461,6 +464,7 @@ int main(int argc, char** argv) {
     RunningConsole running =
         program == 25 ? startCompass25(link, clock) : startCompass20(link, clock);
     shown = running.shown;
+    running.console->addSink(reads);
     QWidget& window = *running.window;
     // As in the programs: the end signals close the window, a second one
     // while the first waits ends the process.
@@ -468,7 +472,7 @@ int main(int argc, char** argv) {
     const compass::EndSignalNotifier onEndSignal(endSignals, [&window](int) { window.close(); });
     window.show();
 
-    CommandLine commands(window, running.controls, link, events);
+    CommandLine commands(window, running.controls, reads, events);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app,

@@ -14,9 +14,9 @@
 #include "compass25/window/form1.h"
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
-#include "console_widgets/console_style.h"
-#include "console_widgets/qt_file_dialogs.h"
-#include "link/serial_port.h"
+#include "console_common/widgets/console_style.h"
+#include "console_common/widgets/qt_file_dialogs.h"
+#include "platform/serial/serial_port.h"
 #include "solver/solver_registry.h"
 
 #include <QAbstractButton>

@@ -13,6 +13,8 @@
 namespace compass::testing {
 namespace {
 
+using compass25::Control;
+
 using namespace std::chrono_literals;
 
 struct HeardSink : ReadingSink {
@@ -90,11 +92,11 @@ TEST_F(ReadingStream25, GoodFramesAndRejectedReadsGoOutOnce) {
 
 TEST_F(ReadingStream25, CalibrationStartsWhenTheirCommandWentOut) {
     console->addSink(sink);
-    press("Command24"); // platform::pathFromUtf8("开始硬磁标定")
-    press("KSZD");      // platform::pathFromUtf8("开始软磁标定")
-    press("Command23"); // platform::pathFromUtf8("结束硬磁标定") starts nothing
+    press(Control::HardIronStart); // "开始硬磁标定"
+    press(Control::SoftIronStart); // "开始软磁标定"
+    press(Control::HardIronEnd);   // "结束硬磁标定" starts nothing
     link.forceOpen(false);
-    press("Command24"); // not sent: nothing started
+    press(Control::HardIronStart); // not sent: nothing started
     EXPECT_EQ(sink.calibrations,
               (std::vector<CalibrationKind>{CalibrationKind::HardIron, CalibrationKind::SoftIron}));
 }
@@ -112,6 +114,24 @@ TEST_F(ReadingStream25, TheFrameRecordSaysTheLinesItHolds) {
     EXPECT_EQ(sink.records[0].lines, 3u);
     EXPECT_EQ(sink.records[2].lines, 5u);
     EXPECT_EQ(console->health().recordText(), "记录: QM7160记录数据.txt  5 行");
+}
+
+// The frame record reports its line while the frame is still on its way: a
+// view added after it hears the frame first, then the line that records it.
+TEST_F(ReadingStream25, AViewHearsAFrameBeforeTheRecordLineOfIt) {
+    struct OrderSink : ReadingSink {
+        std::vector<std::string> heard;
+        void accepted(const AcceptedReading&) override { heard.push_back("frame"); }
+        void recordWritten(const RecordNews& news) override {
+            heard.push_back("line " + std::to_string(news.lines));
+        }
+    } view;
+    console->addSink(view);
+    console->startRecording();
+    link.feed(Frame().bytes());
+    link.feed(Frame().bytes());
+    EXPECT_EQ(view.heard,
+              (std::vector<std::string>{"line 0", "frame", "line 1", "frame", "line 2"}));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "../drive_c_folder.h"
 #include "compass20/command_buttons.h"
-#include "console_widgets/banner_label.h"
-#include "console_widgets/font_faces.h"
-#include "console_widgets/layout_units.h"
-#include "console_widgets/system_colours.h"
+#include "console_common/widgets/banner_label.h"
+#include "console_common/widgets/font_faces.h"
+#include "console_common/widgets/layout_units.h"
+#include "console_common/widgets/system_colours.h"
 #include "fake_link.h"
 #include "form1.h"
 #include "form1_layout.h"
@@ -81,8 +81,9 @@ TEST_F(Form1Test, EveryButtonWithItsCaptionTooltipStateAndPlace) {
         }
         ++commandButtons;
         SCOPED_TRACE(std::string(row.name));
-        // The start joined the two tables by the name.
-        const LegacyButton& b = *findLegacyButton(row.name);
+        // The start joined the two tables by the handle.
+        ASSERT_TRUE(row.handle.has_value());
+        const LegacyButton& b = *findLegacyButton(*row.handle);
         auto* button = form.control<QPushButton>(row);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text().toStdString(), b.caption);

@@ -1,7 +1,7 @@
-#include "console_widgets/bound_controls.h"
-#include "console_widgets/build_controls.h"
-#include "console_widgets/controls.h"
-#include "console_widgets/system_colours.h"
+#include "console_common/widgets/bound_controls.h"
+#include "console_common/widgets/build_controls.h"
+#include "console_common/widgets/controls.h"
+#include "console_common/widgets/system_colours.h"
 #include "event_wait.h"
 
 #include <QApplication>
@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,9 @@ struct LookingConsole {
     int device = 1;
     mutable int looks = 0;
 };
-constexpr std::array<ControlBinding<LookingConsole>, 1> kLookingBindings{{
-    {.control = "Text2",
+enum class Handle { PortNumber, AddressBox, Count };
+constexpr std::array<ControlBinding<LookingConsole, Handle>, 1> kLookingBindings{{
+    {.control = Handle::PortNumber,
      .lookedUpTooltip =
          [](const LookingConsole& c) {
              ++c.looks;
@@ -177,9 +179,9 @@ TEST(ShowText, ANewTextRepaintsTheCharactersThatChangedOrMoved) {
 
 TEST(BoundControls, ALookedUpTooltipIsMadeWhenItIsAboutToShow) {
     LookingConsole console;
-    BoundControls<LookingConsole> controls(kLookingBindings, console);
+    BoundControls<LookingConsole, Handle> controls(kLookingBindings, console);
     QLineEdit box;
-    controls.add("Text2", &box);
+    controls.add(Handle::PortNumber, &box);
     EXPECT_EQ(box.toolTip(), QString::fromUtf8("设备 1"));
 
     console.device = 2;
@@ -203,63 +205,66 @@ void messagesToStderr() {
     });
 }
 
-// A name in the binding table that the window does not hold is a typo: the
-// start stops and names it, instead of leaving the control silently undrawn.
-TEST(BoundControlsDeathTest, ABindingThatNamesNoControlStopsTheStartWithItsName) {
+// A binding whose control the window did not make would stay silently
+// undrawn: the start stops and names its handle.
+TEST(BoundControlsDeathTest, ABindingWhoseControlWasNotMadeStopsTheStartWithItsHandle) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     LookingConsole console;
-    BoundControls<LookingConsole> controls(kLookingBindings, console);
+    BoundControls<LookingConsole, Handle> controls(kLookingBindings, console);
     QLineEdit box;
-    controls.add("Text3", &box);
+    controls.add(Handle::AddressBox, &box);
     EXPECT_DEATH(
         {
             messagesToStderr();
             controls.checkEveryBindingPlaced();
         },
-        "names no control of the window: Text2");
-    controls.add("Text2", &box);
+        "no control for the binding of handle 0");
+    controls.add(Handle::PortNumber, &box);
     controls.checkEveryBindingPlaced();
 }
 
 struct Command {
-    std::string_view name;
+    Handle control;
 };
 enum class Kind { CommandButton, Label };
 struct Row {
     std::string_view name;
     Kind kind;
+    std::optional<Handle> handle;
 };
 
-// The command table and the layout table meet by name; a typo on either side
-// stops the start, naming the control.
-TEST(CommandTableDeathTest, ACommandAndItsButtonMustNameEachOther) {
+// The command table and the layout table meet by handle; a command row
+// without its command, or a command on no command row, stops the start,
+// naming the row or the handle.
+TEST(CommandTableDeathTest, ACommandAndItsButtonMustCarryOneHandle) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::array<Command, 2> commands{{{"Command1"}, {"Command2"}}};
-    const std::array<Row, 3> rows{{{"Command1", Kind::CommandButton},
-                                   {"Command2", Kind::CommandButton},
-                                   {"Label1", Kind::Label}}};
+    const std::array<Command, 2> commands{{{Handle::PortNumber}, {Handle::AddressBox}}};
+    const std::array<Row, 3> rows{{{"Command1", Kind::CommandButton, Handle::PortNumber},
+                                   {"Command2", Kind::CommandButton, Handle::AddressBox},
+                                   {"Label1", Kind::Label, std::nullopt}}};
     const auto check = [&commands](std::span<const Row> layout) {
         checkCommandsPlaced(std::span<const Command>(commands), layout, Kind::CommandButton);
     };
     check(rows);
 
-    const std::array<Row, 3> typoInLayout{{{"Command1", Kind::CommandButton},
-                                           {"Comand2", Kind::CommandButton},
-                                           {"Label1", Kind::Label}}};
+    const std::array<Row, 3> rowWithoutHandle{
+        {{"Command1", Kind::CommandButton, Handle::PortNumber},
+         {"Command2", Kind::CommandButton, std::nullopt},
+         {"Label1", Kind::Label, Handle::AddressBox}}};
     EXPECT_DEATH(
         {
             messagesToStderr();
-            check(typoInLayout);
+            check(rowWithoutHandle);
         },
-        "no command for Comand2");
-    const std::array<Row, 2> commandLeftOut{
-        {{"Command1", Kind::CommandButton}, {"Command2", Kind::Label}}};
+        "no command for Command2");
+    const std::array<Row, 2> commandLeftOut{{{"Command1", Kind::CommandButton, Handle::PortNumber},
+                                             {"Command2", Kind::Label, Handle::AddressBox}}};
     EXPECT_DEATH(
         {
             messagesToStderr();
             check(commandLeftOut);
         },
-        "names no command button of the window: Command2");
+        "command of handle 1 is on no command button");
 }
 
 TEST(QtTexts, QtsOwnTextsAreChinese) {

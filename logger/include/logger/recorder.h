@@ -1,8 +1,8 @@
 #pragma once
 
+#include "logger/files/output_file.h"
+#include "logger/files/raw_file.h"
 #include "logger/log_row.h"
-#include "logger/output_file.h"
-#include "logger/raw_file.h"
 #include "logger/row_format.h"
 #include "logger/timed_read.h"
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "console_common/file_dialogs.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 #include "logger/log_row.h"
+#include "trend_view/plot_columns.h"
 #include "trend_view/trend_view.h"
 
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +24,8 @@ class QLabel;
 class QPushButton;
 
 namespace compass {
+
+class FigureLines;
 
 // Asks where a file goes: a title and a filter in the design's form
 // ("PNG 图片(*.png)|*.png"); empty on a cancel.
@@ -47,11 +52,12 @@ public:
     void toggle();
 
     // The file dialogs "保存图片" and "导出数据" ask: the console's own, or
-    // until one is set, Qt's save dialog in the start folder.
+    // until one is set, the same dialogs in the start folder. Either asks
+    // before it replaces an existing file.
     void setSaveFileChooser(SaveFileChooser chooser) { chooseFile_ = std::move(chooser); }
     void setFileDialogs(FileDialogs& dialogs) {
         chooseFile_ = [&dialogs](std::string_view title, std::string_view filter) {
-            return dialogs.chooseSaveFile(title, filter);
+            return dialogs.chooseSaveFileAskingToReplace(title, filter);
         };
     }
     // The host's time of the frames' arrivals, for the export's rows.
@@ -70,14 +76,17 @@ private:
     // The plots of the channels shown, top to bottom.
     void arrangePlots();
     void feedGraphs();
+    // Paused: every frame held, for the zoom.
+    void feedEveryFrame();
     void showFigures();
-    void fitValueAxes();
+    void showFigures(const std::array<ChannelStatistics, kTrendChannels>& figures);
+    void fitValueAxes(const std::array<ChannelStatistics, kTrendChannels>& figures);
     void followPause();
     void takeRange(double from, double to);
 
     TrendView& view_;
     QWidget& main_;
-    std::optional<std::filesystem::path> startFolder_;
+    QtFileDialogs ownDialogs_;
     SaveFileChooser chooseFile_;
     logger::ArrivalClock arrivalClock_ = logger::ArrivalClock::now();
 
@@ -88,9 +97,13 @@ private:
     std::array<QCPAxisRect*, 4> plots_{}; // by TrendAxis
     std::array<QCPGraph*, kTrendChannels> graphs_{};
     std::array<QLabel*, kTrendChannels> figures_{};
+    FigureLines* figureLines_ = nullptr;
     QLabel* saved_ = nullptr;
     std::uint64_t fedTaken_ = 0;
-    std::array<int, kTrendChannels> dropped_{}; // by a graph since it last gave room back
+    // Live, the graphs hold each channel's columns of the span (a pixel
+    // each); paused, every frame held.
+    std::vector<PlotColumns> columns_;
+    bool everyFrameFed_ = false;
     bool settingRange_ = false;
     QTimer waiting_;
 };
