@@ -1,10 +1,10 @@
+#include "compass20/window/console20_window.h"
 #include "console_common/drive_root.h"
 #include "console_common/event_loop/end_signal_notifier.h"
 #include "console_common/local_time.h"
 #include "console_common/widgets/console_style.h"
 #include "console_common/widgets/program_start.h"
 #include "console_common/widgets/qt_file_dialogs.h"
-#include "form1.h"
 #include "platform/end_signals.h"
 #include "platform/serial/serial_port.h"
 
@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
     // The design faces must map onto installed ones before any widget exists.
     useConsoleStyle(app);
 
-    const Console20Folders folders{driveCFolder(), programFilesFolder()};
+    const std::optional<DriveCFolder> foundDriveC = findDriveCFolder();
+    const Console20Folders folders{
+        foundDriveC ? std::optional(foundDriveC->folder) : std::nullopt,
+        foundDriveC ? std::optional(programFilesFolder(foundDriveC->folder)) : std::nullopt};
     if (!folders.driveC) {
         std::fprintf(stderr, "compass20: no folder for the data-record file; set COMPASS_ROOT\n");
     }
@@ -38,7 +41,7 @@ int main(int argc, char** argv) {
 
     SerialPort port;
     Console20 console(port, folders, localNow);
-    compass20::Form1 window(console);
+    compass20::Console20Window window(console);
     QtFileDialogs dialogs(folders.driveC);
     dialogs.setParent(&window);
     window.setFileDialogs(dialogs);
@@ -52,6 +55,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "compass20: the end signals are not watched\n");
     }
     window.start();
+    if (foundDriveC && !driveCNotice(*foundDriveC).empty()) {
+        console.showNotice(driveCNotice(*foundDriveC), NoticeTone::Alert);
+    }
     window.show();
     return app.exec();
 }

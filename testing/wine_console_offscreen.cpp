@@ -8,10 +8,10 @@
 //   wine_console_offscreen 25|20
 //
 // The record files go to COMPASS_ROOT, as in the programs.
-#include "compass20/window/form1.h"
+#include "compass20/window/console20_window.h"
 #include "compass25/compensation_upload.h"
 #include "compass25/console25.h"
-#include "compass25/window/form1.h"
+#include "compass25/window/console25_window.h"
 #include "console_common/drive_root.h"
 #include "console_common/local_time.h"
 #include "console_common/widgets/console_style.h"
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         CompensationSolverRegistry solvers = builtInSolvers();
         CompensationUpload upload(port, dialogs, solvers);
         Console25 console25(port, driveC, localNow, &upload);
-        compass25::Form1 form(console25, false);
+        compass25::Console25Window form(console25, false);
         dialogs.setParent(&form);
         form.setFileDialogs(dialogs);
         form.start();
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     }
     const Console20Folders folders{driveCFolder(), programFilesFolder()};
     Console20 console20(port, folders, localNow);
-    compass20::Form1 form(console20);
+    compass20::Console20Window form(console20);
     QtFileDialogs dialogs(folders.driveC);
     dialogs.setParent(&form);
     form.setFileDialogs(dialogs);

@@ -1,4 +1,4 @@
-#include "form1_layout.h"
+#include "compass25/window/console25_layout.h"
 
 #include "compass25/command_buttons.h"
 #include "console_common/widgets/control_handles.h"
@@ -165,16 +165,11 @@ std::span<const FormControl> form1Controls() {
 }
 
 std::string_view controlName(Control handle) {
-    for (const FormControl& row : kControls) {
-        if (row.handle == handle) {
-            return row.name;
-        }
-    }
     if (handle == Control::CaptureProgress) {
         return kCaptureProgressName;
     }
     // The dial names its heading box.
-    return handle == Control::HeadingText ? "Text1" : "";
+    return handle == Control::HeadingText ? "Text1" : rowName(form1Controls(), handle);
 }
 
 bool isFactoryControl(const FormControl& control) {
