@@ -135,7 +135,7 @@ public:
 private:
     void count(const ByteBuffer& bytes) {
         counts_.bytes += static_cast<long long>(bytes.size());
-        const compass::AcceptedRead read = compass::acceptRead(protocol_, bytes);
+        const compass::CheckedRead read = compass::acceptRead(protocol_, bytes);
         const auto* rejected = std::get_if<compass::Rejection>(&read);
         if (rejected == nullptr) {
             ++counts_.frames;

@@ -24,26 +24,26 @@ void PrintTo(const ButtonCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const After kResetA{false, false, "", false};
-const After kResetBFromSoft{false, false, "", false};
-const After kResetBFromHard{false, true, "", false};
+const After kCalibrationReset{false, false, "", false};
+const After kSoftIronResetFromSoftWatch{false, false, "", false};
+const After kSoftIronResetFromHardWatch{false, true, "", false};
 const After kUnchangedSoft{true, false, "软磁标定完成!", true};
 const After kUnchangedHard{false, true, "硬磁标定完成!", false};
 
 const ButtonCase kButtonCases[] = {
-    {"Command1", 0x01, kResetA, kResetA},
-    {"Command2", 0x02, kResetA, kResetA},
-    {"Command3", 0x03, kResetA, kResetA},
-    {"Command4", 0x04, kResetA, kResetA},
-    {"Command5", 0x05, kResetA, kResetA},
-    {"Command110", 0xA2, kResetBFromSoft, kResetBFromHard},
-    {"Command111", 0xA4, kResetBFromSoft, kResetBFromHard},
-    {"Command15", 0xFA, kResetA, kResetA},
-    {"Command16", 0xFB, kResetA, kResetA},
-    {"Command17", 0xFC, kResetA, kResetA},
-    {"Command18", 0xA5, kResetA, kResetA},
-    {"Command19", 0xE8, kResetA, kResetA},
-    {"Command20", 0xE5, kResetA, kResetA},
+    {"Command1", 0x01, kCalibrationReset, kCalibrationReset},
+    {"Command2", 0x02, kCalibrationReset, kCalibrationReset},
+    {"Command3", 0x03, kCalibrationReset, kCalibrationReset},
+    {"Command4", 0x04, kCalibrationReset, kCalibrationReset},
+    {"Command5", 0x05, kCalibrationReset, kCalibrationReset},
+    {"Command110", 0xA2, kSoftIronResetFromSoftWatch, kSoftIronResetFromHardWatch},
+    {"Command111", 0xA4, kSoftIronResetFromSoftWatch, kSoftIronResetFromHardWatch},
+    {"Command15", 0xFA, kCalibrationReset, kCalibrationReset},
+    {"Command16", 0xFB, kCalibrationReset, kCalibrationReset},
+    {"Command17", 0xFC, kCalibrationReset, kCalibrationReset},
+    {"Command18", 0xA5, kCalibrationReset, kCalibrationReset},
+    {"Command19", 0xE8, kCalibrationReset, kCalibrationReset},
+    {"Command20", 0xE5, kCalibrationReset, kCalibrationReset},
     {"Command24",
      0xD0,
      {false, false, "硬磁数据采集.....", false},
@@ -57,10 +57,10 @@ const ButtonCase kButtonCases[] = {
      {false, false, "软磁数据采集.....", false},
      {false, false, "软磁数据采集.....", false}},
     {"JSRC", 0x15, {true, false, "计算参数.....", true}, {true, false, "计算参数.....", false}},
-    {"Command11", 0xF5, kResetBFromSoft, kResetBFromHard},
-    {"Command12", 0xF6, kResetA, kResetA},
-    {"Command13", 0xF7, kResetA, kResetA},
-    {"Command14", 0xF8, kResetBFromSoft, kResetBFromHard},
+    {"Command11", 0xF5, kSoftIronResetFromSoftWatch, kSoftIronResetFromHardWatch},
+    {"Command12", 0xF6, kCalibrationReset, kCalibrationReset},
+    {"Command13", 0xF7, kCalibrationReset, kCalibrationReset},
+    {"Command14", 0xF8, kSoftIronResetFromSoftWatch, kSoftIronResetFromHardWatch},
     {"GCZC", 0x11, kUnchangedSoft, kUnchangedHard},
     {"JSGC", 0x12, kUnchangedSoft, kUnchangedHard},
     {"KSSD", 0x14, kUnchangedSoft, kUnchangedHard},

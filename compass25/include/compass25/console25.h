@@ -119,8 +119,8 @@ private:
     // The frame record sink's part.
     void recordFrame(const CommonReading& reading);
     void applyAfterSend(AfterSend after);
-    void resetA();
-    void resetB();
+    void resetCalibration();
+    void resetSoftIronCalibration();
     void applyFactoryLabels(const FactoryLabels& labels);
     IoStatus appendToDriveC(std::string_view fileName, std::string_view line) const;
     void showCalibration(std::string_view text);

@@ -42,7 +42,7 @@ std::vector<std::pair<ByteBuffer, CommonReading>> sentFrames(const std::filesyst
         for (std::string b; hex >> b;) {
             bytes.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
         }
-        const AcceptedRead read = acceptRead(addressedProtocol(), bytes);
+        const CheckedRead read = acceptRead(addressedProtocol(), bytes);
         if (const auto* decoded = std::get_if<DecodedFrame>(&read)) {
             frames.emplace_back(bytes, decoded->common);
         }
