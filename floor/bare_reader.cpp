@@ -9,7 +9,7 @@
 #include "link/line_reader.h"
 #include "link/line_settings.h"
 #include "link/read_settler.h"
-#include "protocol25/command_code.h"
+#include "protocol/command_code.h"
 #include "protocol25/command_frames.h"
 
 #include <array>

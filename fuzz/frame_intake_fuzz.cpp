@@ -10,7 +10,7 @@
 #include "link/frame_intake.h"
 #include "link/line_settings.h"
 #include "link/read_settler.h"
-#include "protocol/protocol_table.h"
+#include "protocols/protocol_table.h"
 
 #include <algorithm>
 #include <chrono>

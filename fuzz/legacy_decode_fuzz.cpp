@@ -1,10 +1,10 @@
 // decodeLegacyFrame on any 20 bytes, with the texts compass20 makes of it.
-#include "compass20/legacy_description.h"
-#include "compass20/legacy_protocol.h"
 #include "console_common/bytes.h"
 #include "console_common/heading_dial.h"
 #include "console_common/number_text.h"
 #include "fuzz_input.h"
+#include "protocol20/legacy_description.h"
+#include "protocol20/legacy_protocol.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "link/port_resolver.h"
 #include "platform/end_signals.h"
 #include "platform/standard_streams.h"
-#include "protocol/protocol_table.h"
+#include "protocols/protocol_table.h"
 #include "sim/baud_mismatch.h"
 #include "sim/clean_frames.h"
 #include "sim/module.h"

@@ -14,7 +14,7 @@
 #include "console_widgets/program_start.h"
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
-#include "protocol/protocol_table.h"
+#include "protocols/protocol_table.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "compass20/command_buttons.h"
-#include "compass20/legacy_protocol.h"
+#include "protocol20/legacy_protocol.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

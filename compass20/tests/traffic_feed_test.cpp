@@ -2,9 +2,9 @@
 // so a read is good, suspect or of the wrong length; a command is one byte.
 #include "compass20/command_buttons.h"
 #include "compass20/console20.h"
-#include "compass20/legacy_description.h"
 #include "drive_c_folder.h"
 #include "fake_link.h"
+#include "protocol20/legacy_description.h"
 #include "traffic_view/traffic_log.h"
 
 #include <gtest/gtest.h>

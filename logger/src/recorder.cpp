@@ -1,6 +1,6 @@
 #include "logger/recorder.h"
 
-#include "protocol/protocol_table.h"
+#include "protocols/protocol_table.h"
 
 #include <array>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "compass20/legacy_description.h"
 #include "console_common/bytes.h"
 #include "logger/row_format.h"
+#include "protocol20/legacy_description.h"
 #include "protocol25/description.h"
 
 #include <array>

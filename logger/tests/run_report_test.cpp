@@ -1,6 +1,6 @@
-#include "compass20/legacy_description.h"
 #include "logger/exit_status.h"
 #include "logger/run_report.h"
+#include "protocol20/legacy_description.h"
 #include "protocol25/description.h"
 #include "test_folder.h"
 

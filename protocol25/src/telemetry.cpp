@@ -1,7 +1,7 @@
 #include "protocol25/telemetry.h"
 
 #include "console_common/bytes.h"
-#include "protocol25/wire_fields.h"
+#include "protocol/wire_fields.h"
 
 namespace compass {
 

@@ -1,6 +1,6 @@
 #include "sim/command_names.h"
 
-#include "protocol25/command_code.h"
+#include "protocol/command_code.h"
 
 namespace compass::sim {
 

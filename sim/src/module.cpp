@@ -1,6 +1,6 @@
 #include "sim/module.h"
 
-#include "compass20/legacy_description.h"
+#include "protocol20/legacy_description.h"
 #include "protocol25/description.h"
 #include "sim/command_names.h"
 

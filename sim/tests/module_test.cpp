@@ -1,5 +1,5 @@
-#include "compass20/legacy_protocol.h"
 #include "console_common/heading_dial.h"
+#include "protocol20/legacy_protocol.h"
 #include "protocol25/telemetry.h"
 #include "sim/module.h"
 

@@ -1,7 +1,7 @@
-#include "compass20/legacy_description.h"
-#include "protocol/protocol_table.h"
+#include "protocol20/legacy_description.h"
 #include "protocol25/command_frames.h"
 #include "protocol25/description.h"
+#include "protocols/protocol_table.h"
 #include "simulator.h"
 #include "test_folder.h"
 

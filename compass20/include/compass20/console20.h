@@ -2,9 +2,9 @@
 
 #include "compass20/command_buttons.h"
 #include "compass20/console20_texts.h"
-#include "compass20/legacy_description.h"
-#include "compass20/legacy_protocol.h"
 #include "console_core/console_core.h"
+#include "protocol20/legacy_description.h"
+#include "protocol20/legacy_protocol.h"
 
 #include <cstdint>
 #include <filesystem>

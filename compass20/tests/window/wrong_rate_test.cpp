@@ -3,8 +3,8 @@
 // and "检测波特率". The legacy frame has no checksum: every read of its
 // length decodes.
 #include "../drive_c_folder.h"
-#include "compass20/legacy_protocol.h"
 #include "form1.h"
+#include "protocol20/legacy_protocol.h"
 #include "sim/module.h"
 #include "wrong_rate_window.h"
 

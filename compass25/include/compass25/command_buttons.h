@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol25/command_code.h"
+#include "protocol/command_code.h"
 
 #include <span>
 #include <string_view>

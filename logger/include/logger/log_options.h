@@ -2,7 +2,7 @@
 
 #include "logger/frame_check.h"
 #include "logger/row_format.h"
-#include "protocol/protocol_table.h"
+#include "protocols/protocol_table.h"
 
 #include <QStringList>
 #include <cstddef>

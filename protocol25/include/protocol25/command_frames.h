@@ -2,7 +2,7 @@
 
 #include "console_common/bytes.h"
 #include "link/port_writer.h"
-#include "protocol25/command_code.h"
+#include "protocol/command_code.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console_common/bytes.h"
-#include "protocol25/command_code.h"
+#include "protocol/command_code.h"
 #include "protocol25/command_frames.h"
 #include "sim/turntable.h"
 

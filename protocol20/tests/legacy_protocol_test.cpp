@@ -1,4 +1,4 @@
-#include "compass20/legacy_protocol.h"
+#include "protocol20/legacy_protocol.h"
 
 #include <array>
 #include <cstdint>

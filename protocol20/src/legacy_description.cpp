@@ -1,4 +1,4 @@
-#include "compass20/legacy_description.h"
+#include "protocol20/legacy_description.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "console_common/bytes.h"
+#include "protocol/command_code.h"
 #include "protocol/protocol_description.h"
-#include "protocol25/command_code.h"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compass20/legacy_protocol.h"
 #include "protocol/protocol_description.h"
+#include "protocol20/legacy_protocol.h"
 
 #include <span>
 

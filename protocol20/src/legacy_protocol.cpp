@@ -1,6 +1,6 @@
-#include "compass20/legacy_protocol.h"
+#include "protocol20/legacy_protocol.h"
 
-#include "protocol25/wire_fields.h"
+#include "protocol/wire_fields.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "compass20/legacy_description.h"
-#include "compass20/legacy_protocol.h"
 #include "console_common/bytes.h"
 #include "console_common/heading_dial.h"
 #include "console_common/number_text.h"
+#include "protocol20/legacy_description.h"
+#include "protocol20/legacy_protocol.h"
 
 #include <array>
 #include <benchmark/benchmark.h>

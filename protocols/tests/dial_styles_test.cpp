@@ -1,5 +1,5 @@
-#include "compass20/legacy_description.h"
 #include "console_common/heading_dial.h"
+#include "protocol20/legacy_description.h"
 #include "protocol25/description.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "protocol/protocol_table.h"
+#include "protocols/protocol_table.h"
 
-#include "compass20/legacy_description.h"
+#include "protocol20/legacy_description.h"
 #include "protocol25/description.h"
 
 #include <array>
