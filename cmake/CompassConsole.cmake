@@ -10,7 +10,7 @@ function(compass_add_console_program name core)
     add_library(${name}_window STATIC ${window_sources})
     compass_target_defaults(${name}_window)
     target_include_directories(${name}_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/window)
-    target_link_libraries(${name}_window PUBLIC ${core} console_widgets calibration_widgets trend_widgets traffic_widgets device_list_widgets link_serial
+    target_link_libraries(${name}_window PUBLIC ${core} console_widgets console_core_widgets calibration_widgets trend_widgets traffic_widgets device_list_widgets link_serial
                           Qt6::Widgets)
     # The window's icon, the one the desktop entry names.
     qt_add_resources(${name}_window ${name}_icon PREFIX /icons BASE icons

@@ -52,6 +52,7 @@
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
 #include "platform/end_signals.h"
+#include "protocols/protocol_table.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -451,8 +452,8 @@ int main(int argc, char** argv) {
     app.installEventFilter(&events);
 
     std::function<ShownTexts()> shown;
-    WatchedLink link(program == 25 ? compass::addressedProtocol() : compass::legacyProtocol(),
-                     options.quiet, [&shown] { reportShown(shown()); });
+    WatchedLink link(*compass::protocolNamed(std::to_string(program)), options.quiet,
+                     [&shown] { reportShown(shown()); });
 
     const compass::LocalTimeSource clock = [fixedDate = options.fixedDate] {
         return fixedDate ? *fixedDate : compass::localNow();

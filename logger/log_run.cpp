@@ -6,6 +6,7 @@
 #include "logger/run_report.h"
 #include "platform/file.h"
 #include "platform/standard_streams.h"
+#include "platform/utf8_path.h"
 #include "protocol25/command_frames.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ std::string lineDescription(const SerialPort& port, const LogOptions& options) {
     }
     const std::string device = port.deviceName(options.port);
     return "port " + std::to_string(options.port) +
-           (device.empty() ? " (" + PortResolver::defaultPortsFolder().string() + "/com" +
+           (device.empty() ? " (" + platform::utf8Of(PortResolver::defaultPortsFolder()) + "/com" +
                                  std::to_string(options.port) + ", /dev)"
                            : " (" + device + ")");
 }
@@ -164,7 +165,7 @@ std::optional<int> LogRun::brokerSettings(MqttSettings& mqtt) const {
 
 std::optional<int> LogRun::openLine() {
     if (!options_.device.empty()) {
-        if (const auto what = notASerialPort(options_.device)) {
+        if (const auto what = notASerialPort(platform::pathFromUtf8(options_.device))) {
             return refuse(options_.device + ": not a serial port: " + *what, kSetUpFailed);
         }
     }
@@ -274,8 +275,9 @@ void LogRun::endBeforeRecording(int status, const std::string& why) {
 
 OpenResult LogRun::openPort() {
     port_->setSettings(lineSettings());
-    const OpenResult result =
-        options_.device.empty() ? port_->open(options_.port) : port_->openPath(options_.device);
+    const OpenResult result = options_.device.empty()
+                                  ? port_->open(options_.port)
+                                  : port_->openPath(platform::pathFromUtf8(options_.device));
     if (result.ok()) {
         kept_ = port_->openedDevice();
         noteDevice();
@@ -289,8 +291,10 @@ OpenResult LogRun::reopenPort() {
         return {PortFailure::NotFound, {}};
     }
     port_->setSettings(lineSettings());
-    const OpenResult result = options_.device.empty() ? port_->reopen(options_.port, *kept_)
-                                                      : port_->reopenPath(options_.device, *kept_);
+    const OpenResult result =
+        options_.device.empty()
+            ? port_->reopen(options_.port, *kept_)
+            : port_->reopenPath(platform::pathFromUtf8(options_.device), *kept_);
     if (result.ok()) {
         noteDevice();
     }
@@ -299,7 +303,7 @@ OpenResult LogRun::reopenPort() {
 
 void LogRun::noteDevice() {
     const auto device = port_->openedDevice();
-    std::string text = port_->openDevice().string();
+    std::string text = platform::utf8Of(port_->openDevice());
     if (device) {
         text += " (" + describeDevice(*device) + ")";
     }
@@ -314,8 +318,9 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
     if (!options_.output.empty()) {
         // A run that recorded nothing left its header alone: the same columns
         // are written on, as an empty file would be.
-        auto created = OutputStream::create(
-            options_.output, options_.format == RowFormat::Csv ? csvHeader(layout) : std::string());
+        auto created = OutputStream::create(platform::pathFromUtf8(options_.output),
+                                            options_.format == RowFormat::Csv ? csvHeader(layout)
+                                                                              : std::string());
         if (auto* problem = std::get_if<std::string>(&created)) {
             return refuse(*problem, kSetUpFailed);
         }
@@ -323,7 +328,7 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
     }
     std::optional<RawWriter> raw;
     if (!options_.raw.empty()) {
-        auto created = OutputStream::create(options_.raw);
+        auto created = OutputStream::create(platform::pathFromUtf8(options_.raw));
         if (auto* problem = std::get_if<std::string>(&created)) {
             rows.discardIfUnused();
             return refuse(*problem, kSetUpFailed);
@@ -340,7 +345,7 @@ std::optional<int> LogRun::openFiles(const ArrivalClock& clock) {
         }
         raw.emplace(std::move(stream));
         const std::string device =
-            options_.device.empty() ? port_->openDevice().string() : options_.device;
+            options_.device.empty() ? platform::utf8Of(port_->openDevice()) : options_.device;
         // The only device a run reads from: --reconnect opens no other.
         const std::string identity = kept_ ? describeDevice(*kept_) : std::string("unknown");
         if (!raw->writeHeader({{"protocol", std::string(options_.protocol->name)},

@@ -10,6 +10,7 @@
 #include "logger/run_deadline.h"
 #include "platform/end_signals.h"
 
+#include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
 #include <memory>

@@ -3,10 +3,10 @@
 #include "logger/exit_status.h"
 #include "logger/log_options.h"
 #include "platform/end_signals.h"
+#include "platform/failed_writes.h"
 #include "platform/standard_streams.h"
 
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdio>
 #include <variant>
 
@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
     const compass::EndSignals endSignals(compass::EndSignals::Afterwards::KeepCatching);
     // A closed reader of the rows, or a file size limit, shows as a failed
     // write, not a killed program.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    compass::platform::letFailedWritesReturn();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("compass-log");
     QCoreApplication::setApplicationVersion(kLoggerVersion);

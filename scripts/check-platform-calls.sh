@@ -7,13 +7,13 @@
 #
 # Allowed besides platform/: what runs on Linux only and is never built for
 # Windows: the simulator, the test harness and the tests that drive
-# processes and pseudo-terminals, the floor's bare reader, the soak and the
+# processes and pseudo-terminals, the bare reader (the floor), the soak and the
 # benchmarks; and link/src/posix/, the device facts the device list and the
 # POSIX serial port share, until the device list has a Windows side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-allowed='^(platform|sim|testing|faults|soak|floor|fuzz)/|^link/src/posix/|/tests/|/bench/'
+allowed='^(platform|sim|testing|faults|soak|bare_reader|fuzz)/|^link/src/posix/|/tests/|/bench/'
 
 headers='unistd|fcntl|termios|pwd|grp|poll|iconv|dirent|dlfcn|pthread|signal|spawn|pty|utmp'
 headers="$headers|sys/[a-z_]+|linux/[a-z_]+|asm/[a-z_]+|arpa/[a-z_]+|netinet/[a-z_]+"

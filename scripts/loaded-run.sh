@@ -64,7 +64,7 @@ for run in "25 frame" "20 frame" "25 byte"; do
     "${display[@]}" dbus-run-session -- "$build/soak/compass-soak" --console "$console" \
         --seconds "$seconds" "${line[@]}" --pace "$pace" >"$work/console" 2>&1 &
     window=$!
-    "$build/floor/compass-bare-reader" --console "$console" --seconds "$seconds" "${line[@]}" \
+    "$build/bare_reader/compass-bare-reader" --console "$console" --seconds "$seconds" "${line[@]}" \
         --pace "$pace" >"$work/bare" 2>&1 &
     bare=$!
     wait "$window" "$bare" || true

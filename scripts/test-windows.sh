@@ -3,13 +3,14 @@
 # tests under Wine, with a Wine prefix of its own that goes at the end.
 #
 #   ./scripts/test-windows.sh                the tests of the libraries that
-#                                            need no Qt (the test command
-#                                            runs these)
+#                                            need no Qt or Qt Core alone (the
+#                                            test command runs these), the
+#                                            Windows serial port and
+#                                            compass-log.exe against compass-sim
 #   ./scripts/test-windows.sh --windows-gui  Qt for Windows too (built once
 #                                            into the cache, about 70
-#                                            processor-minutes), the consoles,
-#                                            the widget tests, and the Windows
-#                                            serial port against compass-sim
+#                                            processor-minutes), the consoles
+#                                            and the widget tests besides
 #
 # The serial tests link the simulator's pseudo-terminal as COM5 in the Wine
 # prefix. They run in a private devpts namespace (unshare), so that no other
@@ -21,7 +22,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-build_option=--no-qt
+build_option=--qt-core
 gui=0
 case "${1:-}" in
 "") ;;
@@ -35,24 +36,22 @@ case "${1:-}" in
     ;;
 esac
 
-if [ $gui -eq 1 ] && [ -z "${COMPASS_PRIVATE_PTYS:-}" ]; then
-    ./scripts/build-windows.sh
-    # The simulator, built for this machine.
+if [ -z "${COMPASS_PRIVATE_PTYS:-}" ]; then
+    ./scripts/build-windows.sh $build_option
+    # The simulator and compass-log, built for this machine: the module on
+    # the line, and the recording the Windows build's is compared with.
     host=${COMPASS_HOST_BUILD:-build-windows-host}
     cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOMPASS_BUILD_TESTS=OFF \
         -DCOMPASS_BUILD_BENCHMARKS=OFF >/dev/null
-    cmake --build "$host" -j "${COMPASS_JOBS:-4}" --target compass-sim
+    cmake --build "$host" -j "${COMPASS_JOBS:-4}" --target compass-sim compass-log
     as_user=()
     [ "$(id -u)" -eq 0 ] || as_user=(--user --map-root-user)
     exec unshare "${as_user[@]}" --mount --propagation private \
-        env COMPASS_PRIVATE_PTYS=1 COMPASS_SIM="$top/$host/sim/compass-sim" "$0" "$@"
+        env COMPASS_PRIVATE_PTYS=1 COMPASS_SIM="$top/$host/sim/compass-sim" \
+        COMPASS_HOST_LOG="$top/$host/logger/compass-log" "$0" "$@"
 fi
-if [ -n "${COMPASS_PRIVATE_PTYS:-}" ]; then
-    mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts /dev/pts
-    mount --bind /dev/pts/ptmx /dev/ptmx
-else
-    ./scripts/build-windows.sh $build_option
-fi
+mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts /dev/pts
+mount --bind /dev/pts/ptmx /dev/ptmx
 build=${COMPASS_WINDOWS_BUILD:-build-windows}
 
 work=$(mktemp -d)
@@ -72,16 +71,21 @@ wineserver -p >/dev/null 2>&1
 wineboot -i >/dev/null 2>&1
 status=0
 ctest --test-dir "$build" --output-on-failure -j "${COMPASS_JOBS:-4}" --timeout 300 || status=$?
-[ $gui -eq 1 ] || exit $status
 
 # The Windows serial port against the simulator: every frame it sent
 # cleanly comes as one read, byte for byte, in order.
 check=$build/platform/serial/serial_line_check.exe
-# The compiler's and Qt's libraries, as the tests find them (cmake/CompassWarnings.cmake).
-qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/^[0-9]*://; s/[+~-].*//')
+# The compiler's libraries and those of the prefixes the build was made
+# with (Qt's), as the tests find them (cmake/CompassWarnings.cmake).
 compiler_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 thread_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
-export WINEPATH="$compiler_dlls;$thread_dlls;${COMPASS_WINDOWS_CACHE:-$HOME/.cache/compass-windows}/qt-$qt_version/bin"
+WINEPATH="$compiler_dlls;$thread_dlls"
+prefixes=$(sed -n 's/^COMPASS_WINDOWS_PREFIXES:[A-Z]*=//p' "$build/CMakeCache.txt")
+IFS=';' read -r -a prefix_list <<<"$prefixes"
+for prefix in "${prefix_list[@]}"; do
+    [ -d "$prefix/bin" ] && WINEPATH="$WINEPATH;$prefix/bin"
+done
+export WINEPATH
 port=5
 # Wine makes its COM ports when it starts, from the registry: COM5 is the
 # link the simulator makes in its ports folder, whichever terminal it leads to.
@@ -125,10 +129,17 @@ for read in reads:
         stray.append(read)
         continue
     matched, at = matched + 1, found + 1
+# Every byte comes, unchanged and in order; the last frame may have been cut
+# off by the simulator's end.
+sent, read = " ".join(frames), " ".join(reads)
+whole = sent.startswith(read) and len(read) >= len(" ".join(frames[:-1]))
 print(f"{baud} baud, {pace} pacing: {len(frames)} frames sent, {clean} cleanly, "
-      f"{matched} read byte for byte, {len(stray)} other reads")
-# A frame sent with a gap inside may come as two reads; none else may.
-if clean == 0 or matched < clean or len(stray) > 2 * (len(frames) - matched):
+      f"{matched} read byte for byte, {len(stray)} other reads, "
+      f"{'every byte in order' if whole else 'bytes lost or changed'}")
+# A frame written at once comes as one read. Where the simulator writes byte
+# by byte, where a read ends is a matter of timing, which a loaded machine
+# upsets: only the bytes count there.
+if clean == 0 or not whole or (pace == "frame" and (matched < clean or stray)):
     print(open(name + ".check").read(), open(name + ".sim").read(), reads[:2], file=sys.stderr)
     sys.exit(1)
 PY
@@ -143,4 +154,59 @@ done
 missing=$(wine "$check" 99 9600 | tr -d "\r" || true)
 echo "COM99: $missing"
 [ "$missing" = "failure: 串口不存在" ] || status=1
+
+# compass-log.exe on COM5 and the Linux build's compass-log on a port of its
+# own, each fed by the simulator replaying one raw recording, so that both
+# read the same frames: the rows are the same, row for row, but for the
+# times they came at.
+wait_for() {
+    for _ in $(seq 100); do
+        [ -e "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# The simulator's line on port $1 (its link in the ports folder) for the
+# command after it; the simulator ends with the command.
+on_simulator() {
+    local port=$1 name=$2
+    shift 2
+    "$COMPASS_SIM" --port "$port" --ports-folder "$ports" "${sim_line[@]}" 2>"$name.sim" &
+    local sim=$!
+    wait_for "$ports/com$port" || true
+    local result=0
+    "$@" 2>"$name.log" || result=$?
+    kill -TERM $sim 2>/dev/null || true
+    wait $sim || true
+    return $result
+}
+log_case() {
+    local name=$work/log frames=40
+    local line=(--protocol 25 --baud 38400 --frames $frames --seconds 60)
+    # The recording, from a simulator sending ten frames a second.
+    sim_line=(--protocol 25 --baud 38400 --pace frame --fps 10)
+    on_simulator 11 "$name.live" env COMPASS_PORTS="$ports" "$COMPASS_HOST_LOG" --port 11 \
+        "${line[@]}" --raw "$name.raw" -o "$name.live.csv" || return 1
+    sim_line=(--replay "$name.raw")
+    on_simulator 12 "$name.linux" env COMPASS_PORTS="$ports" "$COMPASS_HOST_LOG" --port 12 \
+        "${line[@]}" -o "$name.linux.csv" || return 1
+    on_simulator $port "$name.windows" wine "$build/logger/compass-log.exe" --port $port \
+        "${line[@]}" -o "$(winepath -w "$name.windows.csv")" || return 1
+    python3 - "$name" <<'PY'
+import csv, sys
+name = sys.argv[1]
+def rows(which):
+    with open(f"{name}.{which}.csv", newline="") as f:
+        return [{k: v for k, v in row.items() if k != "time"} for row in csv.DictReader(f)]
+linux, windows = rows("linux"), rows("windows")
+same = sum(1 for a, b in zip(linux, windows) if a == b)
+print(f"compass-log.exe on COM5: {len(windows)} rows, the Linux build's {len(linux)}, "
+      f"{same} the same row for row")
+if not linux or linux != windows:
+    for which in ("windows", "linux"):
+        print(open(f"{name}.{which}.log").read(), file=sys.stderr)
+    sys.exit(1)
+PY
+}
+log_case || status=1
 exit $status

@@ -8,6 +8,10 @@ cd "$top"
 
 # Everything the programs ask of the system goes through platform/.
 ./scripts/check-platform-calls.sh
+# No include runs up or sideways through the layers; the check's own test
+# plants one that does.
+./scripts/check-layers.sh
+./scripts/check-layers.sh --self-test
 # Every source as .clang-format has it.
 ./scripts/check-format.sh
 

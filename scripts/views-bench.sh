@@ -27,7 +27,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCOMPASS_SANITIZE=OF
 cmake --build "$build" -j "${SOAK_BUILD_JOBS:-4}" \
     --target compass-soak compass-sim compass-bare-reader >/dev/null
 soak=$build/soak/compass-soak
-bare=$build/floor/compass-bare-reader
+bare=$build/bare_reader/compass-bare-reader
 export COMPASS_SIM="$top/$build/sim/compass-sim"
 
 # shellcheck source=scripts/window-runs.sh

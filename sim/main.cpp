@@ -149,8 +149,8 @@ void ModuleLoop::announce() const {
     std::snprintf(pauseText, sizeof pauseText, "%.3g",
                   std::chrono::duration<double, std::milli>(timing_.pause()).count());
     note("protocol " + std::to_string(options_.protocol) +
-         (options_.protocol == 25 ? ", address " + std::to_string(options_.address) : "") + ", " +
-         std::to_string(options_.baud) + " baud, " + rate + " frames a second, " +
+         (module_->protocol().hasAddress ? ", address " + std::to_string(options_.address) : "") +
+         ", " + std::to_string(options_.baud) + " baud, " + rate + " frames a second, " +
          (options_.pacing == compass::sim::Pacing::Frame ? "whole frames" : "byte by byte") + ", " +
          pauseText + " ms between frames on " + line_->device() + ", linked as " +
          line_->link().string());

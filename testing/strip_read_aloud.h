@@ -2,7 +2,7 @@
 
 #include "atspi_reader.h"
 #include "console_core/health_strip.h"
-#include "console_widgets/health_strip_bar.h"
+#include "console_core/widgets/health_strip_bar.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -2,11 +2,11 @@
 
 #include "calibration_widgets/calibration_window.h"
 #include "compass20/console20.h"
+#include "console_core/widgets/health_strip_bar.h"
 #include "console_widgets/banner_label.h"
 #include "console_widgets/bound_controls.h"
 #include "console_widgets/control_handles.h"
 #include "console_widgets/dial_widget.h"
-#include "console_widgets/health_strip_bar.h"
 #include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
 #include "traffic_widgets/line_views.h"

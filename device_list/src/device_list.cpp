@@ -2,6 +2,7 @@
 
 #include "device_list/device_list_texts.h"
 #include "link/port_resolver.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,7 +65,7 @@ DeviceRowTexts deviceRowTexts(const DeviceRow& row) {
         numbers.push_back(std::to_string(n));
     }
     t.numbers = numbers.empty() ? std::string(text::kNoNumber) : joined(numbers);
-    t.device = row.device.string();
+    t.device = platform::utf8Of(row.device);
     if (!row.entries.empty()) {
         t.device += " (" + joined(row.entries) + ")";
     }
@@ -102,6 +103,13 @@ bool DeviceList::refresh(std::optional<std::int16_t> openNumber) {
     };
 
     for (SystemSerialDevice& device : systemSerialDevices(folders_)) {
+        if (device.comNumber > 0) {
+            // Windows: COMn is port n, a name with no link to follow.
+            DeviceRow& row = rowFor(device.path);
+            row.numbers.push_back(device.comNumber);
+            row.system = std::move(device);
+            continue;
+        }
         const fs::path name = device.path.filename();
         DeviceRow& row = rowFor(realPathOf(device.path));
         row.system = std::move(device);

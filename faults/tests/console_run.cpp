@@ -3,6 +3,7 @@
 #include "compass20/console20.h"
 #include "compass25/console25.h"
 #include "console_common/text_file.h"
+#include "protocols/protocol_table.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -130,7 +131,7 @@ Console::Console(Program program, const TestFolder& folder, Setup setup) : progr
         }
         environment.emplace_back("HOME", home.string());
     }
-    std::vector<std::string> arguments{"--console", program == Program::Compass25 ? "25" : "20"};
+    std::vector<std::string> arguments{"--console", protocolName(program)};
     arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
     process_ = std::make_unique<ChildProcess>(COMPASS_DRIVER_PATH, arguments, environment,
                                               (folder.path() / "console.err").string(), false,
@@ -314,7 +315,7 @@ std::optional<int> Console::close() {
 namespace {
 
 std::vector<std::string> simulatorOptions(Program program, std::vector<std::string> options) {
-    options.insert(options.begin(), {"--protocol", program == Program::Compass25 ? "25" : "20"});
+    options.insert(options.begin(), {"--protocol", protocolName(program)});
     return options;
 }
 
@@ -385,7 +386,7 @@ bool wellFormedRecord(Program program, const std::string& line) {
 }
 
 const ProtocolDescription& protocolOf(Program program) {
-    return program == Program::Compass25 ? addressedProtocol() : legacyProtocol();
+    return *protocolNamed(protocolName(program));
 }
 
 bool goodFrame(Program program, const ByteBuffer& bytes) {

@@ -49,8 +49,16 @@ inline const char* programPath(Program p) {
     return p == Program::Compass25 ? COMPASS25_PATH : COMPASS20_PATH;
 }
 
+// The number that names a program's protocol, as --console and --protocol
+// take it; everything else of the protocol comes from its row of the table.
+inline std::string protocolName(Program p) {
+    return p == Program::Compass25 ? "25" : "20";
+}
+
+const ProtocolDescription& protocolOf(Program program);
+
 inline int frameLength(Program p) {
-    return p == Program::Compass25 ? 25 : 20;
+    return protocolOf(p).intake.frameLength;
 }
 
 // A control of a console's window by the window's own handle: a control
@@ -176,7 +184,6 @@ RecordFile readRecordFile(const fs::path& file);
 bool recordMatchesFrame(Program program, const std::string& line, const ByteBuffer& frame);
 bool wellFormedRecord(Program program, const std::string& line);
 
-const ProtocolDescription& protocolOf(Program program);
 // The consoles' own rule: a read one frame long that decodes.
 bool goodFrame(Program program, const ByteBuffer& bytes);
 

@@ -1,112 +1,68 @@
 #include "link/serial_devices.h"
 
-#include "console_common/safe_file.h"
-#include "link/device_facts.h"
+#include "platform/utf8_path.h"
 
-#include <algorithm>
 #include <cctype>
-#include <system_error>
-#include <tuple>
 
 namespace compass {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// More entries than any machine has ttys: a folder that is no tty class
-// folder is not read to its end.
-constexpr int kMostEntries = 4096;
-// The parents between a tty's device and its USB device (interface, device).
-constexpr int kMostLevels = 6;
-
-bool isThere(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
-// The USB device above a tty's device: the first parent that has a vendor id.
-void readUsb(const fs::path& ttyClassEntry, SystemSerialDevice& device) {
-    std::error_code error;
-    fs::path node = fs::canonical(ttyClassEntry / "device", error);
-    if (error) {
-        return;
+// The four hex digits after `key` ("VID_") in a hardware id, in the lower
+// case /sys gives them; empty when there are none.
+std::string usbId(std::string_view id, std::string_view key) {
+    const std::size_t at = id.find(key);
+    if (at == std::string_view::npos || id.size() < at + key.size() + 4) {
+        return {};
     }
-    for (int level = 0; level < kMostLevels && node.has_relative_path(); ++level) {
-        if (isThere(node / "idVendor")) {
-            device.vendorId = sysAttribute(node / "idVendor");
-            device.productId = sysAttribute(node / "idProduct");
-            device.manufacturer = sysAttribute(node / "manufacturer");
-            device.product = sysAttribute(node / "product");
-            device.serial = sysAttribute(node / "serial");
-            return;
+    std::string digits(id.substr(at + key.size(), 4));
+    for (char& c : digits) {
+        if (std::isxdigit(static_cast<unsigned char>(c)) == 0) {
+            return {};
         }
-        node = node.parent_path();
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-}
-
-// ttyUSB10 after ttyUSB9: the name's letters, then its number.
-std::tuple<std::string, unsigned long, std::string> sortKey(const fs::path& path) {
-    const std::string name = path.filename().string();
-    std::size_t digits = name.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])) != 0) {
-        --digits;
-    }
-    const std::string number = name.substr(digits);
-    return {name.substr(0, digits), number.empty() || number.size() > 9 ? 0 : std::stoul(number),
-            name};
+    return digits;
 }
 
 } // namespace
 
-std::string sysAttribute(const fs::path& file) {
-    std::string bytes;
-    if (!readWithLimit(file, 256, bytes)) {
-        return {};
+SystemSerialDevice comPortDevice(const platform::ComPort& port) {
+    SystemSerialDevice device;
+    device.path = platform::pathFromUtf8(port.name);
+    const std::string upper = [&] {
+        std::string name = port.name;
+        for (char& c : name) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        return name;
+    }();
+    if (upper.starts_with("COM") && upper.size() > 3 && upper.size() <= 8 &&
+        upper.find_first_not_of("0123456789", 3) == std::string::npos && upper[3] != '0') {
+        const long number = std::stol(upper.substr(3));
+        if (number <= 32767) {
+            device.comNumber = static_cast<std::int16_t>(number);
+        }
     }
-    if (const auto end = bytes.find_first_of("\r\n"); end != std::string::npos) {
-        bytes.resize(end);
+    device.manufacturer = port.manufacturer;
+    device.product = port.friendlyName;
+    // A USB device's ids are in its hardware id, whatever bus driver names it
+    // (USB\VID_0403&PID_6001, FTDIBUS\COMPORT&VID_0403&PID_6001).
+    device.vendorId = usbId(port.hardwareId, "VID_");
+    device.productId = device.vendorId.empty() ? std::string() : usbId(port.hardwareId, "PID_");
+    if (device.productId.empty()) {
+        device.vendorId.clear();
     }
-    return bytes;
-}
-
-std::vector<SystemSerialDevice> systemSerialDevices(const SystemFolders& folders) {
-    std::vector<SystemSerialDevice> devices;
-    const fs::path ttyClass = folders.sys / "class" / "tty";
-    std::error_code error;
-    fs::directory_iterator entries(ttyClass, error);
-    int seen = 0;
-    for (; !error && entries != fs::directory_iterator() && seen < kMostEntries;
-         entries.increment(error), ++seen) {
-        const fs::path entry = entries->path();
-        const std::string name = entry.filename().string();
-        // A virtual terminal or a pseudo-terminal has no device behind it.
-        if (!isThere(entry / "device")) {
-            continue;
+    // USB\VID_0403&PID_6001\A50285BI: the last part is the adapter's serial
+    // number, unless Windows made one up for an adapter without (it has '&').
+    if (port.instanceId.starts_with("USB\\")) {
+        const std::size_t last = port.instanceId.rfind('\\');
+        const std::string serial = port.instanceId.substr(last + 1);
+        if (last > 4 && serial.find('&') == std::string::npos) {
+            device.serial = serial;
         }
-        if (name.starts_with("ttyS") && sysAttribute(entry / "type") == "0") {
-            continue;
-        }
-        const fs::path node = folders.dev / name;
-        if (!isThere(node)) {
-            continue;
-        }
-        SystemSerialDevice device;
-        device.path = node;
-        std::error_code realError;
-        const fs::path real = fs::canonical(node, realError);
-        for (const std::string& byId :
-             byIdNamesOf(realError ? node : real, folders.dev / "serial" / "by-id")) {
-            device.byIdName += (device.byIdName.empty() ? "" : ", ") + byId;
-        }
-        readUsb(entry, device);
-        devices.push_back(std::move(device));
     }
-    std::sort(devices.begin(), devices.end(),
-              [](const SystemSerialDevice& a, const SystemSerialDevice& b) {
-                  return sortKey(a.path) < sortKey(b.path);
-              });
-    return devices;
+    return device;
 }
 
 } // namespace compass

@@ -2,6 +2,7 @@
 
 #include "link/line_settings.h"
 #include "logger/exit_status.h"
+#include "platform/utf8_path.h"
 
 #include <QCommandLineParser>
 #include <algorithm>
@@ -47,7 +48,9 @@ struct Declared {
     QCommandLineOption topic{"topic", "The topic (compass/<host>/<port>).", "T"};
     QCommandLineOption qos{"qos", "0 or 1 (0).", "Q"};
     QCommandLineOption mqttUser{"mqtt-user", "The broker's user name.", "USER"};
-    QCommandLineOption mqttTls{"mqtt-tls", "Connect with TLS, trusting CAFILE (port 8883).",
+    QCommandLineOption mqttTls{"mqtt-tls",
+                               kMqttTls ? "Connect with TLS, trusting CAFILE (port 8883)."
+                                        : "Connect with TLS: not in this build, which has no TLS.",
                                "CAFILE"};
     QCommandLineOption mqttQueue{"mqtt-queue",
                                  "Messages waiting for the broker, at most (10000, up to "
@@ -102,6 +105,9 @@ std::string usageText(QCommandLineParser& parser) {
     // Qt's own text starts with its usage line; ours says it.
     const qsizetype options = help.indexOf("Options:");
     text += (options >= 0 ? help.mid(options) : help).toStdString();
+    if (!kMqttTls) {
+        text += "\nThis build connects to a broker without TLS only (mqtt://host[:port]).\n";
+    }
     text += "\nThe MQTT password comes from the environment variable COMPASS_MQTT_PASSWORD.\n"
             "\nExit status:\n";
     for (const ExitStatusMeaning& row : kExitStatuses) {
@@ -251,6 +257,10 @@ Problem readBroker(const QCommandLineParser& parser, const Declared& d, LogOptio
             }
         }
     }
+    if (parser.isSet(d.mqttTls) && !kMqttTls) {
+        return "--mqtt-tls: this build of compass-log has no TLS; give a broker that takes "
+               "connections without it";
+    }
     options.mqttUser = parser.value(d.mqttUser).toStdString();
     options.mqttCaFile = parser.value(d.mqttTls).toStdString();
     return std::nullopt;
@@ -284,7 +294,7 @@ std::string LogOptions::lineName() const {
     if (device.empty()) {
         return std::to_string(port);
     }
-    return std::filesystem::path(device).filename().string();
+    return platform::utf8Of(platform::pathFromUtf8(device).filename());
 }
 
 std::string defaultTopic(const std::string& host, const LogOptions& options) {

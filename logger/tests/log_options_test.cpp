@@ -60,46 +60,50 @@ TEST(LogOptions, HelpShowsTheExitStatuses) {
 }
 
 TEST(LogOptions, EveryOptionTakesItsValue) {
-    const auto parsed = parseLogOptions(args({"--device",
-                                              "/dev/ttyUSB3",
-                                              "--protocol",
-                                              "25",
-                                              "--baud",
-                                              "38400",
-                                              "--address",
-                                              "200",
-                                              "--rate",
-                                              "5",
-                                              "--continuous",
-                                              "--seconds",
-                                              "2.5",
-                                              "--frames",
-                                              "100",
-                                              "--output",
-                                              "a.csv",
-                                              "--format",
-                                              "jsonl",
-                                              "--errors",
-                                              "--keep-implausible",
-                                              "--raw",
-                                              "a.raw",
-                                              "--mqtt",
-                                              "mqtt://broker",
-                                              "--topic",
-                                              "bench/1",
-                                              "--qos",
-                                              "1",
-                                              "--mqtt-user",
-                                              "tech",
-                                              "--mqtt-tls",
-                                              "ca.pem",
-                                              "--mqtt-queue",
-                                              "250",
-                                              "--mqtt-queue-mb",
-                                              "64",
-                                              "--mqtt-keepalive",
-                                              "10",
-                                              "--reconnect"}));
+    QStringList words = args({"--device",
+                              "/dev/ttyUSB3",
+                              "--protocol",
+                              "25",
+                              "--baud",
+                              "38400",
+                              "--address",
+                              "200",
+                              "--rate",
+                              "5",
+                              "--continuous",
+                              "--seconds",
+                              "2.5",
+                              "--frames",
+                              "100",
+                              "--output",
+                              "a.csv",
+                              "--format",
+                              "jsonl",
+                              "--errors",
+                              "--keep-implausible",
+                              "--raw",
+                              "a.raw",
+                              "--mqtt",
+                              "mqtt://broker",
+                              "--topic",
+                              "bench/1",
+                              "--qos",
+                              "1",
+                              "--mqtt-user",
+                              "tech",
+                              "--mqtt-queue",
+                              "250",
+                              "--mqtt-queue-mb",
+                              "64",
+                              "--mqtt-keepalive",
+                              "10",
+                              "--reconnect"});
+    // A build without TLS refuses the option (TlsOnlyWhereTheBuildHasIt).
+    if (kMqttTls) {
+        words << "--mqtt-tls"
+              << "ca.pem";
+    }
+    const auto parsed = parseLogOptions(words);
     ASSERT_TRUE(std::holds_alternative<LogOptions>(parsed))
         << std::get<CommandLineEnd>(parsed).text;
     const auto& o = std::get<LogOptions>(parsed);
@@ -122,12 +126,33 @@ TEST(LogOptions, EveryOptionTakesItsValue) {
     EXPECT_EQ(o.topic, "bench/1");
     EXPECT_EQ(o.qos, 1);
     EXPECT_EQ(o.mqttUser, "tech");
-    EXPECT_EQ(o.mqttCaFile, "ca.pem");
+    EXPECT_EQ(o.mqttCaFile, kMqttTls ? "ca.pem" : "");
     EXPECT_EQ(o.mqttQueue, 250u);
     EXPECT_EQ(o.mqttQueueMegabytes, 64u);
     EXPECT_EQ(o.mqttKeepAlive, 10);
     EXPECT_TRUE(o.reconnect);
     EXPECT_EQ(defaultTopic("bench7", o), "compass/bench7/ttyUSB3");
+}
+
+// A build whose MQTT client has no TLS (Windows) says so in its help and
+// refuses the option as a usage error, instead of failing at the broker.
+TEST(LogOptions, TlsOnlyWhereTheBuildHasIt) {
+    const auto parsed = parseLogOptions(args({"--mqtt", "mqtt://broker", "--mqtt-tls", "ca.pem"}));
+    const std::string help = std::get<CommandLineEnd>(parseLogOptions(args({"--help"}))).text;
+    const std::string helpLine = "This build connects to a broker without TLS only";
+    if (kMqttTls) {
+        ASSERT_TRUE(std::holds_alternative<LogOptions>(parsed));
+        EXPECT_EQ(std::get<LogOptions>(parsed).mqttCaFile, "ca.pem");
+        EXPECT_EQ(help.find(helpLine), std::string::npos);
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<CommandLineEnd>(parsed));
+    EXPECT_EQ(std::get<CommandLineEnd>(parsed).status, 2);
+    EXPECT_EQ(std::get<CommandLineEnd>(parsed).text,
+              "compass-log: --mqtt-tls: this build of compass-log has no TLS; give a broker that "
+              "takes connections without it; see compass-log --help\n");
+    EXPECT_NE(help.find(helpLine), std::string::npos);
+    EXPECT_NE(help.find("not in this build"), std::string::npos);
 }
 
 TEST(LogOptions, HelpAndVersionEndWithZero) {

@@ -52,8 +52,9 @@ std::optional<double> rateOf(CommandCode code) {
 
 } // namespace
 
-Module::Module(double startFps, double fpsLimit, double turnDegreesPerSecond)
-    : fps_(std::min(startFps, fpsLimit)), fpsLimit_(fpsLimit),
+Module::Module(const ProtocolDescription& protocol, double startFps, double fpsLimit,
+               double turnDegreesPerSecond)
+    : protocol_(protocol), fps_(std::min(startFps, fpsLimit)), fpsLimit_(fpsLimit),
       turnDegreesPerSecond_(turnDegreesPerSecond), turntable_(turnDegreesPerSecond) {}
 
 std::string Module::rateText(double asked) const {
@@ -85,7 +86,7 @@ std::optional<std::string> Module::outputCommand(CommandCode code) {
 // ---- protocol 25 ------------------------------------------------------------
 
 Module25::Module25(std::uint8_t address, double startFps, double fpsLimit, double turn)
-    : Module(startFps, fpsLimit, turn), address_(address) {}
+    : Module(addressedProtocol(), startFps, fpsLimit, turn), address_(address) {}
 
 std::vector<std::string> Module25::receive(std::span<const std::uint8_t> bytes,
                                            Clock::time_point now) {
@@ -312,13 +313,13 @@ ByteBuffer Module25::nextFrame() {
     sample.status = status_.code;
     sample.sampleCount = status_.sampleCount;
     sample.score = status_.score;
-    return addressedProtocol().encode(sample);
+    return protocol().encode(sample);
 }
 
 // ---- protocol 20 ------------------------------------------------------------
 
 Module20::Module20(double startFps, double fpsLimit, double turn)
-    : Module(startFps, fpsLimit, turn) {}
+    : Module(legacyProtocol(), startFps, fpsLimit, turn) {}
 
 std::vector<std::string> Module20::receive(std::span<const std::uint8_t> bytes,
                                            Clock::time_point /*now*/) {
@@ -341,7 +342,7 @@ std::vector<std::string> Module20::receive(std::span<const std::uint8_t> bytes,
 
 ByteBuffer Module20::nextFrame() {
     frameSent();
-    return legacyProtocol().encode(nextReading());
+    return protocol().encode(nextReading());
 }
 
 } // namespace compass::sim

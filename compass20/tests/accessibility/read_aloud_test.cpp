@@ -3,7 +3,7 @@
 
 #include "../window/shown_window.h"
 #include "atspi_reader.h"
-#include "console_widgets/health_strip_bar.h"
+#include "console_core/widgets/health_strip_bar.h"
 #include "strip_read_aloud.h"
 
 #include <gtest/gtest.h>

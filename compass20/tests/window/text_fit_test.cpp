@@ -1,7 +1,7 @@
 // The strip's texts at their longest in the narrower window: each whole at
 // the window's fonts, where it is drawn.
 
-#include "console_widgets/health_strip_bar.h"
+#include "console_core/widgets/health_strip_bar.h"
 #include "shown_window.h"
 #include "strip_fit.h"
 

@@ -4,7 +4,7 @@
 
 #include "../window/form1_fixture.h"
 #include "atspi_reader.h"
-#include "console_widgets/health_strip_bar.h"
+#include "console_core/widgets/health_strip_bar.h"
 #include "form1_layout.h"
 #include "strip_read_aloud.h"
 

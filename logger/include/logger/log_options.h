@@ -77,4 +77,8 @@ std::string defaultTopic(const std::string& host, const LogOptions& options);
 
 inline constexpr const char* kLoggerVersion = "1.0";
 
+// Whether the MQTT client of this build speaks TLS (the Windows build's has
+// no TLS library).
+inline constexpr bool kMqttTls = COMPASS_MQTT_TLS != 0;
+
 } // namespace compass::logger

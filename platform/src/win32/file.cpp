@@ -143,9 +143,16 @@ std::error_code File::setBlocking() {
     return {}; // a Windows file opened without overlapped reads waits as usual
 }
 
+// What a POSIX system calls a terminal: a console, or a serial line (a
+// device that has line settings).
 bool File::isTerminal() const {
+    if (::GetFileType(handle_) != FILE_TYPE_CHAR) {
+        return false;
+    }
     DWORD mode = 0;
-    return ::GetFileType(handle_) == FILE_TYPE_CHAR && ::GetConsoleMode(handle_, &mode);
+    DCB line{};
+    line.DCBlength = sizeof line;
+    return ::GetConsoleMode(handle_, &mode) || ::GetCommState(handle_, &line);
 }
 
 std::ptrdiff_t File::read(void* buffer, std::size_t size, std::error_code& error) {

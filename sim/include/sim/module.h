@@ -2,6 +2,7 @@
 
 #include "console_common/bytes.h"
 #include "protocol/command_code.h"
+#include "protocol/protocol_description.h"
 #include "protocol25/command_frames.h"
 #include "sim/turntable.h"
 
@@ -28,10 +29,12 @@ struct FrameStatus {
 class Module {
 public:
     // `fpsLimit` is what the line can carry; faster rates are slowed to it.
-    Module(double startFps, double fpsLimit, double turnDegreesPerSecond);
+    Module(const ProtocolDescription& protocol, double startFps, double fpsLimit,
+           double turnDegreesPerSecond);
     virtual ~Module() = default;
 
-    virtual int frameLength() const = 0;
+    const ProtocolDescription& protocol() const { return protocol_; }
+    int frameLength() const { return protocol_.intake.frameLength; }
     // Bytes from the console: one report line per command, understood or rejected.
     virtual std::vector<std::string> receive(std::span<const std::uint8_t> bytes,
                                              Clock::time_point now) = 0;
@@ -63,6 +66,7 @@ protected:
 private:
     std::string rateText(double asked) const;
 
+    const ProtocolDescription& protocol_;
     double fps_;
     double fpsLimit_;
     bool continuous_ = true;
@@ -76,7 +80,6 @@ class Module25 final : public Module {
 public:
     Module25(std::uint8_t address, double startFps, double fpsLimit, double turn);
 
-    int frameLength() const override { return 25; }
     std::vector<std::string> receive(std::span<const std::uint8_t> bytes,
                                      Clock::time_point now) override;
     std::vector<std::string> lineQuiet() override;
@@ -111,7 +114,6 @@ class Module20 final : public Module {
 public:
     Module20(double startFps, double fpsLimit, double turn);
 
-    int frameLength() const override { return 20; }
     std::vector<std::string> receive(std::span<const std::uint8_t> bytes,
                                      Clock::time_point now) override;
     ByteBuffer nextFrame() override;

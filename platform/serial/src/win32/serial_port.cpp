@@ -1,5 +1,7 @@
 #include "link/serial_port.h"
 
+#include "platform/utf8_path.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <string>
@@ -93,61 +95,83 @@ PortFailure failureOfOpen(DWORD error) {
     }
 }
 
-// Whether the system names a device COMn: the serial ports it knows are in
-// HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, and every DOS device name in its
-// device map.
-bool comPortExists(std::int16_t portNumber) {
-    const std::wstring name = L"COM" + std::to_wstring(portNumber);
-    wchar_t target[512];
-    if (::QueryDosDeviceW(name.c_str(), target, sizeof target / sizeof target[0]) != 0) {
-        return true;
+// "COM5" and "\\.\COM5" name one port; the device namespace is what opens
+// COM10 and above, and any other name is taken as it is given.
+std::filesystem::path namespacePath(const std::filesystem::path& device) {
+    const std::wstring name = device.native();
+    if (name.size() > 3 && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"com") == 0) &&
+        name.find_first_not_of(L"0123456789", 3) == std::wstring::npos) {
+        return L"\\\\.\\" + name;
     }
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
-                        &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    bool found = false;
-    for (DWORD index = 0; !found && index < 1024; ++index) {
-        wchar_t valueName[256];
-        DWORD nameSize = sizeof valueName / sizeof valueName[0];
-        wchar_t data[64];
-        DWORD dataSize = sizeof data;
-        DWORD type = 0;
-        if (::RegEnumValueW(key, index, valueName, &nameSize, nullptr, &type,
-                            reinterpret_cast<BYTE*>(data), &dataSize) != ERROR_SUCCESS) {
-            break;
-        }
-        if (type == REG_SZ && dataSize >= sizeof(wchar_t)) {
-            data[std::min<std::size_t>(dataSize / sizeof(wchar_t), 63)] = L'\0';
-            found = name == data;
-        }
-    }
-    ::RegCloseKey(key);
-    return found;
+    return device;
 }
 
 } // namespace
 
+// The port number names COMn itself: there is no numbering rule to follow,
+// and a COMn that comes back after it went away is opened again as the same
+// port (Windows gives another adapter another number).
 OpenResult SerialPort::open(std::int16_t portNumber) {
+    if (portNumber < 1) {
+        close();
+        return {PortFailure::NotFound, {}};
+    }
+    return openEntry(PortDevice{deviceName(portNumber), deviceOf(portNumber), 0}, nullptr);
+}
+
+OpenResult SerialPort::reopen(std::int16_t portNumber, const KeptDevice& kept) {
+    if (portNumber < 1) {
+        close();
+        return {PortFailure::NotFound, {}};
+    }
+    return openEntry(PortDevice{deviceName(portNumber), deviceOf(portNumber), 0}, &kept);
+}
+
+OpenResult SerialPort::openPath(const std::filesystem::path& device) {
+    return openEntry(pathEntry(device), nullptr);
+}
+
+OpenResult SerialPort::reopenPath(const std::filesystem::path& device, const KeptDevice& kept) {
+    return openEntry(pathEntry(device), &kept);
+}
+
+std::optional<PortDevice> SerialPort::pathEntry(const std::filesystem::path& device) {
+    if (device.empty()) {
+        return std::nullopt;
+    }
+    return PortDevice{device, namespacePath(device), 0};
+}
+
+OpenResult SerialPort::openEntry(const std::optional<PortDevice>& device, const KeptDevice* kept) {
     if (isOpen()) {
         close();
     }
-    if (portNumber < 1) {
+    if (!device || !device->realPath) {
         return {PortFailure::NotFound, {}};
     }
-    const OpenResult opened = openDescriptor(deviceOf(portNumber));
+    const OpenResult opened =
+        openDescriptor(*device->realPath, platform::utf8Of(device->path), kept);
     if (!opened.ok()) {
         return opened;
     }
     ++session_;
-    openDevice_ = deviceOf(portNumber);
+    openDevice_ = *device->realPath;
     lowLatency_ = false; // an adapter's latency is its driver's setting here
     startReader();
     return {};
 }
 
-OpenResult SerialPort::openDescriptor(const std::filesystem::path& device) {
+OpenResult SerialPort::openDescriptor(const std::filesystem::path& device, const std::string& entry,
+                                      const KeptDevice* kept) {
+    // Windows tells a port by its name alone: the rule sees the entry and a
+    // serial line, so only the name it went away from is opened again.
+    const DeviceFacts facts{true, {}, {}, {}};
+    if (kept) {
+        if (const Return back = judgeReturn(*kept, entry, facts, {}); back != Return::Same) {
+            return {back == Return::Another ? PortFailure::AnotherDevice : PortFailure::NotFound,
+                    {}};
+        }
+    }
     // Share mode 0: this program alone holds the port while it is open.
     const HANDLE port = ::CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
@@ -167,6 +191,7 @@ OpenResult SerialPort::openDescriptor(const std::filesystem::path& device) {
         descriptor_ = platform::kNoHandle;
         return {PortFailure::Other, {}};
     }
+    kept_ = keepDevice(entry, facts);
     return {};
 }
 
@@ -177,6 +202,7 @@ void SerialPort::close() {
         descriptor_ = platform::kNoHandle;
     }
     openDevice_.clear();
+    kept_.reset();
 }
 
 void SerialPort::setSettings(const LineSettings& settings) {
@@ -192,13 +218,6 @@ void SerialPort::setSettings(const LineSettings& settings) {
 
 std::string SerialPort::deviceName(std::int16_t portNumber) const {
     return portNumber < 1 ? std::string() : "COM" + std::to_string(portNumber);
-}
-
-DevicePresence SerialPort::presence(std::int16_t portNumber) const {
-    if (portNumber < 1) {
-        return {};
-    }
-    return {comPortExists(portNumber), {}, deviceName(portNumber)};
 }
 
 bool SerialPort::write(const ByteBuffer& bytes) {

@@ -6,11 +6,12 @@
 // frame long. No window, no thread, no decoding, no files. It prints the
 // same figures as compass-soak, in the same `row` line, so that
 // scripts/floor.sh can set one beside the other.
+#include "link/frame_intake.h"
 #include "link/line_reader.h"
 #include "link/line_settings.h"
 #include "link/read_settler.h"
 #include "protocol/command_code.h"
-#include "protocol25/command_frames.h"
+#include "protocols/protocol_table.h"
 
 #include <array>
 #include <cctype>
@@ -33,6 +34,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +44,7 @@ using namespace std::chrono_literals;
 
 struct Settings {
     int console = 25;
+    const ProtocolDescription* protocol = nullptr; // the one `console` names
     double seconds = 60;
     int baud = 38400;
     double pauseMs = 5;
@@ -94,7 +97,8 @@ std::optional<Settings> parse(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if ((s.console != 25 && s.console != 20) || s.seconds <= 0 || s.baud <= 0) {
+    s.protocol = protocolNamed(std::to_string(s.console));
+    if (s.protocol == nullptr || s.seconds <= 0 || s.baud <= 0) {
         return std::nullopt;
     }
     return s;
@@ -201,6 +205,12 @@ int openLine(const std::filesystem::path& link, int baud) {
 struct Tally {
     std::uint64_t accepted = 0; // reads exactly one frame long
     std::uint64_t wrong = 0;    // every other read
+
+    // By the intake's own length test, so that the floor accepts what a
+    // console accepts.
+    void count(LineRead read, std::size_t frameLength) {
+        ++(acceptFrame(std::move(read.bytes), frameLength) ? accepted : wrong);
+    }
 };
 
 // Reads the line until `until` as the line reader does, without its thread,
@@ -259,8 +269,8 @@ void readUntil(int fd, ReadSettler& settler, std::size_t frameLength, LineClock:
             at >= *settler.deadline() + LineReader::kLateDelivery) {
             settler.settle(at);
         }
-        for (const LineRead& read : settler.takeFinished()) {
-            ++(read.bytes.size() == frameLength ? tally.accepted : tally.wrong);
+        for (LineRead& read : settler.takeFinished()) {
+            tally.count(std::move(read), frameLength);
         }
     }
 }
@@ -274,7 +284,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Settings& s = *parsed;
-    const std::size_t frameLength = s.console == 25 ? 25 : 20;
+    const auto frameLength = static_cast<std::size_t>(s.protocol->intake.frameLength);
 
     char folderTemplate[] = "/tmp/compass-bare-XXXXXX";
     const char* made = ::mkdtemp(folderTemplate);
@@ -321,14 +331,12 @@ int main(int argc, char** argv) {
     // "单次输出" stops the module after the frame on its way, as compass-soak
     // does, so that frames sent and accepted compare exactly.
     const ByteBuffer stop =
-        s.console == 25
-            ? encodeCommandFrame(1, static_cast<std::uint8_t>(CommandCode::SingleOutput))
-            : ByteBuffer{0xA2};
+        s.protocol->command(1, static_cast<std::uint8_t>(CommandCode::SingleOutput));
     [[maybe_unused]] const ssize_t written = ::write(fd, stop.data(), stop.size());
     readUntil(fd, settler, frameLength, LineClock::now() + 1s, tally);
     settler.flush();
-    for (const LineRead& read : settler.takeFinished()) {
-        ++(read.bytes.size() == frameLength ? tally.accepted : tally.wrong);
+    for (LineRead& read : settler.takeFinished()) {
+        tally.count(std::move(read), frameLength);
     }
     ::kill(sim, SIGTERM);
     ::waitpid(sim, nullptr, 0);

@@ -1,4 +1,4 @@
-#include "console_widgets/health_strip_bar.h"
+#include "console_core/widgets/health_strip_bar.h"
 
 #include "console_widgets/controls.h"
 
