@@ -6,6 +6,7 @@
 // wakeups and peak memory. With --idle it measures a console whose port is
 // open on a silent line (or closed) instead, with --flood one whose line
 // floods bytes without a pause.
+#include "calibration_view/calibration_view_texts.h"
 #include "compass20/window/form1.h"
 #include "compass25/console25.h"
 #include "compass25/window/form1.h"
@@ -15,6 +16,7 @@
 #include "link/forwarding_link.h"
 #include "link/serial_port.h"
 #include "protocols/protocol_table.h"
+#include "trend_view/trend_texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,6 +72,9 @@ struct Settings {
     bool trafficView = false; // the traffic view open the whole run
     bool deviceList = false;  // the device list open the whole run
     bool stripHidden = false; // the health strip never drawn, to weigh what drawing it costs
+    bool trendView = false;   // the trend view open the whole run
+    bool calibrationView = false; // the calibration view open the whole run
+    int memoryEvery = 0;          // seconds between two memory lines, 0 for none
 };
 
 double cpuSeconds(const rusage& u) {
@@ -337,8 +342,14 @@ std::optional<Settings> parseSettings(const QApplication& app) {
     const QCommandLineOption trafficView("traffic-view", "The traffic view open the whole run.");
     const QCommandLineOption deviceList("device-list", "The device list open the whole run.");
     const QCommandLineOption stripHidden("strip-hidden", "The health strip never drawn.");
+    const QCommandLineOption trendView("trend-view", "The trend view open the whole run.");
+    const QCommandLineOption calibrationView("calibration-view",
+                                             "The calibration view open the whole run.");
+    const QCommandLineOption memoryEvery(
+        "memory-every", "A line of the resident memory every S seconds of the run.", "S", "0");
     parser.addOptions({console, seconds, baud, fps, pause, pace, sim, load, heldUp, hidden, idle,
-                       flood, mitshm, trafficView, deviceList, stripHidden});
+                       flood, mitshm, trafficView, deviceList, stripHidden, trendView,
+                       calibrationView, memoryEvery});
     parser.process(app);
 
     Settings s;
@@ -360,9 +371,12 @@ std::optional<Settings> parseSettings(const QApplication& app) {
     s.trafficView = parser.isSet(trafficView);
     s.deviceList = parser.isSet(deviceList);
     s.stripHidden = parser.isSet(stripHidden);
+    s.trendView = parser.isSet(trendView);
+    s.calibrationView = parser.isSet(calibrationView);
+    s.memoryEvery = parser.value(memoryEvery).toInt();
     if ((s.console != 25 && s.console != 20) || s.seconds <= 0 ||
         (!s.idle.isEmpty() && s.idle != "open" && s.idle != "closed") ||
-        (s.flood && !s.idle.isEmpty())) {
+        (s.flood && !s.idle.isEmpty()) || s.memoryEvery < 0) {
         std::fprintf(stderr, "compass-soak: bad option\n%s", qPrintable(parser.helpText()));
         return std::nullopt;
     }
@@ -464,6 +478,20 @@ bool showAndOpen(ConsoleRun& run, const Settings& s) {
         if (s.deviceList) {
             run.lineViews->deviceListWindow().toggle();
         }
+        // As a technician opens them: by their buttons in the strip.
+        for (const auto& [open, title] : {std::pair{s.trendView, trend_text::kTitle},
+                                          std::pair{s.calibrationView, calibration_text::kTitle}}) {
+            if (!open) {
+                continue;
+            }
+            auto* button = run.window->findChild<QPushButton*>(
+                QStringLiteral("ViewButton") + QString::fromUtf8(title.data(), title.size()));
+            if (button == nullptr) {
+                std::fprintf(stderr, "compass-soak: no button for a view\n");
+                return false;
+            }
+            button->click();
+        }
         if (s.stripHidden) {
             if (auto* strip = run.window->findChild<QWidget*>("HealthStrip")) {
                 strip->hide();
@@ -528,6 +556,18 @@ Measured runFor(QApplication& app, const Settings& s, ConsoleRun& run, const Far
         }
     });
     everySecond.start();
+    // Whether the memory stays flat over a long run, not only its peak.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTimer memoryLines;
+    QObject::connect(&memoryLines, &QTimer::timeout, [&] {
+        std::printf("memory               %.0f s: %.1f MB\n",
+                    static_cast<double>(sinceStart.elapsed()) / 1000.0, residentMb());
+        std::fflush(stdout);
+    });
+    if (s.memoryEvery > 0) {
+        memoryLines.start(s.memoryEvery * 1000);
+    }
 
     // CPU time and wakeups are counted once the window has settled: its first
     // paint loads fonts and lays out every control, once a run.
@@ -564,8 +604,8 @@ Measured runFor(QApplication& app, const Settings& s, ConsoleRun& run, const Far
 
 void report(const Settings& s, const Measured& m, const ConsoleRun& run, const TallyingLink& port,
             const QString& simOutput, bool simulated) {
-    std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s%s%s%s\n", s.console,
-                s.seconds, s.baud,
+    std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s%s%s%s%s%s\n",
+                s.console, s.seconds, s.baud,
                 simulated ? qPrintable(QString("simulator asked for %1 frames/s, %2 ms "
                                                "apart, paced by %3")
                                            .arg(s.fps)
@@ -576,7 +616,9 @@ void report(const Settings& s, const Measured& m, const ConsoleRun& run, const T
                 s.load ? ", one busy process per core" : "",
                 s.heldUp ? ", window thread held up 50 ms a second" : "",
                 s.hidden ? ", window hidden" : "", s.trafficView ? ", traffic view open" : "",
-                s.deviceList ? ", device list open" : "", s.stripHidden ? ", strip hidden" : "");
+                s.deviceList ? ", device list open" : "", s.stripHidden ? ", strip hidden" : "",
+                s.trendView ? ", trend view open" : "",
+                s.calibrationView ? ", calibration view open" : "");
     for (const QString& line : simOutput.split('\n', Qt::SkipEmptyParts)) {
         if (line.startsWith("compass-sim:")) {
             std::printf("                     %s\n", qPrintable(line));

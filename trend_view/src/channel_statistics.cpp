@@ -25,6 +25,24 @@ void LinearStatistics::add(double value) {
     squares_ += delta * (value - mean_);
 }
 
+void LinearStatistics::merge(const LinearStatistics& other) {
+    if (other.count_ == 0) {
+        return;
+    }
+    if (count_ == 0) {
+        *this = other;
+        return;
+    }
+    const double n = static_cast<double>(count_ + other.count_);
+    const double delta = other.mean_ - mean_;
+    mean_ += delta * static_cast<double>(other.count_) / n;
+    squares_ += other.squares_ +
+                delta * delta * static_cast<double>(count_) * static_cast<double>(other.count_) / n;
+    minimum_ = std::min(minimum_, other.minimum_);
+    maximum_ = std::max(maximum_, other.maximum_);
+    count_ += other.count_;
+}
+
 ChannelStatistics LinearStatistics::result() const {
     if (count_ == 0) {
         return {};
@@ -37,6 +55,12 @@ void CircularMean::add(double sine, double cosine) {
     ++count_;
     sines_ += sine;
     cosines_ += cosine;
+}
+
+void CircularMean::add(std::size_t count, double sines, double cosines) {
+    count_ += count;
+    sines_ += sines;
+    cosines_ += cosines;
 }
 
 double CircularMean::mean() const {
@@ -58,6 +82,31 @@ void CircularSpread::add(double degrees) {
     }
 }
 
+bool CircularSpread::add(const TurnSummary& angles) {
+    if (angles.count == 0) {
+        return true;
+    }
+    // Each angle's turn from this mean is its turn from its own mean and
+    // the turn between the means, while that stays within half a turn.
+    const double between = turnDegrees(mean_, angles.mean);
+    const double least = angles.leastTurn + between;
+    const double greatest = angles.greatestTurn + between;
+    if (!(least > -180.0 && greatest < 180.0)) {
+        return false;
+    }
+    const auto n = static_cast<double>(angles.count);
+    squares_ += angles.squares + 2 * between * angles.turns + n * between * between;
+    if (count_ == 0) {
+        leastTurn_ = least;
+        greatestTurn_ = greatest;
+    } else {
+        leastTurn_ = std::min(leastTurn_, least);
+        greatestTurn_ = std::max(greatestTurn_, greatest);
+    }
+    count_ += angles.count;
+    return true;
+}
+
 ChannelStatistics CircularSpread::result() const {
     if (count_ == 0) {
         return {};
@@ -76,6 +125,20 @@ ChannelStatistics circularStatistics(std::span<const double> degrees) {
         spread.add(a);
     }
     return spread.result();
+}
+
+TurnSummary turnSummary(double mean, std::span<const double> degrees) {
+    TurnSummary summary;
+    summary.mean = mean;
+    for (const double a : degrees) {
+        const double turn = turnDegrees(summary.mean, a);
+        summary.leastTurn = summary.count == 0 ? turn : std::min(summary.leastTurn, turn);
+        summary.greatestTurn = summary.count == 0 ? turn : std::max(summary.greatestTurn, turn);
+        ++summary.count;
+        summary.turns += turn;
+        summary.squares += turn * turn;
+    }
+    return summary;
 }
 
 double wrapDegrees(double degrees) {

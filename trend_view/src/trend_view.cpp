@@ -88,15 +88,58 @@ void TrendView::accepted(const AcceptedReading& reading) {
     ++taken_;
     dropBefore(sample.arrival - kKept);
     while (samples_.size() > kMostSamples) {
-        samples_.pop_front();
+        dropFront();
+    }
+    if (taken_ % kBlock == 0) {
+        summarizeNewestBlock();
     }
     ++revision_;
 }
 
 void TrendView::dropBefore(TrendClock::time_point oldest) {
     while (!samples_.empty() && samples_.front().arrival < oldest) {
-        samples_.pop_front();
+        dropFront();
     }
+}
+
+void TrendView::dropFront() {
+    samples_.pop_front();
+    // A block goes with its first frame.
+    while (!blocks_.empty() && firstBlock_ * kBlock < frontNumber()) {
+        blocks_.pop_front();
+        ++firstBlock_;
+    }
+}
+
+void TrendView::summarizeNewestBlock() {
+    const std::uint64_t number = taken_ / kBlock - 1;
+    if (samples_.size() < kBlock || (!blocks_.empty() && firstBlock_ + blocks_.size() != number)) {
+        // Its first frames went already (frames minutes apart): only whole
+        // blocks in a row are kept.
+        blocks_.clear();
+        if (samples_.size() < kBlock) {
+            return;
+        }
+    }
+    if (blocks_.empty()) {
+        firstBlock_ = number;
+    }
+    Block block;
+    std::array<double, kBlock> headings{};
+    CircularMean mean;
+    const std::size_t from = samples_.size() - kBlock;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+        const TrendSample& s = samples_[from + i];
+        headings[i] = s.values[index(TrendChannel::Heading)];
+        mean.add(s.headingSine, s.headingCosine);
+        block.sines += s.headingSine;
+        block.cosines += s.headingCosine;
+        for (std::size_t c = 1; c < kTrendChannels; ++c) {
+            block.linear[c].add(s.values[c]);
+        }
+    }
+    block.turns = turnSummary(mean.mean(), headings);
+    blocks_.push_back(block);
 }
 
 double TrendView::secondsOf(const TrendSample& sample) const {
@@ -174,18 +217,55 @@ TrendView::samplesIn(TrendRange range) const {
 
 std::array<ChannelStatistics, kTrendChannels> TrendView::statistics(TrendRange range) const {
     const auto [first, last] = samplesIn(range);
+    // The span as frames at its start, whole blocks and frames at its end.
+    const auto from = static_cast<std::size_t>(first - samples_.begin());
+    const auto to = static_cast<std::size_t>(last - samples_.begin());
+    const std::uint64_t base = frontNumber();
+    const std::uint64_t blockFrom =
+        std::max<std::uint64_t>((base + from + kBlock - 1) / kBlock, firstBlock_);
+    const std::uint64_t blockTo =
+        std::min<std::uint64_t>((base + to) / kBlock, firstBlock_ + blocks_.size());
+    const bool whole = blockFrom < blockTo;
+    const std::size_t headTo = whole ? static_cast<std::size_t>(blockFrom * kBlock - base) : to;
+    const std::size_t tailFrom = whole ? static_cast<std::size_t>(blockTo * kBlock - base) : to;
+    const auto ends = [&](auto&& frame, auto&& block) {
+        for (std::size_t i = from; i < headTo; ++i) {
+            frame(samples_[i]);
+        }
+        for (std::uint64_t b = blockFrom; whole && b < blockTo; ++b) {
+            block(blocks_[static_cast<std::size_t>(b - firstBlock_)],
+                  static_cast<std::size_t>(b * kBlock - base));
+        }
+        for (std::size_t i = tailFrom; i < to; ++i) {
+            frame(samples_[i]);
+        }
+    };
     std::array<LinearStatistics, kTrendChannels> linear;
     CircularMean heading;
-    for (auto s = first; s != last; ++s) {
-        heading.add(s->headingSine, s->headingCosine);
-        for (std::size_t c = 1; c < kTrendChannels; ++c) {
-            linear[c].add(s->values[c]);
-        }
-    }
+    ends(
+        [&](const TrendSample& s) {
+            heading.add(s.headingSine, s.headingCosine);
+            for (std::size_t c = 1; c < kTrendChannels; ++c) {
+                linear[c].add(s.values[c]);
+            }
+        },
+        [&](const Block& b, std::size_t) {
+            heading.add(kBlock, b.sines, b.cosines);
+            for (std::size_t c = 1; c < kTrendChannels; ++c) {
+                linear[c].merge(b.linear[c]);
+            }
+        });
     CircularSpread spread(heading.mean());
-    for (auto s = first; s != last; ++s) {
-        spread.add(s->values[index(TrendChannel::Heading)]);
-    }
+    const auto spreadOf = [&](const TrendSample& s) {
+        spread.add(s.values[index(TrendChannel::Heading)]);
+    };
+    ends(spreadOf, [&](const Block& b, std::size_t at) {
+        if (!spread.add(b.turns)) {
+            for (std::size_t i = at; i < at + kBlock; ++i) {
+                spreadOf(samples_[i]);
+            }
+        }
+    });
     std::array<ChannelStatistics, kTrendChannels> result;
     result[index(TrendChannel::Heading)] = spread.result();
     for (std::size_t c = 1; c < kTrendChannels; ++c) {
@@ -195,7 +275,11 @@ std::array<ChannelStatistics, kTrendChannels> TrendView::statistics(TrendRange r
 }
 
 std::vector<std::string> TrendView::statisticsLines() const {
-    const std::array<ChannelStatistics, kTrendChannels> figures = statistics(shownRange());
+    return statisticsLines(statistics(shownRange()));
+}
+
+std::vector<std::string>
+TrendView::statisticsLines(const std::array<ChannelStatistics, kTrendChannels>& figures) const {
     std::vector<std::string> lines;
     for (std::size_t c = 0; c < kTrendChannels; ++c) {
         if (shown_[c]) {

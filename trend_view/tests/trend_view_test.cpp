@@ -3,6 +3,7 @@
 #include "trend_view/trend_export.h"
 #include "trend_view/trend_view.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -110,6 +111,88 @@ TEST(TrendView, StatisticsOverTheSpanShownForTheChannelsShown) {
     ASSERT_EQ(lines.size(), kTrendChannels - 1);
     EXPECT_TRUE(lines.front().starts_with("X 轴角度: 平均 ")) << lines.front();
     EXPECT_TRUE(lines.back().ends_with("  (101 帧)")) << lines.back();
+}
+
+// The figures of a span as every frame of it gives them, one by one.
+std::array<ChannelStatistics, kTrendChannels> figuresOfEveryFrame(const TrendView& view,
+                                                                  TrendRange range) {
+    const auto [first, last] = view.samplesIn(range);
+    std::vector<double> headings;
+    std::array<LinearStatistics, kTrendChannels> linear;
+    for (auto s = first; s != last; ++s) {
+        headings.push_back(s->values[0]);
+        for (std::size_t c = 1; c < kTrendChannels; ++c) {
+            linear[c].add(s->values[c]);
+        }
+    }
+    std::array<ChannelStatistics, kTrendChannels> figures;
+    figures[0] = circularStatistics(headings);
+    for (std::size_t c = 1; c < kTrendChannels; ++c) {
+        figures[c] = linear[c].result();
+    }
+    return figures;
+}
+
+TEST(TrendView, StatisticsOfASpanAreThoseOfEveryFrameOfIt) {
+    TrendView view(addressedProtocol(), "X 轴角度", "Y 轴角度");
+    Feed feed(view);
+    // Twelve minutes at 5 frames a second, so that the first two are gone:
+    // the heading wavers across north, then spins (a frame a seventh of a
+    // turn on, so that the frames of a few seconds go all round), then
+    // settles near south; the tilts and the field move on a large offset.
+    const int frames = 12 * 60 * 5;
+    for (int n = 0; n < frames; ++n) {
+        const double t = n / 5.0;
+        double degrees = 359.0 + 3 * std::sin(t / 7);
+        if (t >= 400 && t < 500) {
+            degrees = n * (360.0 / 7);
+        } else if (t >= 500) {
+            degrees = 180 + 0.5 * std::cos(t);
+        }
+        ModuleSample s =
+            heading(static_cast<std::uint16_t>(std::lround(wrapDegrees(degrees) * 100) % 36000));
+        s.tiltX = static_cast<std::int16_t>(1200 + std::lround(5 * std::sin(t)));
+        s.tiltY = static_cast<std::int16_t>(-800 + n % 3);
+        s.fieldX = static_cast<std::int16_t>(2600 + std::lround(60 * std::sin(t / 10)));
+        s.fieldY = static_cast<std::int16_t>(-950 + n % 11);
+        s.fieldZ = 5243;
+        s.temperature = static_cast<std::int8_t>(20 + n % 2);
+        feed.frame(kStart + n * 200ms, s);
+    }
+    ASSERT_LT(view.samples().size(), static_cast<std::size_t>(frames)) << "the oldest went";
+    const double front = view.secondsOf(view.samples().front());
+    const double newest = view.newestSeconds();
+    const struct {
+        const char* name;
+        TrendRange range;
+    } cases[] = {
+        {"all that is kept", {front, newest}},
+        {"from before the oldest kept", {0, newest}},
+        {"the last minute", {newest - 60, newest}},
+        {"across north, its ends within blocks", {front + 13.3, front + 171.1}},
+        {"the spin", {395.1, 505.7}},
+        {"shorter than a block", {610.2, 614.6}},
+        {"a single frame", {600, 600}},
+        {"no frame at all", {100, 110}},
+    };
+    for (const auto& c : cases) {
+        const auto figures = view.statistics(c.range);
+        const auto expected = figuresOfEveryFrame(view, c.range);
+        for (std::size_t ch = 0; ch < kTrendChannels; ++ch) {
+            SCOPED_TRACE(std::string(c.name) + ", channel " + std::to_string(ch));
+            EXPECT_EQ(figures[ch].count, expected[ch].count);
+            if (ch == 0) {
+                EXPECT_LT(std::abs(turnDegrees(figures[0].mean, expected[0].mean)), 1e-9);
+                EXPECT_LT(std::abs(turnDegrees(figures[0].minimum, expected[0].minimum)), 1e-9);
+                EXPECT_LT(std::abs(turnDegrees(figures[0].maximum, expected[0].maximum)), 1e-9);
+            } else {
+                EXPECT_NEAR(figures[ch].mean, expected[ch].mean, 1e-9);
+                EXPECT_DOUBLE_EQ(figures[ch].minimum, expected[ch].minimum);
+                EXPECT_DOUBLE_EQ(figures[ch].maximum, expected[ch].maximum);
+            }
+            EXPECT_NEAR(figures[ch].deviation, expected[ch].deviation, 1e-9);
+        }
+    }
 }
 
 TEST(TrendView, APausedViewTakesNothingAndShowsTheRangeItIsZoomedTo) {

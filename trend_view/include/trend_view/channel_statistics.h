@@ -19,6 +19,8 @@ struct ChannelStatistics {
 class LinearStatistics {
 public:
     void add(double value);
+    // As if `other`'s values had been added one by one here (Chan's update).
+    void merge(const LinearStatistics& other);
     ChannelStatistics result() const;
 
 private:
@@ -40,6 +42,8 @@ public:
     // An angle by its sine and cosine, which a caller that holds them works
     // out once.
     void add(double sine, double cosine);
+    // Angles whose sines and cosines are summed.
+    void add(std::size_t count, double sines, double cosines);
     double mean() const; // 0 when no angle was added
     std::size_t count() const { return count_; }
 
@@ -49,10 +53,27 @@ private:
     double cosines_ = 0;
 };
 
+// Some angles as turns from their own circular mean, summed: enough for
+// their spread from another mean without going over them again.
+struct TurnSummary {
+    std::size_t count = 0;
+    double mean = 0;
+    double turns = 0;   // summed
+    double squares = 0; // summed
+    double leastTurn = 0;
+    double greatestTurn = 0;
+};
+// The angles' turns from `mean`, which is to be their circular mean.
+TurnSummary turnSummary(double mean, std::span<const double> degrees);
+
 class CircularSpread {
 public:
     explicit CircularSpread(double mean) : mean_(mean) {}
     void add(double degrees);
+    // The summed angles, unless one of them is half a turn or more from
+    // this mean, where a turn would wrap round: false, and nothing is
+    // added; the caller adds them one by one.
+    bool add(const TurnSummary& angles);
     ChannelStatistics result() const;
 
 private:

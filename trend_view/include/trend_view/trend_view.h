@@ -112,6 +112,9 @@ public:
     // The lines under the plots: one for each shown channel, over the span
     // shown («航向: 平均 35.41  标准差 0.08  最小 35.2  最大 35.6  (5210 帧)»).
     std::vector<std::string> statisticsLines() const;
+    // The same of figures already had over the span shown.
+    std::vector<std::string>
+    statisticsLines(const std::array<ChannelStatistics, kTrendChannels>& figures) const;
 
     // The frames of the span shown.
     std::pair<std::deque<TrendSample>::const_iterator, std::deque<TrendSample>::const_iterator>
@@ -130,11 +133,29 @@ public:
     std::uint64_t revision() const { return revision_; }
 
 private:
+    // The figures of kBlock frames in a row, so that a span's statistics
+    // go over the frames at its ends only and take those between from their
+    // blocks: every draw of a 10-minute span would otherwise go over 51,000
+    // frames twice.
+    static constexpr std::size_t kBlock = 128;
+    struct Block {
+        std::array<LinearStatistics, kTrendChannels> linear; // the heading's unused
+        double sines = 0;
+        double cosines = 0;
+        TurnSummary turns; // the headings'
+    };
     void dropBefore(TrendClock::time_point oldest);
+    void dropFront();
+    void summarizeNewestBlock();
+    // The number of the frame at samples_[0], counting every frame taken from 0.
+    std::uint64_t frontNumber() const { return taken_ - samples_.size(); }
 
     const ProtocolDescription& protocol_;
     std::array<TrendChannelInfo, kTrendChannels> channels_;
     std::deque<TrendSample> samples_;
+    std::deque<Block> blocks_; // of frames kept whole, in a row
+    std::uint64_t firstBlock_ =
+        0; // the number of blocks_.front(): its frames from firstBlock_ * kBlock
     std::optional<TrendClock::time_point> epoch_;
     std::uint64_t taken_ = 0;
     std::uint64_t reads_ = 0;

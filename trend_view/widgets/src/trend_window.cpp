@@ -71,6 +71,56 @@ QString dialogFilter(std::string_view filter) {
 
 } // namespace
 
+// The figures' lines under the plots, placed by hand: a new text in a label
+// of the window's layout lays the whole window out again, which at 25 draws
+// a second cost more than drawing the plots' lines. Its height follows the
+// lines shown only.
+class FigureLines final : public QWidget {
+public:
+    FigureLines(QWidget* parent, int spacing) : QWidget(parent), spacing_(spacing) {}
+
+    void add(QLabel* label) {
+        label->setParent(this);
+        if (lineHeight_ == 0) {
+            // As high as a line is, selectable (paused) or not.
+            QLabel probe(QStringLiteral("航向: 0"));
+            probe.setFont(label->font());
+            lineHeight_ = probe.sizeHint().height();
+            probe.setTextInteractionFlags(Qt::TextSelectableByMouse);
+            lineHeight_ = std::max(lineHeight_, probe.sizeHint().height());
+        }
+        labels_.push_back(label);
+    }
+
+    void arrange() {
+        int y = 0;
+        for (QLabel* label : labels_) {
+            if (label->isHidden()) {
+                continue;
+            }
+            if (y > 0) {
+                y += spacing_;
+            }
+            const QRect place(0, y, width(), lineHeight_);
+            if (label->geometry() != place) {
+                label->setGeometry(place);
+            }
+            y += lineHeight_;
+        }
+        if (minimumHeight() != y || maximumHeight() != y) {
+            setFixedHeight(y);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+
+private:
+    int spacing_;
+    int lineHeight_ = 0;
+    std::vector<QLabel*> labels_;
+};
+
 TrendWindow::TrendWindow(TrendView& view, QWidget& mainWindow,
                          std::optional<std::filesystem::path> startFolder)
     : QWidget(nullptr, Qt::Window), view_(view), main_(mainWindow),
@@ -155,12 +205,14 @@ TrendWindow::TrendWindow(TrendView& view, QWidget& mainWindow,
 
     buildPlots();
     column->addWidget(plot_, 1);
+    figureLines_ = new FigureLines(this, column->spacing());
     for (std::size_t c = 0; c < kTrendChannels; ++c) {
         figures_[c] = new QLabel(this);
         figures_[c]->setObjectName(QStringLiteral("TrendFigures%1").arg(c));
-        figures_[c]->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(figures_[c]);
+        figureLines_->add(figures_[c]);
     }
+    figureLines_->arrange();
+    column->addWidget(figureLines_);
     resize(860, 720);
 
     for (QWidget* window : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(this)}) {
@@ -244,7 +296,11 @@ void TrendWindow::toggle() {
 }
 
 void TrendWindow::draw() {
-    feedGraphs();
+    if (view_.paused()) {
+        feedEveryFrame();
+    } else {
+        feedGraphs();
+    }
     const TrendRange range = view_.shownRange();
     settingRange_ = true;
     for (QCPAxisRect* rect : plots_) {
@@ -254,41 +310,75 @@ void TrendWindow::draw() {
         time->setRange(range.from, range.to + (range.to - range.from) * 1e-9);
     }
     settingRange_ = false;
+    // Once a draw, for the value axes and the lines under the plots alike.
+    const auto figures = view_.statistics(range);
     if (!view_.paused()) {
-        fitValueAxes();
+        fitValueAxes(figures);
     }
-    showFigures();
+    showFigures(figures);
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TrendWindow::feedGraphs() {
     const std::deque<TrendSample>& samples = view_.samples();
-    const std::uint64_t fresh = view_.taken() - fedTaken_;
+    const double span = std::chrono::duration<double>(spanLength(view_.span())).count();
+    // A column a pixel of the time axis; all plots shown share its width.
+    int pixels = plot_->width();
+    for (const QCPAxisRect* rect : plots_) {
+        if (rect->visible() && rect->width() > 0) {
+            pixels = rect->width();
+            break;
+        }
+    }
+    pixels = std::max(pixels, 1);
+    const double width = span / pixels;
+    const double oldest = view_.newestSeconds() - span;
+    std::size_t from =
+        samples.size() - std::min<std::size_t>(samples.size(), view_.taken() - fedTaken_);
+    if (everyFrameFed_ || columns_.empty() || columns_.front().width() != width) {
+        columns_.assign(kTrendChannels, PlotColumns(width));
+        from = static_cast<std::size_t>(
+            view_.samplesIn({oldest - width, view_.newestSeconds()}).first - samples.begin());
+        everyFrameFed_ = false;
+    }
     fedTaken_ = view_.taken();
-    const std::size_t from = samples.size() - std::min<std::size_t>(samples.size(), fresh);
+    for (std::size_t i = from; i < samples.size(); ++i) {
+        const double seconds = view_.secondsOf(samples[i]);
+        for (std::size_t c = 0; c < kTrendChannels; ++c) {
+            columns_[c].add(seconds, samples[i].values[c]);
+        }
+    }
+    QVector<QCPGraphData> points;
     for (std::size_t c = 0; c < kTrendChannels; ++c) {
-        QCPGraph* graph = graphs_[c];
-        for (std::size_t i = from; i < samples.size(); ++i) {
-            graph->addData(view_.secondsOf(samples[i]), samples[i].values[c]);
+        columns_[c].dropBefore(oldest);
+        points.clear();
+        for (const PlotPoint& p : columns_[c].points()) {
+            points.append(QCPGraphData(p.seconds, p.value));
         }
-        if (!samples.empty()) {
-            const int before = graph->data()->size();
-            graph->data()->removeBefore(view_.secondsOf(samples.front()));
-            // The container keeps the room of what it dropped in front until
-            // that is half again as much as it holds (a quarter of an hour
-            // at 85 frames a second); given back at an eighth, the memory
-            // stays flat.
-            dropped_[c] += before - graph->data()->size();
-            if (dropped_[c] > graph->data()->size() / 8) {
-                graph->data()->squeeze(true, false);
-                dropped_[c] = 0;
-            }
-        }
+        graphs_[c]->data()->set(points, true);
     }
 }
 
-void TrendWindow::fitValueAxes() {
-    const auto figures = view_.statistics(view_.shownRange());
+void TrendWindow::feedEveryFrame() {
+    if (everyFrameFed_) {
+        return; // a paused view takes no frame
+    }
+    everyFrameFed_ = true;
+    columns_.clear();
+    const std::deque<TrendSample>& samples = view_.samples();
+    fedTaken_ = view_.taken();
+    QVector<QCPGraphData> points;
+    points.reserve(static_cast<qsizetype>(samples.size()));
+    for (std::size_t c = 0; c < kTrendChannels; ++c) {
+        points.clear();
+        for (const TrendSample& s : samples) {
+            points.append(QCPGraphData(view_.secondsOf(s), s.values[c]));
+        }
+        graphs_[c]->data()->set(points, true);
+    }
+}
+
+void TrendWindow::fitValueAxes(const std::array<ChannelStatistics, kTrendChannels>& figures) {
     for (std::size_t a = 0; a < kAxes.size(); ++a) {
         bool any = false;
         double low = 0;
@@ -324,14 +414,25 @@ void TrendWindow::fitValueAxes() {
 }
 
 void TrendWindow::showFigures() {
-    const std::vector<std::string> lines = view_.statisticsLines();
+    showFigures(view_.statistics(view_.shownRange()));
+}
+
+void TrendWindow::showFigures(const std::array<ChannelStatistics, kTrendChannels>& figures) {
+    const std::vector<std::string> lines = view_.statisticsLines(figures);
     std::size_t line = 0;
+    bool moved = false;
     for (std::size_t c = 0; c < kTrendChannels; ++c) {
         const bool shown = view_.shown(static_cast<TrendChannel>(c));
         if (shown && line < lines.size()) {
             showText(*figures_[c], lines[line++]);
         }
-        figures_[c]->setVisible(shown);
+        if (figures_[c]->isHidden() == shown) {
+            figures_[c]->setVisible(shown);
+            moved = true;
+        }
+    }
+    if (moved) {
+        figureLines_->arrange();
     }
 }
 
@@ -339,6 +440,14 @@ void TrendWindow::followPause() {
     const bool paused = view_.paused();
     showText(*pauseButton_, std::string(paused ? text::kResume : text::kPause));
     plot_->setInteractions(paused ? QCP::iRangeDrag | QCP::iRangeZoom : QCP::Interactions());
+    // The figures stand still to be selected and copied while paused; live,
+    // each draw's new text would clear a selection, and a selectable label
+    // builds a text document for every new text, a sixth of the open view's
+    // time at 25 draws a second.
+    for (QLabel* figures : figures_) {
+        figures->setTextInteractionFlags(paused ? Qt::TextSelectableByMouse
+                                                : Qt::NoTextInteraction);
+    }
 }
 
 void TrendWindow::takeRange(double from, double to) {

@@ -2,6 +2,7 @@
 
 #include "console_common/file_dialogs.h"
 #include "logger/log_row.h"
+#include "trend_view/plot_columns.h"
 #include "trend_view/trend_view.h"
 
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +23,8 @@ class QLabel;
 class QPushButton;
 
 namespace compass {
+
+class FigureLines;
 
 // Asks where a file goes: a title and a filter in the design's form
 // ("PNG 图片(*.png)|*.png"); empty on a cancel.
@@ -70,8 +74,11 @@ private:
     // The plots of the channels shown, top to bottom.
     void arrangePlots();
     void feedGraphs();
+    // Paused: every frame held, for the zoom.
+    void feedEveryFrame();
     void showFigures();
-    void fitValueAxes();
+    void showFigures(const std::array<ChannelStatistics, kTrendChannels>& figures);
+    void fitValueAxes(const std::array<ChannelStatistics, kTrendChannels>& figures);
     void followPause();
     void takeRange(double from, double to);
 
@@ -88,9 +95,13 @@ private:
     std::array<QCPAxisRect*, 4> plots_{}; // by TrendAxis
     std::array<QCPGraph*, kTrendChannels> graphs_{};
     std::array<QLabel*, kTrendChannels> figures_{};
+    FigureLines* figureLines_ = nullptr;
     QLabel* saved_ = nullptr;
     std::uint64_t fedTaken_ = 0;
-    std::array<int, kTrendChannels> dropped_{}; // by a graph since it last gave room back
+    // Live, the graphs hold each channel's columns of the span (a pixel
+    // each); paused, every frame held.
+    std::vector<PlotColumns> columns_;
+    bool everyFrameFed_ = false;
     bool settingRange_ = false;
     QTimer waiting_;
 };
