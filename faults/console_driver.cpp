@@ -98,6 +98,32 @@ std::string hex(const ByteBuffer& bytes) {
 // console has taken it, what the window shows.
 class WatchedLink : public compass::ForwardingLink {
 public:
+    // The base only keeps the port's address until the port is made.
+    WatchedLink(bool quiet, std::function<void()> afterTake)
+        : ForwardingLink(port_), quiet_(quiet), afterTake_(std::move(afterTake)) {}
+
+    void setReadHandler(std::function<void(compass::LineRead)> handler) override {
+        if (!handler || quiet_) {
+            ForwardingLink::setReadHandler(std::move(handler));
+            return;
+        }
+        ForwardingLink::setReadHandler(
+            [this, handler = std::move(handler)](compass::LineRead read) {
+                report("take " + std::to_string(read.bytes.size()) + " " + hex(read.bytes));
+                handler(std::move(read));
+                afterTake_();
+            });
+    }
+
+private:
+    compass::SerialPort port_;
+    bool quiet_;
+    std::function<void()> afterTake_;
+};
+
+// The reads the console took, by kind, as its stream sends them out.
+class ReadCounts final : public compass::ReadingSink {
+public:
     struct Counts {
         long long frames = 0;
         long long wrongLength = 0;
@@ -107,52 +133,27 @@ public:
         long long longReads = 0;  // frames run together
     };
 
-    // The base only keeps the port's address until the port is made.
-    WatchedLink(const compass::ProtocolDescription& protocol, bool quiet,
-                std::function<void()> afterTake)
-        : ForwardingLink(port_), protocol_(protocol), quiet_(quiet),
-          afterTake_(std::move(afterTake)) {}
+    explicit ReadCounts(const compass::ProtocolDescription& protocol)
+        : frameLength_(static_cast<std::size_t>(protocol.intake.frameLength)) {}
 
-    void setReadHandler(std::function<void(compass::LineRead)> handler) override {
-        if (!handler) {
-            ForwardingLink::setReadHandler(nullptr);
+    void accepted(const compass::AcceptedReading& reading) override {
+        ++counts_.frames;
+        counts_.bytes += static_cast<long long>(reading.frame.size());
+    }
+    void rejected(const compass::RejectedRead& read) override {
+        counts_.bytes += static_cast<long long>(read.length);
+        if (read.kind == compass::Rejection::Kind::Checksum) {
+            ++counts_.badChecksum;
             return;
         }
-        ForwardingLink::setReadHandler(
-            [this, handler = std::move(handler)](compass::LineRead read) {
-                count(read.bytes);
-                if (!quiet_) {
-                    report("take " + std::to_string(read.bytes.size()) + " " + hex(read.bytes));
-                }
-                handler(std::move(read));
-                if (!quiet_) {
-                    afterTake_();
-                }
-            });
+        ++counts_.wrongLength;
+        ++(read.length < frameLength_ ? counts_.shortReads : counts_.longReads);
     }
 
     const Counts& counts() const { return counts_; }
 
 private:
-    void count(const ByteBuffer& bytes) {
-        counts_.bytes += static_cast<long long>(bytes.size());
-        const compass::CheckedRead read = compass::acceptRead(protocol_, bytes);
-        const auto* rejected = std::get_if<compass::Rejection>(&read);
-        if (rejected == nullptr) {
-            ++counts_.frames;
-        } else if (rejected->kind == compass::Rejection::Kind::Checksum) {
-            ++counts_.badChecksum;
-        } else {
-            ++counts_.wrongLength;
-            const auto frameLength = static_cast<std::size_t>(protocol_.intake.frameLength);
-            ++(bytes.size() < frameLength ? counts_.shortReads : counts_.longReads);
-        }
-    }
-
-    compass::SerialPort port_;
-    const compass::ProtocolDescription& protocol_;
-    bool quiet_;
-    std::function<void()> afterTake_;
+    std::size_t frameLength_;
     Counts counts_;
 };
 
@@ -316,9 +317,9 @@ std::pair<std::string, std::string> handleAndText(const std::string& rest) {
 // The commands of the line, each answered on stdout.
 class CommandLine {
 public:
-    CommandLine(QWidget& window, const ReachedControls& controls, const WatchedLink& link,
+    CommandLine(QWidget& window, const ReachedControls& controls, const ReadCounts& reads,
                 const EventCounter& events)
-        : window_(window), controls_(controls), link_(link), events_(events) {}
+        : window_(window), controls_(controls), reads_(reads), events_(events) {}
 
     void run(const std::string& command) {
         const auto space = command.find(' ');
@@ -399,7 +400,7 @@ private:
         }
     }
     void counts() const {
-        const auto& c = link_.counts();
+        const auto& c = reads_.counts();
         report("counts " + std::to_string(c.frames) + " " + std::to_string(c.wrongLength) + " " +
                std::to_string(c.badChecksum) + " " + std::to_string(c.bytes) + " " +
                std::to_string(c.shortReads) + " " + std::to_string(c.longReads));
@@ -407,7 +408,7 @@ private:
 
     QWidget& window_;
     const ReachedControls& controls_;
-    const WatchedLink& link_;
+    const ReadCounts& reads_;
     const EventCounter& events_;
 };
 
@@ -452,8 +453,9 @@ int main(int argc, char** argv) {
     app.installEventFilter(&events);
 
     std::function<ShownTexts()> shown;
-    WatchedLink link(*compass::protocolNamed(std::to_string(program)), options.quiet,
-                     [&shown] { reportShown(shown()); });
+    WatchedLink link(options.quiet, [&shown] { reportShown(shown()); });
+    // Before the console, so that it outlives the console it follows.
+    ReadCounts reads(*compass::protocolNamed(std::to_string(program)));
 
     const compass::LocalTimeSource clock = [fixedDate = options.fixedDate] {
         return fixedDate ? *fixedDate : compass::localNow();
@@ -461,6 +463,7 @@ int main(int argc, char** argv) {
     RunningConsole running =
         program == 25 ? startCompass25(link, clock) : startCompass20(link, clock);
     shown = running.shown;
+    running.console->addSink(reads);
     QWidget& window = *running.window;
     // As in the programs: the end signals close the window, a second one
     // while the first waits ends the process.
@@ -468,7 +471,7 @@ int main(int argc, char** argv) {
     const compass::EndSignalNotifier onEndSignal(endSignals, [&window](int) { window.close(); });
     window.show();
 
-    CommandLine commands(window, running.controls, link, events);
+    CommandLine commands(window, running.controls, reads, events);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app,

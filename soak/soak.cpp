@@ -13,9 +13,7 @@
 #include "console_common/local_time.h"
 #include "console_widgets/console_style.h"
 #include "console_widgets/program_start.h"
-#include "link/forwarding_link.h"
 #include "link/serial_port.h"
-#include "protocols/protocol_table.h"
 #include "trend_view/trend_texts.h"
 
 #include <QApplication>
@@ -143,25 +141,15 @@ long countLines(const std::optional<std::filesystem::path>& file) {
     return lines;
 }
 
-// The real port, with a tally of the reads that were not one frame long, by
-// their length (twice the frame and more: frames run together; less than
-// one: a frame cut).
-class TallyingLink : public ForwardingLink {
+// The reads the console took that were not one frame long, by their length
+// (twice the frame and more: frames run together; less than one: a frame
+// cut), as its stream sends them out.
+class WrongReadTally final : public ReadingSink {
 public:
-    TallyingLink(SerialLink& port, std::size_t frameLength)
-        : ForwardingLink(port), frameLength_(frameLength) {}
-
-    void setReadHandler(std::function<void(LineRead)> handler) override {
-        if (!handler) {
-            ForwardingLink::setReadHandler(nullptr);
-            return;
+    void rejected(const RejectedRead& read) override {
+        if (read.kind == Rejection::Kind::Length) {
+            ++wrongReads_[read.length];
         }
-        ForwardingLink::setReadHandler([this, handler = std::move(handler)](LineRead read) {
-            if (!acceptFrame(read.bytes, frameLength_)) {
-                ++wrongReads_[read.bytes.size()];
-            }
-            handler(std::move(read));
-        });
     }
 
     std::string wrongReads() const {
@@ -174,7 +162,6 @@ public:
     }
 
 private:
-    std::size_t frameLength_;
     std::map<std::size_t, long> wrongReads_;
 };
 
@@ -602,8 +589,8 @@ Measured runFor(QApplication& app, const Settings& s, ConsoleRun& run, const Far
     return m;
 }
 
-void report(const Settings& s, const Measured& m, const ConsoleRun& run, const TallyingLink& port,
-            const QString& simOutput, bool simulated) {
+void report(const Settings& s, const Measured& m, const ConsoleRun& run,
+            const WrongReadTally& tally, const QString& simOutput, bool simulated) {
     std::printf("run                  compass%d, %.1f s at %d baud, %s%s%s%s%s%s%s%s%s\n",
                 s.console, s.seconds, s.baud,
                 simulated ? qPrintable(QString("simulator asked for %1 frames/s, %2 ms "
@@ -633,7 +620,7 @@ void report(const Settings& s, const Measured& m, const ConsoleRun& run, const T
     std::printf("recorded             %llu counted, %ld in the file\n",
                 static_cast<unsigned long long>(run.console->counts().recordLines), m.linesInFile);
     std::printf("errors shown         %s\n", run.errors().c_str());
-    std::printf("wrong reads          %s\n", port.wrongReads().c_str());
+    std::printf("wrong reads          %s\n", tally.wrongReads().c_str());
     std::printf("window thread        at most %lld ms late for a 1 s timer\n", m.mostLateMs);
     std::printf("CPU                  %.2f s in %.1f s from %.1f s on, %.2f %% of one core\n",
                 m.cpu(), m.elapsed, m.settleSeconds, 100.0 * m.cpu() / m.elapsed);
@@ -682,17 +669,17 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path portsFolder = farEnd.portsFolder();
     SerialPort realPort{PortResolver(portsFolder, portsFolder / "no-devices")};
-    const auto frameLength =
-        static_cast<std::size_t>(protocolNamed(std::to_string(s.console))->intake.frameLength);
-    TallyingLink port(realPort, frameLength);
-    ConsoleRun run = s.console == 25 ? makeCompass25(port, farEnd.rootFolder())
-                                     : makeCompass20(port, farEnd.rootFolder());
+    // Before the run, so that it outlives the console it follows.
+    WrongReadTally tally;
+    ConsoleRun run = s.console == 25 ? makeCompass25(realPort, farEnd.rootFolder())
+                                     : makeCompass20(realPort, farEnd.rootFolder());
+    run.console->addSink(tally);
     if (!showAndOpen(run, s)) {
         return 1;
     }
 
     const Measured measured = runFor(app, s, run, farEnd);
     const QString simOutput = farEnd.finish();
-    report(s, measured, run, port, simOutput, farEnd.simulated());
+    report(s, measured, run, tally, simOutput, farEnd.simulated());
     return 0;
 }

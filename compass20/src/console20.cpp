@@ -10,41 +10,9 @@
 
 namespace compass {
 
-namespace {
-
-// The counter runs 1 to 32766; 32767 is never written.
-constexpr std::int16_t kLastFrameNumber = 32766;
-
-} // namespace
-
-std::string legacyLogLine(std::int16_t frameCounter, const CommonReading& reading) {
-    const DialStyle& dial = legacyProtocol().dial;
-    std::string line = fixedWidth6(formatPlain(frameCounter));
-    line += "  ";
-    line += "罗盘指向：";
-    line += "  ";
-    line += sectorText(classifyHeading(reading.headingTenths), dial);
-    line += "  ";
-    line += headingText(dial, reading.heading);
-    line += "俯仰：";
-    line += " ";
-    line += format0_000(reading.tiltX);
-    line += "横滚：";
-    line += " ";
-    line += format0_000(reading.tiltY);
-    line += "温度：";
-    line += "  ";
-    line += formatPlain(reading.temperature);
-    return line;
-}
-
 Console20::Console20(SerialLink& link, Console20Folders folders, LocalTimeSource clock)
     : ConsoleCore(link, legacyProtocol(), std::move(folders.driveC), std::move(clock)),
       programFiles_(std::move(folders.programFiles)) {
-    readoutsSink_.onAccepted = [this](const AcceptedReading& reading) {
-        showLegacyReading(reading.reading);
-    };
-    logSink_.onAccepted = [this](const AcceptedReading& reading) { writeLogLine(reading.reading); };
     addSink(readoutsSink_);
     addSink(logSink_);
 }
@@ -54,9 +22,9 @@ Console20::~Console20() = default;
 void Console20::start() {
     loadCaption();
     const bool logKept = startDataRecord();
-    frameCounter_ = 1;
+    logSink_.restart();
     if (logKept) {
-        noteRecordKept({platform::utf8Of(dataRecord()->path().filename()), logLines_});
+        noteRecordKept({platform::utf8Of(dataRecord()->path().filename()), logSink_.lines()});
     }
     changed();
 }
@@ -93,39 +61,6 @@ void Console20::loadCaption() {
 
 void Console20::handleFrame(std::span<const std::uint8_t, kLegacyFrameLength> frame) {
     takeDecoded(decodeLegacy(frame), frame, lineNow());
-}
-
-void Console20::takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
-                            LineClock::time_point arrival) {
-    // The readouts, the log and every other sink.
-    readings().accepted(
-        AcceptedReading(arrival, decoded.common, *decoded.own.get<LegacyReading>(), frame));
-}
-
-void Console20::showLegacyReading(const CommonReading& reading) {
-    readouts_.tiltP = format0_000(reading.tiltY);
-    readouts_.tiltR = format0_000(reading.tiltX);
-    showReading(readouts_, reading);
-    changed();
-}
-
-void Console20::writeLogLine(const CommonReading& reading) {
-    const std::optional<DataRecordFile>& record = dataRecord();
-    if (!record) {
-        return;
-    }
-    const std::string line = legacyLogLine(frameCounter_, reading);
-    const IoStatus written = record->appendLine(line);
-    noteRecordLine(written);
-    if (!written) {
-        // The frame stays shown; the counter counts only lines that were written.
-        return;
-    }
-    ++logLines_;
-    noteRecordKept({platform::utf8Of(record->path().filename()), logLines_});
-    frameCounter_ = frameCounter_ >= kLastFrameNumber
-                        ? std::int16_t{1}
-                        : static_cast<std::int16_t>(frameCounter_ + 1);
 }
 
 void Console20::press(const LegacyButton& button) {

@@ -19,44 +19,19 @@ namespace text = console25_text;
 
 namespace {
 
-// "YY-MM-DD HH:MM:SS", every field two digits.
-std::string recordTimeStamp(const LocalDateTime& t) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02d-%02d-%02d %02d:%02d:%02d", t.year % 100, t.month,
-                  t.day, t.hour, t.minute, t.second);
-    return buffer;
-}
-
 std::optional<std::uint8_t> addressFromText(std::string_view text) {
     return narrowToByte(parseNumber(text));
 }
 
 } // namespace
 
-std::string frameRecordLine(const CommonReading& reading, std::string_view timeStamp) {
-    std::string line =
-        "指向" + headingLine(addressedProtocol().dial, reading.headingTenths, reading.heading);
-    line += "  X轴角度:" + format0_000(reading.tiltX);
-    line += "  Y轴角度:" + format0_000(reading.tiltY);
-    line += "  温度:" + formatPlain(reading.temperature);
-    line += "  时间:";
-    line += timeStamp;
-    return line;
-}
-
 Console25::Console25(SerialLink& link, std::optional<std::filesystem::path> driveC,
                      LocalTimeSource clock, CompensationUpload* factory)
     : ConsoleCore(link, addressedProtocol(), std::move(driveC), std::move(clock)),
       factory_(factory), addressLine_(text::kAddressDesign) {
-    readoutsSink_.onAccepted = [this](const AcceptedReading& reading) {
-        showTelemetry(reading.reading);
-    };
-    readoutsSink_.onRejected = [this](const RejectedRead& read) { showFrameError(read.errorText); };
-    frameRecordSink_.onAccepted = [this](const AcceptedReading& reading) {
-        recordFrame(reading.reading);
-    };
+    addSink(frameRecord_);
+    addSink(calibrationWatch_);
     addSink(readoutsSink_);
-    addSink(frameRecordSink_);
     if (factory_) {
         factory_->usePort(commandPort());
     }
@@ -72,13 +47,8 @@ void Console25::start() {
     // The address box holds its design text "1" at load, which always narrows.
     deviceAddress_ = addressFromText(addressText_).value_or(deviceAddress_);
 
-    recordFrames_ = false;
+    frameRecord_.switchOff();
     startDataRecord();
-    changed();
-}
-
-void Console25::showFrameError(std::string_view text) {
-    addressLine_ = text;
     changed();
 }
 
@@ -88,83 +58,6 @@ void Console25::handleFrame(std::span<const std::uint8_t, kTelemetryFrameLength>
 
 std::string_view Console25::checksumErrorText() const {
     return text::kChecksumError;
-}
-
-void Console25::takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
-                            LineClock::time_point arrival) {
-    const TelemetryReading& r = *decoded.own.get<TelemetryReading>();
-
-    // Step 4. A status-171 frame has the sample count in byte 3, not the
-    // address: the address stays as it was.
-    if (r.carriesAddress()) {
-        deviceAddress_ = r.address;
-    }
-    // The readouts, the frame record and every other sink.
-    readings().accepted(AcceptedReading(arrival, decoded.common, r, frame));
-
-    // A capture waits for a reading a module can send.
-    if (factory_ && factory_->captureRequested() && isPlausible(decoded.common)) {
-        applyFactoryLabels(factory_->captureSample(r));
-        updateCaptureProgress();
-    }
-
-    if (softIronWatch_) {
-        bool result = true;
-        switch (r.status) {
-        case static_cast<std::uint8_t>(CalibrationStatus::SoftIronFailed):
-            showCalibration(text::kSoftIronFailed);
-            break;
-        case static_cast<std::uint8_t>(CalibrationStatus::SoftIronTooFewSamples):
-            showCalibration(text::kTooFewSamples);
-            break;
-        case static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone):
-            showCalibration(text::kSoftIronDone);
-            softIronFigures_.visible = true;
-            softIronFigures_.text = std::string(text::kSampleCount) + " " +
-                                    formatPlain(r.calFrameCount) + std::string(text::kScore) + " " +
-                                    formatPlain(r.calScore);
-            break;
-        default:
-            result = false;
-            break;
-        }
-        // Every frame repeats the result; the report takes it once.
-        if (result && !resultReported_) {
-            resultReported_ = true;
-            writeCalibrationReport(
-                kReportSoftIron, r.status,
-                r.status == static_cast<std::uint8_t>(CalibrationStatus::SoftIronDone)
-                    ? softIronFigures_.text
-                    : std::string());
-        }
-    }
-    if (hardIronWatch_ && r.status == static_cast<std::uint8_t>(CalibrationStatus::HardIronDone)) {
-        showCalibration(text::kHardIronDone);
-        if (!resultReported_) {
-            resultReported_ = true;
-            writeCalibrationReport(kReportHardIron, r.status, {});
-        }
-    }
-}
-
-void Console25::showTelemetry(const CommonReading& r) {
-    addressLine_ = std::string(text::kAddressPrefix) + formatPlain(deviceAddress_);
-    readouts_.tiltX = format0_000(r.tiltX);
-    readouts_.tiltY = format0_000(r.tiltY);
-    showReading(readouts_, r);
-}
-
-void Console25::recordFrame(const CommonReading& reading) {
-    if (!recordFrames_) {
-        return;
-    }
-    const std::string line = frameRecordLine(reading, recordTimeStamp(now()));
-    const IoStatus written = appendToDriveC(text::kFrameRecordFile, line);
-    noteRecordLine(written);
-    if (written && frameRecordLines_) {
-        ++*frameRecordLines_;
-        noteRecordKept({std::string(text::kFrameRecordFile), *frameRecordLines_});
-    }
 }
 
 IoStatus Console25::appendToDriveC(std::string_view fileName, std::string_view line) const {
@@ -258,16 +151,7 @@ void Console25::writeAddress() {
 }
 
 void Console25::startRecording() {
-    recordFrames_ = true;
-    // The file goes on from earlier runs: the strip says what it holds. One
-    // that cannot be counted is written all the same, without the count.
-    if (!frameRecordCounted_ && driveC()) {
-        frameRecordCounted_ = true;
-        frameRecordLines_ = countLines(*driveC() / platform::pathFromUtf8(text::kFrameRecordFile));
-        if (frameRecordLines_) {
-            noteRecordKept({std::string(text::kFrameRecordFile), *frameRecordLines_});
-        }
-    }
+    frameRecord_.switchOn();
 }
 
 void Console25::allowFactoryCal() {

@@ -114,5 +114,23 @@ TEST_F(ReadingStream25, TheFrameRecordSaysTheLinesItHolds) {
     EXPECT_EQ(console->health().recordText(), "记录: QM7160记录数据.txt  5 行");
 }
 
+// The frame record reports its line while the frame is still on its way: a
+// view added after it hears the frame first, then the line that records it.
+TEST_F(ReadingStream25, AViewHearsAFrameBeforeTheRecordLineOfIt) {
+    struct OrderSink : ReadingSink {
+        std::vector<std::string> heard;
+        void accepted(const AcceptedReading&) override { heard.push_back("frame"); }
+        void recordWritten(const RecordNews& news) override {
+            heard.push_back("line " + std::to_string(news.lines));
+        }
+    } view;
+    console->addSink(view);
+    console->startRecording();
+    link.feed(Frame().bytes());
+    link.feed(Frame().bytes());
+    EXPECT_EQ(view.heard,
+              (std::vector<std::string>{"line 0", "frame", "line 1", "frame", "line 2"}));
+}
+
 } // namespace
 } // namespace compass::testing

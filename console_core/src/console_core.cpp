@@ -15,13 +15,6 @@ ConsoleCore::ConsoleCore(SerialLink& link, const ProtocolDescription& protocol,
     stream_.add(health_);
     stream_.add(calibrationFeed_);
     stream_.add(reportFeed_);
-    searchFeed_.onAccepted = [this](const AcceptedReading& r) {
-        heardForSearch(isPlausible(r.reading) ? ReadVerdict::PlausibleFrame : ReadVerdict::Other,
-                       r.arrival);
-    };
-    searchFeed_.onRejected = [this](const RejectedRead& r) {
-        heardForSearch(ReadVerdict::Other, r.arrival);
-    };
     stream_.add(searchFeed_);
     link_.setReadHandler([this](LineRead read) {
         takeRead(std::move(read));
@@ -91,7 +84,8 @@ void ConsoleCore::takeDecoded(const std::optional<DecodedFrame>& decoded,
     if (!protocol_.intake.echoInIntake) {
         showEcho(frame);
     }
-    takeReading(*decoded, frame, arrival);
+    showHeading(dial_, protocol_.dial, decoded->common.headingTenths, decoded->common.heading);
+    stream_.accepted(AcceptedReading(arrival, *decoded, frame));
 }
 
 void ConsoleCore::showEcho(std::span<const std::uint8_t> frame) {

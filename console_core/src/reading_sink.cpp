@@ -1,6 +1,7 @@
 #include "console_core/reading_sink.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace compass {
 
@@ -14,46 +15,55 @@ void ReadingStream::remove(ReadingSink& sink) {
     std::erase(sinks_, &sink);
 }
 
-void ReadingStream::accepted(const AcceptedReading& reading) const {
+template <typename Call> void ReadingStream::send(Call call) {
+    const bool outermost = !sending_;
+    sending_ = true;
     for (ReadingSink* sink : sinks_) {
-        sink->accepted(reading);
+        call(*sink);
     }
+    if (!outermost) {
+        return;
+    }
+    while (!waitingRecords_.empty()) {
+        const RecordNews news = std::move(waitingRecords_.front());
+        waitingRecords_.pop_front();
+        for (ReadingSink* sink : sinks_) {
+            sink->recordWritten(news);
+        }
+    }
+    sending_ = false;
 }
 
-void ReadingStream::rejected(const RejectedRead& read) const {
-    for (ReadingSink* sink : sinks_) {
-        sink->rejected(read);
-    }
+void ReadingStream::accepted(const AcceptedReading& reading) {
+    send([&](ReadingSink& sink) { sink.accepted(reading); });
 }
 
-void ReadingStream::portChanged(const PortNews& news) const {
-    for (ReadingSink* sink : sinks_) {
-        sink->portChanged(news);
-    }
+void ReadingStream::rejected(const RejectedRead& read) {
+    send([&](ReadingSink& sink) { sink.rejected(read); });
 }
 
-void ReadingStream::calibrationStarted(CalibrationKind kind) const {
-    for (ReadingSink* sink : sinks_) {
-        sink->calibrationStarted(kind);
-    }
+void ReadingStream::portChanged(const PortNews& news) {
+    send([&](ReadingSink& sink) { sink.portChanged(news); });
 }
 
-void ReadingStream::calibrationEnded(CalibrationKind kind) const {
-    for (ReadingSink* sink : sinks_) {
-        sink->calibrationEnded(kind);
-    }
+void ReadingStream::calibrationStarted(CalibrationKind kind) {
+    send([&](ReadingSink& sink) { sink.calibrationStarted(kind); });
 }
 
-void ReadingStream::recordWritten(const RecordNews& news) const {
-    for (ReadingSink* sink : sinks_) {
-        sink->recordWritten(news);
-    }
+void ReadingStream::calibrationEnded(CalibrationKind kind) {
+    send([&](ReadingSink& sink) { sink.calibrationEnded(kind); });
 }
 
-void ReadingStream::sent(const SentCommand& command) const {
-    for (ReadingSink* sink : sinks_) {
-        sink->sent(command);
+void ReadingStream::recordWritten(const RecordNews& news) {
+    if (sending_) {
+        waitingRecords_.push_back(news);
+        return;
     }
+    send([&](ReadingSink& sink) { sink.recordWritten(news); });
+}
+
+void ReadingStream::sent(const SentCommand& command) {
+    send([&](ReadingSink& sink) { sink.sent(command); });
 }
 
 } // namespace compass

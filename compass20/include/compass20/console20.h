@@ -2,6 +2,8 @@
 
 #include "compass20/command_buttons.h"
 #include "compass20/console20_texts.h"
+#include "compass20/legacy_log_sink.h"
+#include "compass20/legacy_readouts_sink.h"
 #include "console_core/console_core.h"
 #include "protocol20/legacy_description.h"
 #include "protocol20/legacy_protocol.h"
@@ -23,15 +25,12 @@ struct Console20Folders {
     std::optional<std::filesystem::path> programFiles;
 };
 
-// The log line of one frame: pieces 1 to 16, without the line end, made from
-// the reading's numbers with the window's number texts.
-std::string legacyLogLine(std::int16_t frameCounter, const CommonReading& reading);
-
 // The state and handlers of the compass20 window, without a display. The Qt
 // window draws this state and forwards its ticks, clicks and text changes
 // here, one at a time; the link hands it every finished read of the line on
 // the same thread. Its record of frames is the log in the data-record file;
-// a read of the wrong length is dropped without a word.
+// a read of the wrong length is dropped without a word. Its own sinks, in
+// this order: the readouts and the log.
 class Console20 : public ConsoleCore {
 public:
     // The readouts of the last frame.
@@ -66,24 +65,19 @@ public:
     const std::string& caption() const { return caption_; }
     const Readouts& readouts() const { return readouts_; }
 
-    std::int16_t frameCounter() const { return frameCounter_; }
+    std::int16_t frameCounter() const { return logSink_.counter(); }
 
 private:
-    void takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
-                     LineClock::time_point arrival) override;
+    friend class LegacyLogSink;
+    friend class LegacyReadoutsSink;
+
     void loadCaption();
-    // The readouts sink's part.
-    void showLegacyReading(const CommonReading& reading);
-    // The log sink's part.
-    void writeLogLine(const CommonReading& reading);
 
     std::optional<std::filesystem::path> programFiles_;
     std::string caption_{console20_text::kDesignCaption};
     Readouts readouts_;
-    std::int16_t frameCounter_ = 1;
-    std::uint64_t logLines_ = 0;
-    FunctionSink readoutsSink_;
-    FunctionSink logSink_;
+    LegacyReadoutsSink readoutsSink_{*this};
+    LegacyLogSink logSink_{*this};
 };
 
 } // namespace compass

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "compass25/calibration_watch.h"
 #include "compass25/command_buttons.h"
 #include "compass25/compensation_upload.h"
+#include "compass25/frame_record_sink.h"
+#include "compass25/telemetry_readouts_sink.h"
 #include "console_core/console_core.h"
 #include "protocol25/description.h"
 #include "protocol25/telemetry.h"
@@ -23,15 +26,13 @@ struct CompensationRange {
     std::string step = "5";
 };
 
-// The frame record's line of a reading, made from its numbers with the
-// window's number texts, without the line end.
-std::string frameRecordLine(const CommonReading& reading, std::string_view timeStamp);
-
 // The state and handlers of the compass25 window, without a display. The Qt
 // window draws this state and forwards its ticks, clicks and text changes
 // here, one at a time; the link hands it every finished read of the line on
 // the same thread. Its record of frames is the frame record, written while
-// recording is on.
+// recording is on. Its own sinks, in this order: the frame record, the
+// calibration watch (the address, the factory sample, the calibration
+// results) and the readouts.
 class Console25 : public ConsoleCore {
 public:
     // The readouts of the last good frame.
@@ -105,19 +106,16 @@ public:
     std::uint8_t deviceAddress() const { return deviceAddress_; }
     bool softIronWatch() const { return softIronWatch_; }
     bool hardIronWatch() const { return hardIronWatch_; }
-    bool recordFrames() const { return recordFrames_; }
+    bool recordFrames() const { return frameRecord_.on(); }
 
 private:
+    friend class FrameRecordSink;
+    friend class CalibrationWatch;
+    friend class TelemetryReadoutsSink;
+
     std::optional<int> reportAddress() const override { return deviceAddress_; }
-    void takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
-                     LineClock::time_point arrival) override;
     std::string_view checksumErrorText() const override;
     StatusLine& recordNoticeLine() override { return calibrationLine_; }
-    // The readouts sink's part: the readouts and the address line.
-    void showTelemetry(const CommonReading& r);
-    void showFrameError(std::string_view text);
-    // The frame record sink's part.
-    void recordFrame(const CommonReading& reading);
     void applyAfterSend(AfterSend after);
     void resetCalibration();
     void resetSoftIronCalibration();
@@ -133,7 +131,6 @@ private:
     bool hardIronWatch_ = false;
     // The module's result of the calibration watched went into the report.
     bool resultReported_ = false;
-    bool recordFrames_ = false;
     bool factoryCalDisableAllowed_ = false;
 
     std::string addressText_ = "1";
@@ -141,11 +138,9 @@ private:
     std::string captureProgress_;
     UploadOutcome uploadOutcome_;
 
-    // Lines of the frame record, counted when recording starts.
-    std::optional<std::uint64_t> frameRecordLines_;
-    bool frameRecordCounted_ = false;
-    FunctionSink readoutsSink_;
-    FunctionSink frameRecordSink_;
+    FrameRecordSink frameRecord_{*this};
+    CalibrationWatch calibrationWatch_{*this};
+    TelemetryReadoutsSink readoutsSink_{*this};
 
     Readouts readouts_;
     StatusLine calibrationLine_;

@@ -159,13 +159,11 @@ protected:
     ConsoleCore(SerialLink& link, const ProtocolDescription& protocol,
                 std::optional<std::filesystem::path> driveC, LocalTimeSource clock);
 
-    // A frame, decoded or not (its checksum failed): the echo, and the
-    // console's handler of a good frame or the rejection of a bad one.
+    // A frame, decoded or not (its checksum failed): the echo, the heading
+    // on the dial, and the reading sent out to the sinks, or the rejection of
+    // a bad one.
     void takeDecoded(const std::optional<DecodedFrame>& decoded,
                      std::span<const std::uint8_t> frame, LineClock::time_point arrival);
-    // A good frame that arrived at `arrival`; the console sends it out.
-    virtual void takeReading(const DecodedFrame& decoded, std::span<const std::uint8_t> frame,
-                             LineClock::time_point arrival) = 0;
     // What the console shows for a frame whose checksum fails.
     virtual std::string_view checksumErrorText() const { return {}; }
     // One line of "标定报告.csv" and the view's picture: for a calibration
@@ -188,21 +186,11 @@ protected:
     void noteRecordLine(const IoStatus& written);
     // The record of frames as it stands, for the sinks.
     void noteRecordKept(const RecordNews& news) { stream_.recordWritten(news); }
-    const ReadingStream& readings() const { return stream_; }
+    ReadingStream& readings() { return stream_; }
     LineClock::time_point lineNow() const { return lineClock_(); }
     // The reads stop coming; the console has exited with `report`.
     void finishExit(ExitReport report);
     void changed() { ++revision_; }
-    // The temperature and field readouts of a decoded frame, and its heading
-    // on the dial; the tilts are the console's own.
-    template <typename Readouts>
-    void showReading(Readouts& readouts, const CommonReading& reading) {
-        readouts.temperature = formatPlain(reading.temperature);
-        readouts.fieldX = format0_0000(reading.fieldX);
-        readouts.fieldY = format0_0000(reading.fieldY);
-        readouts.fieldZ = format0_0000(reading.fieldZ);
-        showHeading(dial_, protocol_.dial, reading.headingTenths, reading.heading);
-    }
 
     SerialLink& link() { return link_; }
     // Where the console's commands go: the link, and every command that went
@@ -255,6 +243,23 @@ private:
 
     private:
         CalibrationView& view_;
+    };
+
+    // What the rate search hears: whether each read was a frame a module sends.
+    class SearchFeed final : public ReadingSink {
+    public:
+        explicit SearchFeed(ConsoleCore& console) : console_(console) {}
+        void accepted(const AcceptedReading& r) override {
+            console_.heardForSearch(isPlausible(r.reading) ? ReadVerdict::PlausibleFrame
+                                                           : ReadVerdict::Other,
+                                    r.arrival);
+        }
+        void rejected(const RejectedRead& r) override {
+            console_.heardForSearch(ReadVerdict::Other, r.arrival);
+        }
+
+    private:
+        ConsoleCore& console_;
     };
 
     // The link's writer, telling the stream of every write that went out.
@@ -315,7 +320,7 @@ private:
     ReportFeed reportFeed_{*this};
     std::function<std::optional<std::string>()> reportPicture_;
     BaudSearch search_;
-    FunctionSink searchFeed_;
+    SearchFeed searchFeed_{*this};
     std::optional<int> baudChoice_;
     ReadingStream stream_;
     CommandPort commandPort_{*this};

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,8 +24,15 @@ public:
     AcceptedReading(LineClock::time_point arrivedAt, const CommonReading& common, const Own& own,
                     std::span<const std::uint8_t> bytes)
         : arrival(arrivedAt), reading(common), frame(bytes), own_(&own), ownType_(&kTypeTag<Own>) {}
+    // A decoded frame, whose own reading the protocol keeps without its type.
+    AcceptedReading(LineClock::time_point arrivedAt, const DecodedFrame& decoded,
+                    std::span<const std::uint8_t> bytes)
+        : arrival(arrivedAt), reading(decoded.common), frame(bytes), decoded_(&decoded.own) {}
 
     template <typename Own> const Own* own() const {
+        if (decoded_ != nullptr) {
+            return decoded_->get<Own>();
+        }
         return ownType_ == &kTypeTag<Own> ? static_cast<const Own*>(own_) : nullptr;
     }
 
@@ -37,8 +44,9 @@ private:
     // One address per type, the same in every translation unit.
     template <typename T> static constexpr char kTypeTag = 0;
 
-    const void* own_;
-    const void* ownType_;
+    const void* own_ = nullptr;
+    const void* ownType_ = nullptr;
+    const OwnReading* decoded_ = nullptr;
 };
 
 // A read the console did not take, as the sinks hear of it. Length: not
@@ -99,25 +107,6 @@ public:
     virtual void sent(const SentCommand& /*command*/) {}
 };
 
-// A sink whose calls go to functions: for a console's own parts, which live
-// in the console's state.
-class FunctionSink final : public ReadingSink {
-public:
-    std::function<void(const AcceptedReading&)> onAccepted;
-    std::function<void(const RejectedRead&)> onRejected;
-
-    void accepted(const AcceptedReading& reading) override {
-        if (onAccepted) {
-            onAccepted(reading);
-        }
-    }
-    void rejected(const RejectedRead& read) override {
-        if (onRejected) {
-            onRejected(read);
-        }
-    }
-};
-
 // The console's readings, sent out once to every sink, in the order the
 // sinks were added: the console's own parts first, then the views.
 class ReadingStream {
@@ -126,16 +115,23 @@ public:
     void add(ReadingSink& sink);
     void remove(ReadingSink& sink);
 
-    void accepted(const AcceptedReading& reading) const;
-    void rejected(const RejectedRead& read) const;
-    void portChanged(const PortNews& news) const;
-    void calibrationStarted(CalibrationKind kind) const;
-    void calibrationEnded(CalibrationKind kind) const;
-    void recordWritten(const RecordNews& news) const;
-    void sent(const SentCommand& command) const;
+    void accepted(const AcceptedReading& reading);
+    void rejected(const RejectedRead& read);
+    void portChanged(const PortNews& news);
+    void calibrationStarted(CalibrationKind kind);
+    void calibrationEnded(CalibrationKind kind);
+    // A sink that wrote the record reports it while the stream is still
+    // sending something else out: the news waits until that has reached every
+    // sink, so no sink hears of a record line before the reading it records.
+    void recordWritten(const RecordNews& news);
+    void sent(const SentCommand& command);
 
 private:
+    template <typename Call> void send(Call call);
+
     std::vector<ReadingSink*> sinks_;
+    bool sending_ = false;
+    std::deque<RecordNews> waitingRecords_;
 };
 
 } // namespace compass
