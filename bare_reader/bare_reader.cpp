@@ -7,9 +7,9 @@
 // same figures as compass-soak, in the same `row` line, so that
 // scripts/floor.sh can set one beside the other.
 #include "link/frame_intake.h"
-#include "link/line_reader.h"
 #include "link/line_settings.h"
 #include "link/read_settler.h"
+#include "platform/serial/line_reader.h"
 #include "protocol/command_code.h"
 #include "protocols/protocol_table.h"
 

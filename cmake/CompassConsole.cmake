@@ -72,5 +72,14 @@ function(compass_add_widgets_library name)
                          SOURCES ${tests}
                          LIBS ${name} window_test_support
                          PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+        # The same cases on a virtual screen (Xvfb), drawn as on a desktop;
+        # a case that takes a screenshot leaves it in screenshots/.
+        if(COMPASS_ON_VIRTUAL_SCREEN)
+            file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/screenshots)
+            add_test(NAME ${name}_on_screen
+                     COMMAND ${COMPASS_ON_VIRTUAL_SCREEN} $<TARGET_FILE:${name}_tests>)
+            set_tests_properties(${name}_on_screen PROPERTIES ENVIRONMENT
+                "QT_QPA_PLATFORM=xcb;COMPASS_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots")
+        endif()
     endif()
 endfunction()

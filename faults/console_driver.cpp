@@ -45,13 +45,13 @@
 #include "compass25/window/form1.h"
 #include "compass25/window/form1_bindings.h"
 #include "console_common/drive_root.h"
+#include "console_common/event_loop/end_signal_notifier.h"
 #include "console_common/local_time.h"
-#include "console_event_loop/end_signal_notifier.h"
-#include "console_widgets/console_style.h"
-#include "console_widgets/program_start.h"
+#include "console_common/widgets/console_style.h"
+#include "console_common/widgets/program_start.h"
 #include "link/forwarding_link.h"
-#include "link/serial_port.h"
 #include "platform/end_signals.h"
+#include "platform/serial/serial_port.h"
 #include "protocols/protocol_table.h"
 
 #include <QApplication>

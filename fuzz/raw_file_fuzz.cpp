@@ -3,7 +3,7 @@
 // the damaged line alone is skipped, and the reader never holds more than a
 // line or gives a time out of its range.
 #include "fuzz_input.h"
-#include "logger/raw_file.h"
+#include "logger/files/raw_file.h"
 #include "test_folder.h"
 
 #include <filesystem>

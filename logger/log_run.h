@@ -1,14 +1,14 @@
 #pragma once
 
-#include "console_event_loop/end_signal_notifier.h"
+#include "console_common/event_loop/end_signal_notifier.h"
 #include "link/baud_search.h"
-#include "link/serial_port.h"
 #include "logger/log_options.h"
 #include "logger/mqtt_publisher.h"
 #include "logger/port_read_source.h"
 #include "logger/recorder.h"
 #include "logger/run_deadline.h"
 #include "platform/end_signals.h"
+#include "platform/serial/serial_port.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -11,9 +11,9 @@
 #include "compass25/console25.h"
 #include "compass25/window/form1.h"
 #include "console_common/local_time.h"
-#include "console_widgets/console_style.h"
-#include "console_widgets/program_start.h"
-#include "link/serial_port.h"
+#include "console_common/widgets/console_style.h"
+#include "console_common/widgets/program_start.h"
+#include "platform/serial/serial_port.h"
 #include "trend_view/trend_texts.h"
 
 #include <QApplication>

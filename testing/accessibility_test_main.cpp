@@ -1,4 +1,4 @@
-#include "console_widgets/console_style.h"
+#include "console_common/widgets/console_style.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

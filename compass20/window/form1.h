@@ -1,17 +1,17 @@
 #pragma once
 
-#include "calibration_widgets/calibration_window.h"
+#include "calibration_view/widgets/calibration_window.h"
 #include "compass20/console20.h"
+#include "console_common/widgets/banner_label.h"
+#include "console_common/widgets/bound_controls.h"
+#include "console_common/widgets/control_handles.h"
+#include "console_common/widgets/dial_widget.h"
+#include "console_common/widgets/repaint_throttle.h"
 #include "console_core/widgets/health_strip_bar.h"
-#include "console_widgets/banner_label.h"
-#include "console_widgets/bound_controls.h"
-#include "console_widgets/control_handles.h"
-#include "console_widgets/dial_widget.h"
-#include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
-#include "traffic_widgets/line_views.h"
+#include "traffic_view/widgets/line_views.h"
 #include "trend_view/trend_view.h"
-#include "trend_widgets/trend_window.h"
+#include "trend_view/widgets/trend_window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,6 +40,9 @@ public:
     }
     // The traffic view (F4) and the device list.
     LineViews& lineViews() { return *lineViews_; }
+    // "曲线视图"'s state and window.
+    const TrendView& trendView() const { return trendView_; }
+    TrendWindow& trendWindow() { return *trendWindow_; }
 
     // A control that code outside the window reaches, by its handle.
     template <typename Widget = QWidget> Widget* control(Control handle) const {

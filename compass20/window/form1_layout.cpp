@@ -1,6 +1,6 @@
 #include "form1_layout.h"
 
-#include "console_widgets/control_handles.h"
+#include "console_common/widgets/control_handles.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 
 #include "compass25/compensation_upload.h"
 #include "link/port_resolver.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "protocol25/command_frames.h"
 #include "pseudo_terminal.h"
 #include "solver/solver_registry.h"
@@ -28,6 +28,12 @@ public:
     }
     std::optional<fs::path> chooseOpenFile(std::string_view, std::string_view) override {
         return answer;
+    }
+    // The designed saves never ask about an existing file.
+    std::optional<fs::path> chooseSaveFileAskingToReplace(std::string_view,
+                                                          std::string_view) override {
+        ADD_FAILURE() << "a designed save asked to replace";
+        return std::nullopt;
     }
 };
 

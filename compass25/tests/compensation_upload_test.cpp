@@ -41,6 +41,12 @@ public:
                                            std::string_view filter) override {
         return answer(false, title, filter);
     }
+    // The designed saves never ask about an existing file.
+    std::optional<fs::path> chooseSaveFileAskingToReplace(std::string_view,
+                                                          std::string_view) override {
+        ADD_FAILURE() << "a designed save asked to replace";
+        return std::nullopt;
+    }
 
 private:
     std::optional<fs::path> answer(bool save, std::string_view title, std::string_view filter) {

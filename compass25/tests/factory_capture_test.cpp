@@ -28,6 +28,12 @@ public:
                                                         std::string_view) override {
         return file;
     }
+    // The designed saves never ask about an existing file.
+    std::optional<std::filesystem::path> chooseSaveFileAskingToReplace(std::string_view,
+                                                                       std::string_view) override {
+        ADD_FAILURE() << "a designed save asked to replace";
+        return std::nullopt;
+    }
 };
 
 class FactoryConsoleTest : public Console25Test {

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "calibration_widgets/calibration_window.h"
+#include "calibration_view/widgets/calibration_window.h"
 #include "compass25/console25.h"
+#include "console_common/widgets/banner_label.h"
+#include "console_common/widgets/bound_controls.h"
+#include "console_common/widgets/control_handles.h"
+#include "console_common/widgets/dial_widget.h"
+#include "console_common/widgets/repaint_throttle.h"
 #include "console_core/widgets/health_strip_bar.h"
-#include "console_widgets/banner_label.h"
-#include "console_widgets/bound_controls.h"
-#include "console_widgets/control_handles.h"
-#include "console_widgets/dial_widget.h"
-#include "console_widgets/repaint_throttle.h"
 #include "form1_layout.h"
-#include "traffic_widgets/line_views.h"
+#include "traffic_view/widgets/line_views.h"
 #include "trend_view/trend_view.h"
-#include "trend_widgets/trend_window.h"
+#include "trend_view/widgets/trend_window.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "form1_layout.h"
 
 #include "compass25/command_buttons.h"
-#include "console_widgets/control_handles.h"
+#include "console_common/widgets/control_handles.h"
 
 #include <algorithm>
 #include <array>

@@ -3,6 +3,7 @@
 #include "console_common/number_text.h"
 #include "console_common/safe_file.h"
 #include "console_common/text_file.h"
+#include "console_common/whole_file.h"
 
 #include <array>
 #include <cstdio>
@@ -40,28 +41,6 @@ std::string dateTime(const LocalDateTime& t, std::string_view between, std::stri
 
 template <typename T> std::string optional4(const std::optional<T>& v) {
     return v ? format0_0000(*v) : std::string();
-}
-
-IoStatus writeWholeFile(const std::filesystem::path& file, const std::string& bytes) {
-    SafeFile fd = SafeFile::open(file, SafeFile::Mode::Create);
-    if (!fd.valid()) {
-        return IoStatus::failure(fd.error());
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        std::error_code error;
-        const auto n = fd.file().write(bytes.data() + done, bytes.size() - done, error);
-        if (n <= 0) {
-            // Half a picture is no picture.
-            [[maybe_unused]] const std::error_code cut = fd.file().truncate(0);
-            return IoStatus::failure("图片写入失败：" + file.string());
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (!fd.close()) {
-        return IoStatus::failure("图片写入失败：" + file.string());
-    }
-    return IoStatus::success();
 }
 
 } // namespace
@@ -158,7 +137,7 @@ static IoStatus writePicture(const std::filesystem::path& driveC, const Calibrat
     if (error) {
         return IoStatus::failure("标定报告文件夹无法建立：" + folder.string());
     }
-    return writeWholeFile(driveC / reportPicturePath(report), png);
+    return replaceWholeFile(driveC / reportPicturePath(report), png);
 }
 
 } // namespace compass

@@ -1,5 +1,5 @@
-#include "link/line_reader.h"
 #include "link/line_settings.h"
+#include "platform/serial/line_reader.h"
 #include "pseudo_terminal.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A second program on the serial line: opens a port number the way the
 // consoles do and reports the result on one line; with "hold" it keeps the
 // port until its standard input closes.
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 
 #include <QCoreApplication>
 #include <cstdio>

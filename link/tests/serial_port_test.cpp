@@ -1,6 +1,6 @@
 #include "event_wait.h"
 #include "link/port_panel.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "port_holder.h"
 #include "pseudo_terminal.h"
 #include "test_folder.h"

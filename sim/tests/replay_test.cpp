@@ -1,4 +1,4 @@
-#include "logger/raw_file.h"
+#include "logger/files/raw_file.h"
 #include "sim/replay.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "event_wait.h"
 #include "link/frame_intake.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "pseudo_terminal.h"
 #include "simulator_process.h"
 

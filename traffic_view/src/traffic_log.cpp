@@ -1,6 +1,6 @@
 #include "traffic_view/traffic_log.h"
 
-#include "console_common/safe_file.h"
+#include "console_common/whole_file.h"
 #include "platform/local_time.h"
 #include "protocol/protocol_description.h"
 #include "traffic_view/traffic_texts.h"
@@ -143,41 +143,12 @@ std::string TrafficLog::text(std::span<const std::size_t> rows) const {
 }
 
 IoStatus TrafficLog::save(const std::filesystem::path& file) const {
-    SafeFile out = SafeFile::open(file, SafeFile::Mode::Create);
-    if (!out.valid()) {
-        return IoStatus::failure(out.error());
-    }
-    std::string chunk;
-    std::error_code error;
-    const auto flush = [&]() -> bool {
-        std::size_t done = 0;
-        while (done < chunk.size()) {
-            const auto n = out.file().write(chunk.data() + done, chunk.size() - done, error);
-            if (n <= 0) {
-                if (n == 0) {
-                    error = std::make_error_code(std::errc::io_error);
-                }
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        chunk.clear();
-        return true;
-    };
+    std::string bytes;
     for (const TrafficLine& l : shown()) {
-        chunk += trafficLineText(l);
-        chunk += "\r\n";
-        if (chunk.size() >= (std::size_t{64} << 10) && !flush()) {
-            return IoStatus::failure(error.message());
-        }
+        bytes += trafficLineText(l);
+        bytes += "\r\n";
     }
-    if (!flush()) {
-        return IoStatus::failure(error.message());
-    }
-    if (!out.close()) {
-        return IoStatus::failure(out.closeError().message());
-    }
-    return IoStatus::success();
+    return replaceWholeFile(file, bytes);
 }
 
 } // namespace compass

@@ -1,3 +1,4 @@
+#include "console_common/whole_file.h"
 #include "protocol25/description.h"
 #include "test_folder.h"
 #include "trend_view/trend_export.h"
@@ -275,8 +276,8 @@ TEST(TrendExport, TheSpanShownInCompassLogsColumns) {
 TEST(TrendExport, AFileIsWrittenWholeOrNotAtAll) {
     testing::TestFolder folder;
     const std::filesystem::path file = folder.path() / "趋势.csv";
-    ASSERT_TRUE(writeWholeFile(file, "a,b\n1,2\n"));
-    ASSERT_TRUE(writeWholeFile(file, "a\n")) << "an existing file is written anew";
+    ASSERT_TRUE(replaceWholeFile(file, "a,b\n1,2\n"));
+    ASSERT_TRUE(replaceWholeFile(file, "a\n")) << "an existing file is written anew";
     std::ifstream in(file);
     std::stringstream read;
     read << in.rdbuf();
@@ -284,8 +285,8 @@ TEST(TrendExport, AFileIsWrittenWholeOrNotAtAll) {
 
     // A link is not followed; a missing folder is a failure, said.
     std::filesystem::create_symlink(file, folder.path() / "link.csv");
-    EXPECT_FALSE(writeWholeFile(folder.path() / "link.csv", "x"));
-    const IoStatus missing = writeWholeFile(folder.path() / "no" / "such.csv", "x");
+    EXPECT_FALSE(replaceWholeFile(folder.path() / "link.csv", "x"));
+    const IoStatus missing = replaceWholeFile(folder.path() / "no" / "such.csv", "x");
     EXPECT_FALSE(missing);
     EXPECT_FALSE(missing.error().empty());
 }

@@ -9,7 +9,7 @@
 // regions counted and drawn at each draw.
 //
 //   calibration_view_bench open|closed|sphere-open|sphere-closed|floor [seconds]
-#include "calibration_widgets/calibration_window.h"
+#include "calibration_view/widgets/calibration_window.h"
 #include "plot_bench_support.h"
 
 #include <QApplication>

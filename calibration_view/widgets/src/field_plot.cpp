@@ -1,4 +1,4 @@
-#include "calibration_widgets/field_plot.h"
+#include "calibration_view/widgets/field_plot.h"
 
 #include <QFont>
 #include <QFontMetricsF>

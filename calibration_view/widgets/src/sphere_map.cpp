@@ -1,4 +1,4 @@
-#include "calibration_widgets/sphere_map.h"
+#include "calibration_view/widgets/sphere_map.h"
 
 #include "calibration_view/calibration_view_texts.h"
 

@@ -1,4 +1,4 @@
-#include "calibration_widgets/window_placement.h"
+#include "calibration_view/widgets/window_placement.h"
 
 #include <QScreen>
 #include <QWidget>

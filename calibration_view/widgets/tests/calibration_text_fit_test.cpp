@@ -1,7 +1,7 @@
 // The figures under the calibration view's plots at their longest: each
 // whole at the window's font, where it is drawn.
 
-#include "calibration_widgets/calibration_window.h"
+#include "calibration_view/widgets/calibration_window.h"
 #include "text_fit.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "calibration_view/calibration_view_texts.h"
-#include "calibration_widgets/calibration_window.h"
-#include "calibration_widgets/field_plot.h"
-#include "calibration_widgets/sphere_map.h"
-#include "calibration_widgets/window_placement.h"
+#include "calibration_view/widgets/calibration_window.h"
+#include "calibration_view/widgets/field_plot.h"
+#include "calibration_view/widgets/sphere_map.h"
+#include "calibration_view/widgets/window_placement.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

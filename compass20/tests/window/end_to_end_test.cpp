@@ -5,7 +5,7 @@
 #include "../drive_c_folder.h"
 #include "console_common/text_file.h"
 #include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "simulator_process.h"
 #include "window_helpers.h"
 

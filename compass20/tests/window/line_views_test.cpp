@@ -2,7 +2,7 @@
 // are the same as compass25's, joined to this window.
 #include "../drive_c_folder.h"
 #include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "scoped_environment.h"
 #include "simulator_process.h"
 #include "window_helpers.h"

@@ -2,6 +2,7 @@
 // the strip's texts in each state, the capture progress by a Chinese name,
 // the parts known by their design names keeping them.
 
+#include "../window/file_dialog_answer.h"
 #include "../window/form1_fixture.h"
 #include "atspi_reader.h"
 #include "console_core/widgets/health_strip_bar.h"
@@ -62,6 +63,33 @@ TEST_F(ReadAloudTest, ThePartsKnownByTheirDesignNamesKeepThem) {
     EXPECT_NE(program.find("Text1"), nullptr) << "the dial's heading box";
     EXPECT_NE(program.find("欢迎使用"), nullptr) << "the banner";
     EXPECT_NE(program.find("Shape3"), nullptr) << "the port lamp";
+}
+
+// A view's save that would replace a file asks in Chinese, and a screen
+// reader hears the question and both answers as shown.
+TEST_F(ReadAloudTest, TheQuestionBeforeAReplaceIsHeardAsShown) {
+    QtFileDialogs dialogs(root);
+    dialogs.setParent(form.get());
+    form->setFileDialogs(dialogs);
+    const std::filesystem::path file = folder.write("曲线.csv", "time,seq\r\n");
+    DialogAnswer answer;
+    answer.replace = false;
+    std::vector<std::string> unheard;
+    answer.lookAtQuestion = [&](QMessageBox& box) {
+        const AtSpiReader::Node program = reader->read();
+        for (const QString& shown :
+             {box.text(), QStringLiteral("是(Y)"), QStringLiteral("否(N)")}) {
+            if (program.find(shown) == nullptr) {
+                unheard.push_back(shown.toStdString());
+            }
+        }
+    };
+    answer.answerWith(QString::fromStdString(file.string()));
+    form->trendWindow().exportData();
+    ASSERT_TRUE(answer.seen);
+    EXPECT_EQ(answer.question.toStdString(), "曲线.csv 已存在。\n您想要替换它吗？");
+    EXPECT_TRUE(unheard.empty()) << unheard.front();
+    EXPECT_EQ(readBytes(file), "time,seq\r\n");
 }
 
 } // namespace

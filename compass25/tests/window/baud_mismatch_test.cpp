@@ -2,7 +2,7 @@
 // rehearsed with compass-sim, which sends what a UART at the console's rate
 // would make of the module's bytes.
 #include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "simulator_fixture.h"
 #include "window_helpers.h"
 

@@ -1,7 +1,7 @@
 // The real window against compass-sim over a pseudo-terminal.
 #include "console_common/text_file.h"
 #include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "platform/utf8_path.h"
 #include "simulator_fixture.h"
 #include "window_helpers.h"

@@ -4,16 +4,17 @@
 #include "compass25/compensation_upload.h"
 #include "console_common/number_text.h"
 #include "console_common/text_file.h"
-#include "console_widgets/qt_file_dialogs.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
 #include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "platform/utf8_path.h"
 #include "simulator_fixture.h"
 #include "solver/chebyshev_solver.h"
 #include "solver/solver_registry.h"
 #include "window_helpers.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <filesystem>
@@ -116,6 +117,29 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     EXPECT_NE(out.find("AA AA 04 03 D3 D4 | ok AngleCompStart"), std::string::npos) << out;
     EXPECT_EQ(labelText(*form, Control::PortLine), "精度控件版本号:" + version);
     EXPECT_EQ(console->counts().checksumError, 0u);
+
+    // The upload leaves its line in the report, the coefficients as they
+    // went out, with the calibration view's picture beside it.
+    const std::string report = readBytes(driveC() / "标定报告.csv");
+    const std::string picture = "标定报告/2012-05-03_14-07-09_地址3_角度补偿.png";
+    const std::size_t kind = report.find(",3,角度补偿,");
+    ASSERT_NE(kind, std::string::npos) << report;
+    const std::size_t at = report.rfind("\r\n", kind) + 2;
+    const std::string line = report.substr(at, report.find("\r\n", at) - at);
+    EXPECT_TRUE(line.starts_with("2012-05-03 14:07:09,compass25,")) << line;
+    EXPECT_TRUE(line.ends_with("," + picture)) << line;
+    std::istringstream figures(line.substr(line.rfind(",", line.size() - picture.size() - 2) + 1));
+    for (int i = 0; i < 26; ++i) {
+        float value = 0;
+        ASSERT_TRUE(figures >> value) << "coefficient " << i << " in: " << line;
+        EXPECT_EQ(value, static_cast<float>(expected.at(1, i + 1).value())) << "coefficient " << i;
+    }
+    QImage shot;
+    ASSERT_TRUE(
+        shot.load(QString::fromStdString((driveC() / platform::pathFromUtf8(picture)).string())));
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_NE(console->health().notice().find("已写入标定报告"), std::string::npos)
+        << console->health().notice();
 }
 
 // A capture file that is no file of its own, chosen with "创建文件": the

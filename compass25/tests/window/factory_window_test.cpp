@@ -1,9 +1,9 @@
 // Factory mode of the window and the Qt file dialogs of the factory procedure.
 
 #include "compass25/command_buttons.h"
-#include "console_widgets/controls.h"
-#include "console_widgets/layout_units.h"
-#include "console_widgets/qt_file_dialogs.h"
+#include "console_common/widgets/controls.h"
+#include "console_common/widgets/layout_units.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
 #include "form1_fixture.h"
 #include "form1_layout.h"
@@ -226,6 +226,7 @@ TEST(QtFileDialogsTest, SaveDialogAsksNothingAboutAnExistingFile) {
     EXPECT_EQ(answer.filters, QStringList{"文本文件(*.txt)"});
     EXPECT_EQ(answer.mode, QFileDialog::AcceptSave);
     EXPECT_FALSE(answer.confirmsOverwrite);
+    EXPECT_TRUE(answer.question.isEmpty()) << answer.question.toStdString();
     EXPECT_EQ(chosen, existing);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -22,6 +25,12 @@ struct DialogAnswer {
     // then, before the answer.
     std::function<bool(QFileDialog&)> ready;
     std::function<void(QFileDialog&)> look;
+    // When the dialog asks whether to replace the file: the answer, and
+    // `lookAtQuestion` sees the question before it. Declined, the user then
+    // cancels the dialog.
+    bool replace = true;
+    std::function<void(QMessageBox&)> lookAtQuestion;
+    QString question; // as asked; empty when nothing was
 
     // Tries again while no dialog is up or the dialog has not taken the
     // answer yet.
@@ -58,9 +67,40 @@ struct DialogAnswer {
             } else {
                 dialog->selectFile(file);
             }
+            answerQuestionOf(dialog);
             static_cast<QDialog*>(dialog)->accept(); // QFileDialog checks the choice
-            if (dialog->isVisible() && triesLeft > 0) {
+            if (!question.isEmpty() && !replace) {
+                dialog->reject();
+            } else if (dialog->isVisible() && triesLeft > 0) {
                 answerWith(file, triesLeft - 1);
+            }
+        });
+    }
+
+private:
+    // The question comes up inside the dialog's accept(), modal over it;
+    // nothing is answered once the dialog closed without asking.
+    void answerQuestionOf(QPointer<QFileDialog> dialog, int triesLeft = 200) {
+        QTimer::singleShot(20, [this, dialog, triesLeft] {
+            if (dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box->parent() != dialog) {
+                if (triesLeft > 0) {
+                    answerQuestionOf(dialog, triesLeft - 1);
+                }
+                return;
+            }
+            question = box->text();
+            if (lookAtQuestion) {
+                lookAtQuestion(*box);
+            }
+            QAbstractButton* answer = box->button(replace ? QMessageBox::Yes : QMessageBox::No);
+            if (answer != nullptr) {
+                answer->click();
+            } else {
+                box->reject();
             }
         });
     }

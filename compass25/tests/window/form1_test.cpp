@@ -1,5 +1,5 @@
 #include "compass25/command_buttons.h"
-#include "console_widgets/banner_label.h"
+#include "console_common/widgets/banner_label.h"
 #include "form1_fixture.h"
 #include "form1_layout.h"
 #include "platform/utf8_path.h"

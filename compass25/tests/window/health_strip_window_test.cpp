@@ -3,7 +3,7 @@
 // comes, and a module unplugged and plugged in again.
 #include "form1.h"
 #include "link/forwarding_link.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "private_terminals.h"
 #include "pseudo_terminal.h"
 #include "simulator_fixture.h"

@@ -1,9 +1,9 @@
 // The traffic view and the device list of compass25's window, against
 // compass-sim over a pseudo-terminal.
-#include "console_widgets/qt_file_dialogs.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
 #include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "scoped_environment.h"
 #include "simulator_fixture.h"
 #include "traffic_view/traffic_texts.h"

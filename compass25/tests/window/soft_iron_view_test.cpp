@@ -1,8 +1,8 @@
 // The calibration view all round, against compass-sim's soft iron and its
 // tumble over the sphere.
-#include "calibration_widgets/sphere_map.h"
+#include "calibration_view/widgets/sphere_map.h"
 #include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "simulator_fixture.h"
 #include "test_folder.h"
 #include "window_helpers.h"

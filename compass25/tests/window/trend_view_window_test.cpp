@@ -2,22 +2,19 @@
 // the frames the simulator says it sent, a pause that takes nothing, a zoom
 // of the paused plots that the figures follow, and its two files.
 #include "form1.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "protocol25/description.h"
 #include "simulator_fixture.h"
+#include "trend_sent.h"
 #include "trend_view/channel_statistics.h"
 #include "window_helpers.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QWheelEvent>
-#include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <numbers>
 #include <qcustomplot.h>
-#include <sstream>
 
 namespace compass::testing {
 
@@ -27,28 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kPatience{20000};
-
-// The frames of the simulator's log that went out whole, decoded.
-std::vector<std::pair<ByteBuffer, CommonReading>> sentFrames(const std::filesystem::path& log) {
-    std::vector<std::pair<ByteBuffer, CommonReading>> frames;
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t bar = line.find(" | ");
-        if (bar == std::string::npos || line.substr(bar + 3) != "whole") {
-            continue;
-        }
-        std::istringstream hex(line.substr(0, bar));
-        ByteBuffer bytes;
-        for (std::string b; hex >> b;) {
-            bytes.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
-        }
-        const CheckedRead read = acceptRead(addressedProtocol(), bytes);
-        if (const auto* decoded = std::get_if<DecodedFrame>(&read)) {
-            frames.emplace_back(bytes, decoded->common);
-        }
-    }
-    return frames;
-}
 
 QWidget* topLevel(const char* name) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -112,39 +87,14 @@ TEST_F(TrendViewWindow, FiguresOfWhatWasSentPauseZoomAndFiles) {
     EXPECT_EQ(view.taken(), taken) << "a paused view takes nothing";
     EXPECT_EQ(figures(0), headingLine);
 
-    // The view's frames are among what the simulator sent, in its order (a
-    // loaded machine may merge two frames into a read the console rejects),
+    // The view's frames are among what the simulator sent, in its order,
     // and its figures are theirs.
-    const auto sent = sentFrames(log);
     const auto& held = view.samples();
     ASSERT_FALSE(held.empty());
-    std::vector<CommonReading> matched;
-    auto next = sent.begin();
-    for (const TrendSample& sample : held) {
-        const ByteBuffer bytes(sample.bytes.begin(), sample.bytes.begin() + sample.length);
-        next =
-            std::find_if(next, sent.end(), [&](const auto& frame) { return frame.first == bytes; });
-        ASSERT_NE(next, sent.end()) << "frame " << matched.size() << " held was not sent";
-        matched.push_back(next->second);
-        ++next;
-    }
-    double sines = 0, cosines = 0, fieldSum = 0;
-    double fieldLeast = matched.front().fieldX, fieldMost = matched.front().fieldX;
-    for (const CommonReading& r : matched) {
-        sines += std::sin(r.heading * std::numbers::pi / 180);
-        cosines += std::cos(r.heading * std::numbers::pi / 180);
-        fieldSum += r.fieldX;
-        fieldLeast = std::min(fieldLeast, r.fieldX);
-        fieldMost = std::max(fieldMost, r.fieldX);
-    }
-    const auto shown = view.statistics(view.shownRange());
-    EXPECT_EQ(shown[0].count, held.size());
-    const double headingMean = std::atan2(sines, cosines) * 180 / std::numbers::pi;
-    EXPECT_LT(std::abs(turnDegrees(shown[0].mean, headingMean)), 1e-6);
-    const auto& field = shown[static_cast<std::size_t>(TrendChannel::FieldX)];
-    EXPECT_NEAR(field.mean, fieldSum / static_cast<double>(held.size()), 1e-9);
-    EXPECT_EQ(field.minimum, fieldLeast);
-    EXPECT_EQ(field.maximum, fieldMost);
+    const std::vector<CommonReading> matched =
+        heldReadings(view, sentFrames(log, addressedProtocol()));
+    ASSERT_EQ(matched.size(), held.size());
+    expectFiguresOf(view, matched);
     EXPECT_TRUE(headingLine.startsWith("航向: 平均 ")) << headingLine.toStdString();
     EXPECT_TRUE(headingLine.endsWith(QStringLiteral("  (%1 帧)").arg(held.size())))
         << headingLine.toStdString();

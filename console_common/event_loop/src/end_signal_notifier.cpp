@@ -1,4 +1,4 @@
-#include "console_event_loop/end_signal_notifier.h"
+#include "console_common/event_loop/end_signal_notifier.h"
 
 #include <utility>
 

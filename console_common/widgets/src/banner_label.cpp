@@ -1,8 +1,8 @@
-#include "console_widgets/banner_label.h"
+#include "console_common/widgets/banner_label.h"
 
-#include "console_widgets/font_faces.h"
-#include "console_widgets/layout_units.h"
-#include "console_widgets/system_colours.h"
+#include "console_common/widgets/font_faces.h"
+#include "console_common/widgets/layout_units.h"
+#include "console_common/widgets/system_colours.h"
 
 #include <QEvent>
 #include <QHelpEvent>

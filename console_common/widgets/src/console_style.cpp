@@ -1,6 +1,6 @@
-#include "console_widgets/console_style.h"
+#include "console_common/widgets/console_style.h"
 
-#include "console_widgets/font_faces.h"
+#include "console_common/widgets/font_faces.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

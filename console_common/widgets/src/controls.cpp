@@ -1,6 +1,6 @@
-#include "console_widgets/controls.h"
+#include "console_common/widgets/controls.h"
 
-#include "console_widgets/system_colours.h"
+#include "console_common/widgets/system_colours.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "console_widgets/font_faces.h"
+#include "console_common/widgets/font_faces.h"
 
 #include <cmath>
 

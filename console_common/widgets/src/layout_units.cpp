@@ -1,4 +1,4 @@
-#include "console_widgets/layout_units.h"
+#include "console_common/widgets/layout_units.h"
 
 #include <cmath>
 

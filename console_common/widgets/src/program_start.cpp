@@ -1,4 +1,4 @@
-#include "console_widgets/program_start.h"
+#include "console_common/widgets/program_start.h"
 
 #include "platform/standard_streams.h"
 

@@ -1,6 +1,6 @@
-#include "console_widgets/qt_file_dialogs.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 
-#include "console_widgets/controls.h"
+#include "console_common/widgets/controls.h"
 #include "platform/utf8_path.h"
 
 #include <QDir>
@@ -131,14 +131,27 @@ QtFileDialogs::QtFileDialogs(std::optional<std::filesystem::path> startFolder)
     : startFolder_(startFolder ? QString::fromStdString(startFolder->string()) : QDir::homePath()) {
 }
 
-// Neither dialog asks about an existing file: a capture file is appended to.
-std::optional<std::filesystem::path> QtFileDialogs::chooseSaveFile(std::string_view title,
-                                                                   std::string_view filter) {
+std::optional<std::filesystem::path>
+QtFileDialogs::save(std::string_view title, std::string_view filter, bool askToReplace) {
     QFileDialog dialog(parent_, toQString(title), startFolder_, toQString(qtNameFilter(filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // Qt's own question, in its Chinese translation ("%1 已存在。
+    // 您想要替换它吗？", "是(&Y)" and "否(&N)"); a "否" leaves the dialog open.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !askToReplace);
     return run(dialog);
+}
+
+// Asks nothing about an existing file, as designed: a capture file is
+// appended to.
+std::optional<std::filesystem::path> QtFileDialogs::chooseSaveFile(std::string_view title,
+                                                                   std::string_view filter) {
+    return save(title, filter, false);
+}
+
+std::optional<std::filesystem::path>
+QtFileDialogs::chooseSaveFileAskingToReplace(std::string_view title, std::string_view filter) {
+    return save(title, filter, true);
 }
 
 std::optional<std::filesystem::path> QtFileDialogs::chooseOpenFile(std::string_view title,

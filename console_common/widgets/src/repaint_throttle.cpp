@@ -1,4 +1,4 @@
-#include "console_widgets/repaint_throttle.h"
+#include "console_common/widgets/repaint_throttle.h"
 
 #include <algorithm>
 #include <utility>

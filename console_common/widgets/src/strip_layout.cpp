@@ -1,4 +1,4 @@
-#include "console_widgets/strip_layout.h"
+#include "console_common/widgets/strip_layout.h"
 
 #include <QLabel>
 #include <QWidget>

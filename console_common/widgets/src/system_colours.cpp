@@ -1,4 +1,4 @@
-#include "console_widgets/system_colours.h"
+#include "console_common/widgets/system_colours.h"
 
 namespace compass {
 

@@ -1,7 +1,7 @@
-#include "console_widgets/bound_controls.h"
-#include "console_widgets/build_controls.h"
-#include "console_widgets/controls.h"
-#include "console_widgets/system_colours.h"
+#include "console_common/widgets/bound_controls.h"
+#include "console_common/widgets/build_controls.h"
+#include "console_common/widgets/controls.h"
+#include "console_common/widgets/system_colours.h"
 #include "event_wait.h"
 
 #include <QApplication>

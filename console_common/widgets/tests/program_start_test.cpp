@@ -1,6 +1,6 @@
 // What a console shows when it cannot start.
 
-#include "console_widgets/program_start.h"
+#include "console_common/widgets/program_start.h"
 
 #include <QImage>
 #include <QLabel>

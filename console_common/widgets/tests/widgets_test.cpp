@@ -1,10 +1,10 @@
 #include "console_common/heading_dial.h"
-#include "console_widgets/banner_label.h"
-#include "console_widgets/dial_widget.h"
-#include "console_widgets/font_faces.h"
-#include "console_widgets/layout_units.h"
-#include "console_widgets/repaint_throttle.h"
-#include "console_widgets/system_colours.h"
+#include "console_common/widgets/banner_label.h"
+#include "console_common/widgets/dial_widget.h"
+#include "console_common/widgets/font_faces.h"
+#include "console_common/widgets/layout_units.h"
+#include "console_common/widgets/repaint_throttle.h"
+#include "console_common/widgets/system_colours.h"
 #include "window_helpers.h"
 
 #include <QFontInfo>

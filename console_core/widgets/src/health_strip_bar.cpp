@@ -1,6 +1,6 @@
 #include "console_core/widgets/health_strip_bar.h"
 
-#include "console_widgets/controls.h"
+#include "console_common/widgets/controls.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "device_list_widgets/device_list_window.h"
+#include "device_list/widgets/device_list_window.h"
 
-#include "calibration_widgets/window_placement.h"
+#include "calibration_view/widgets/window_placement.h"
 #include "device_list/device_list_texts.h"
 
 #include <QHeaderView>

@@ -1,5 +1,5 @@
 #include "../../tests/fake_system.h"
-#include "device_list_widgets/device_list_window.h"
+#include "device_list/widgets/device_list_window.h"
 #include "window_helpers.h"
 
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "logger/output_file.h"
+#include "logger/files/output_file.h"
 
 #include "platform/utf8_path.h"
 

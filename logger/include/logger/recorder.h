@@ -1,9 +1,9 @@
 #pragma once
 
 #include "link/line_read.h"
+#include "logger/files/output_file.h"
+#include "logger/files/raw_file.h"
 #include "logger/log_row.h"
-#include "logger/output_file.h"
-#include "logger/raw_file.h"
 #include "logger/row_format.h"
 
 #include <cstdint>

@@ -99,6 +99,9 @@ std::error_code pathStatus(const std::filesystem::path& path, File::Links links,
                            FileStatus& status);
 // Renames without ever replacing what is at `to` (then file_exists).
 std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames in one step, replacing a file at `to`: a reader of `to` sees the
+// old file or the new one, never a part of either.
+std::error_code renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes the name of a file (not of a folder).
 std::error_code removeFile(const std::filesystem::path& file);
 // A new folder of this user's only, named from `prefix` and a part nobody

@@ -4,7 +4,7 @@
 // against compass-sim by scripts/test-windows.sh, which compares the reads
 // with the frames the simulator sent.
 #include "link/port_panel.h"
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -198,6 +198,11 @@ std::error_code renameNoReplace(const std::filesystem::path& from,
     return std::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : lastError();
 }
 
+std::error_code renameReplacing(const std::filesystem::path& from,
+                                const std::filesystem::path& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : lastError();
+}
+
 std::error_code removeFile(const std::filesystem::path& file) {
     return ::unlink(file.c_str()) == 0 ? std::error_code() : lastError();
 }

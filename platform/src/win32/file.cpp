@@ -287,6 +287,14 @@ std::error_code renameNoReplace(const std::filesystem::path& from,
     return ::MoveFileExW(from.c_str(), to.c_str(), 0) ? std::error_code() : lastWindowsError();
 }
 
+std::error_code renameReplacing(const std::filesystem::path& from,
+                                const std::filesystem::path& to) {
+    return ::MoveFileExW(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? std::error_code()
+               : lastWindowsError();
+}
+
 std::error_code removeFile(const std::filesystem::path& file) {
     return ::DeleteFileW(file.c_str()) ? std::error_code() : lastWindowsError();
 }

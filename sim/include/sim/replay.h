@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logger/raw_file.h"
+#include "logger/files/raw_file.h"
 #include "sim/options.h"
 #include "sim/transmitter.h"
 

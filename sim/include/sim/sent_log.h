@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logger/output_file.h"
+#include "logger/files/output_file.h"
 #include "sim/transmitter.h"
 
 #include <filesystem>

@@ -87,7 +87,8 @@ public:
     // left out), one a line as shown, each ended by a line feed.
     std::string text(std::span<const std::size_t> rows) const;
     // All the shown lines to `file` in UTF-8, one a line, each ended by CR
-    // LF as the consoles' other files are; the file is created or emptied.
+    // LF as the consoles' other files are; an existing file is replaced only
+    // by a whole one.
     IoStatus save(const std::filesystem::path& file) const;
 
     // Goes up with every change of what is shown.

@@ -1,4 +1,4 @@
-#include "traffic_widgets/line_views.h"
+#include "traffic_view/widgets/line_views.h"
 
 #include "link/port_resolver.h"
 

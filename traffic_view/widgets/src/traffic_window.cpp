@@ -1,6 +1,6 @@
-#include "traffic_widgets/traffic_window.h"
+#include "traffic_view/widgets/traffic_window.h"
 
-#include "calibration_widgets/window_placement.h"
+#include "calibration_view/widgets/window_placement.h"
 #include "traffic_view/traffic_texts.h"
 
 #include <QApplication>
@@ -333,7 +333,7 @@ void TrafficWindow::save() {
         return;
     }
     const std::optional<std::filesystem::path> file =
-        dialogs_->chooseSaveFile(text::kSaveTitle, text::kSaveFilter);
+        dialogs_->chooseSaveFileAskingToReplace(text::kSaveTitle, text::kSaveFilter);
     if (!file) {
         return; // a cancel saves nothing and says nothing
     }

@@ -1,5 +1,5 @@
 #include "event_wait.h"
-#include "traffic_widgets/traffic_window.h"
+#include "traffic_view/widgets/traffic_window.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "console_common/io_status.h"
 #include "logger/log_row.h"
 #include "trend_view/trend_view.h"
 
-#include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace compass {
 
@@ -16,10 +13,5 @@ namespace compass {
 // heard, so a gap shows where a read was rejected or a frame was not
 // plausible.
 std::string trendCsv(const TrendView& view, TrendRange range, const logger::ArrivalClock& clock);
-
-// Writes `bytes` as the whole of `file`, created or emptied, opened as every
-// file of the consoles is (no link followed, regular files only). A write
-// that fails leaves the file empty rather than cut.
-IoStatus writeWholeFile(const std::filesystem::path& file, std::string_view bytes);
 
 } // namespace compass

@@ -8,7 +8,7 @@
 //   trend_view_bench open|closed [seconds]
 #include "plot_bench_support.h"
 #include "protocol25/description.h"
-#include "trend_widgets/trend_window.h"
+#include "trend_view/widgets/trend_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

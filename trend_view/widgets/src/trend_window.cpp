@@ -1,7 +1,8 @@
-#include "trend_widgets/trend_window.h"
+#include "trend_view/widgets/trend_window.h"
 
-#include "calibration_widgets/window_placement.h"
-#include "console_widgets/controls.h"
+#include "calibration_view/widgets/window_placement.h"
+#include "console_common/whole_file.h"
+#include "console_common/widgets/controls.h"
 #include "trend_view/trend_export.h"
 #include "trend_view/trend_texts.h"
 
@@ -9,8 +10,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -63,11 +62,6 @@ protected:
 private:
     double newest_ = 0;
 };
-
-// The designed filter "PNG 图片(*.png)|*.png" as Qt's dialog takes it.
-QString dialogFilter(std::string_view filter) {
-    return toQString(filter.substr(0, filter.find('|')));
-}
 
 } // namespace
 
@@ -124,23 +118,13 @@ private:
 TrendWindow::TrendWindow(TrendView& view, QWidget& mainWindow,
                          std::optional<std::filesystem::path> startFolder)
     : QWidget(nullptr, Qt::Window), view_(view), main_(mainWindow),
-      startFolder_(std::move(startFolder)) {
+      ownDialogs_(std::move(startFolder)) {
     setObjectName("TrendView");
     setWindowTitle(toQString(text::kTitle));
     // The program ends with its main window, whether this one is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    chooseFile_ = [this](std::string_view title,
-                         std::string_view filter) -> std::optional<std::filesystem::path> {
-        const QString folder =
-            startFolder_ ? QString::fromStdString(startFolder_->string()) : QDir::homePath();
-        QFileDialog dialog(this, toQString(title), folder, dialogFilter(filter));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setViewMode(QFileDialog::Detail);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-            return std::nullopt;
-        }
-        return std::filesystem::path(dialog.selectedFiles().constFirst().toStdString());
-    };
+    ownDialogs_.setParent(this);
+    setFileDialogs(ownDialogs_);
 
     auto* column = new QVBoxLayout(this);
     auto* controls = new QHBoxLayout;
@@ -475,8 +459,8 @@ void TrendWindow::savePicture() {
     buffer.open(QIODevice::WriteOnly);
     const bool encoded = grab().toImage().save(&buffer, "PNG");
     const IoStatus written =
-        encoded ? writeWholeFile(*file, std::string_view(png.constData(),
-                                                         static_cast<std::size_t>(png.size())))
+        encoded ? replaceWholeFile(*file, std::string_view(png.constData(),
+                                                           static_cast<std::size_t>(png.size())))
                 : IoStatus::failure("PNG");
     showText(*saved_, written ? std::string(text::kSaved) + file->string()
                               : std::string(text::kNotSaved) + written.error());
@@ -489,7 +473,7 @@ void TrendWindow::exportData() {
         return;
     }
     const IoStatus written =
-        writeWholeFile(*file, trendCsv(view_, view_.shownRange(), arrivalClock_));
+        replaceWholeFile(*file, trendCsv(view_, view_.shownRange(), arrivalClock_));
     showText(*saved_, written ? std::string(text::kSaved) + file->string()
                               : std::string(text::kNotSaved) + written.error());
 }

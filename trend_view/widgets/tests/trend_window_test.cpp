@@ -1,5 +1,5 @@
 #include "protocol25/description.h"
-#include "trend_widgets/trend_window.h"
+#include "trend_view/widgets/trend_window.h"
 #include "window_helpers.h"
 
 #include <QCheckBox>

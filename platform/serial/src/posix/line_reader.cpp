@@ -1,4 +1,4 @@
-#include "link/line_reader.h"
+#include "platform/serial/line_reader.h"
 
 #include <algorithm>
 #include <array>

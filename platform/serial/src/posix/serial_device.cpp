@@ -1,4 +1,4 @@
-#include "link/serial_device.h"
+#include "platform/serial/serial_device.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

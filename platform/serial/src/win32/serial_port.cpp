@@ -1,4 +1,4 @@
-#include "link/serial_port.h"
+#include "platform/serial/serial_port.h"
 
 #include "platform/utf8_path.h"
 

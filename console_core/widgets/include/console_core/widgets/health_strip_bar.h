@@ -1,7 +1,7 @@
 #pragma once
 
+#include "console_common/widgets/strip_layout.h"
 #include "console_core/health_strip.h"
-#include "console_widgets/strip_layout.h"
 
 #include <QWidget>
 #include <cstdint>

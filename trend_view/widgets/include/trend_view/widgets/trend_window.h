@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console_common/file_dialogs.h"
+#include "console_common/widgets/qt_file_dialogs.h"
 #include "logger/log_row.h"
 #include "trend_view/plot_columns.h"
 #include "trend_view/trend_view.h"
@@ -51,11 +52,12 @@ public:
     void toggle();
 
     // The file dialogs "保存图片" and "导出数据" ask: the console's own, or
-    // until one is set, Qt's save dialog in the start folder.
+    // until one is set, the same dialogs in the start folder. Either asks
+    // before it replaces an existing file.
     void setSaveFileChooser(SaveFileChooser chooser) { chooseFile_ = std::move(chooser); }
     void setFileDialogs(FileDialogs& dialogs) {
         chooseFile_ = [&dialogs](std::string_view title, std::string_view filter) {
-            return dialogs.chooseSaveFile(title, filter);
+            return dialogs.chooseSaveFileAskingToReplace(title, filter);
         };
     }
     // The host's time of the frames' arrivals, for the export's rows.
@@ -84,7 +86,7 @@ private:
 
     TrendView& view_;
     QWidget& main_;
-    std::optional<std::filesystem::path> startFolder_;
+    QtFileDialogs ownDialogs_;
     SaveFileChooser chooseFile_;
     logger::ArrivalClock arrivalClock_ = logger::ArrivalClock::now();
 

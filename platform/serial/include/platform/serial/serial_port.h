@@ -1,9 +1,9 @@
 #pragma once
 
-#include "link/line_reader.h"
 #include "link/port_resolver.h"
 #include "link/serial_link.h"
 #include "platform/native_handle.h"
+#include "platform/serial/line_reader.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console_common/control_binding.h"
-#include "console_widgets/controls.h"
+#include "console_common/widgets/controls.h"
 
 #include <QComboBox>
 #include <QEvent>

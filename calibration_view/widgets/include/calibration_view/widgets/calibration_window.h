@@ -1,8 +1,8 @@
 #pragma once
 
 #include "calibration_view/calibration_view.h"
-#include "calibration_widgets/field_plot.h"
-#include "calibration_widgets/sphere_map.h"
+#include "calibration_view/widgets/field_plot.h"
+#include "calibration_view/widgets/sphere_map.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -21,10 +21,15 @@ public:
 
     std::optional<std::filesystem::path> chooseSaveFile(std::string_view title,
                                                         std::string_view filter) override;
+    std::optional<std::filesystem::path>
+    chooseSaveFileAskingToReplace(std::string_view title, std::string_view filter) override;
     std::optional<std::filesystem::path> chooseOpenFile(std::string_view title,
                                                         std::string_view filter) override;
 
 private:
+    std::optional<std::filesystem::path> save(std::string_view title, std::string_view filter,
+                                              bool askToReplace);
+
     QString startFolder_;
     QWidget* parent_ = nullptr;
 };

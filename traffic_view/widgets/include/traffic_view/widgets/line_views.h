@@ -2,9 +2,9 @@
 
 #include "console_core/console_core.h"
 #include "device_list/device_list.h"
-#include "device_list_widgets/device_list_window.h"
+#include "device_list/widgets/device_list_window.h"
 #include "traffic_view/traffic_log.h"
-#include "traffic_widgets/traffic_window.h"
+#include "traffic_view/widgets/traffic_window.h"
 
 #include <memory>
 

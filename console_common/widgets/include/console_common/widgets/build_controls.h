@@ -1,9 +1,9 @@
 #pragma once
 
-#include "console_widgets/bound_controls.h"
-#include "console_widgets/control_handles.h"
-#include "console_widgets/controls.h"
-#include "console_widgets/dial_widget.h"
+#include "console_common/widgets/bound_controls.h"
+#include "console_common/widgets/control_handles.h"
+#include "console_common/widgets/controls.h"
+#include "console_common/widgets/dial_widget.h"
 
 #include <QLineEdit>
 #include <QRect>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console_common/bytes.h"
-#include "logger/output_file.h"
+#include "logger/files/output_file.h"
 
 #include <chrono>
 #include <filesystem>
