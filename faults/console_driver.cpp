@@ -62,6 +62,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QToolTip>
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -191,21 +192,21 @@ struct ReachedControls {
     }
 };
 
-// Every handle of the layout table joined to the window's widget, once; a
-// handle the window did not make stops the start with its name.
-template <typename Handle, typename Window, typename Row>
-ReachedControls reachedControls(const Window& window, std::span<const Row> rows) {
+// Every handle of the window joined to its widget, once; a handle of a row
+// of the layout table whose widget the window did not make stops the start
+// with its name. A control made beside the table (factory mode's progress
+// line) may be missing.
+template <typename Handle, typename Window, typename Row, typename NameOf>
+ReachedControls reachedControls(const Window& window, std::span<const Row> rows, NameOf nameOf) {
     const auto count = static_cast<std::size_t>(Handle::Count);
     ReachedControls reached{std::vector<QWidget*>(count, nullptr), std::vector<std::string>(count)};
-    for (const Row& row : rows) {
-        if (row.handle) {
-            const auto at = static_cast<std::size_t>(*row.handle);
-            reached.widgets[at] = window.control(*row.handle);
-            reached.names[at] = std::string(row.name);
-        }
-    }
     for (std::size_t at = 0; at < count; ++at) {
-        if (!reached.widgets[at]) {
+        const auto handle = static_cast<Handle>(at);
+        reached.widgets[at] = window.control(handle);
+        reached.names[at] = std::string(nameOf(handle));
+        const bool onARow = std::any_of(rows.begin(), rows.end(),
+                                        [&](const Row& row) { return row.handle == handle; });
+        if (!reached.widgets[at] && onARow) {
             std::fprintf(stderr, "the window made no control for handle %zu (%s)\n", at,
                          reached.names[at].c_str());
             std::exit(1);
@@ -223,16 +224,16 @@ struct RunningConsole {
 };
 
 // The window started on its console; what it shows, through its binding table.
-template <typename Handle, typename Console, typename Window, typename Row>
+template <typename Handle, typename Console, typename Window, typename Row, typename NameOf>
 RunningConsole started(std::unique_ptr<Console> console, std::unique_ptr<Window> window,
-                       std::span<const compass::ControlBinding<Console>> bindings,
-                       std::span<const Row> rows) {
+                       std::span<const compass::ControlBinding<Console, Handle>> bindings,
+                       std::span<const Row> rows, NameOf nameOf) {
     window->start();
     RunningConsole running;
-    running.shown = [&console = *console, bindings] {
-        return compass::shownTexts(bindings, console);
+    running.shown = [&console = *console, bindings, nameOf] {
+        return compass::shownTexts(bindings, console, nameOf);
     };
-    running.controls = reachedControls<Handle>(*window, rows);
+    running.controls = reachedControls<Handle>(*window, rows, nameOf);
     running.console = std::move(console);
     running.window = std::move(window);
     return running;
@@ -243,9 +244,9 @@ RunningConsole startCompass25(compass::SerialLink& link, const compass::LocalTim
     auto console = std::make_unique<compass::Console25>(link, compass::driveCFolder(), clock);
     auto window = std::make_unique<Form1>(*console);
     QObject::connect(window.get(), &Form1::exitFinished, qApp, &QCoreApplication::quit);
-    return started<compass::compass25::Control>(std::move(console), std::move(window),
-                                                compass::compass25::form1Bindings(),
-                                                compass::compass25::form1Controls());
+    return started<compass::compass25::Control>(
+        std::move(console), std::move(window), compass::compass25::form1Bindings(),
+        compass::compass25::form1Controls(), compass::compass25::controlName);
 }
 
 RunningConsole startCompass20(compass::SerialLink& link, const compass::LocalTimeSource& clock) {
@@ -253,9 +254,9 @@ RunningConsole startCompass20(compass::SerialLink& link, const compass::LocalTim
         link, compass::Console20Folders{compass::driveCFolder(), compass::programFilesFolder()},
         clock);
     auto window = std::make_unique<compass::compass20::Form1>(*console);
-    return started<compass::compass20::Control>(std::move(console), std::move(window),
-                                                compass::compass20::form1Bindings(),
-                                                compass::compass20::form1Controls());
+    return started<compass::compass20::Control>(
+        std::move(console), std::move(window), compass::compass20::form1Bindings(),
+        compass::compass20::form1Controls(), compass::compass20::controlName);
 }
 
 std::optional<compass::LocalDateTime> parseDate(const char* text) {

@@ -6,6 +6,8 @@
 #   ./scripts/setup.sh         that and everything the tests and fuzzing need
 #   ./scripts/setup.sh windows-qt  the source of Debian's Qt, for its Windows
 #                              build (scripts/build-windows.sh)
+#   ./scripts/setup.sh profiling  the profilers that find where a view's time
+#                              goes (perf, valgrind's callgrind)
 set -euo pipefail
 
 # Building and running the programs: the compiler and CMake, Qt, JSON and
@@ -48,12 +50,18 @@ test_packages=(
     "${windows_packages[@]}"
 )
 
+# Where the time goes: perf samples a console's threads with their call
+# stacks as it runs at 85 frames a second; callgrind counts instructions
+# where sampling is too coarse.
+profiling_packages=(linux-perf valgrind)
+
 case "${1:-test}" in
 run) packages=("${run_packages[@]}") ;;
+profiling) packages=("${profiling_packages[@]}") ;;
 test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
 windows-qt) packages=("${windows_qt_packages[@]}") ;;
 *)
-    echo "usage: $0 [run|test|windows-qt]" >&2
+    echo "usage: $0 [run|test|windows-qt|profiling]" >&2
     exit 2
     ;;
 esac

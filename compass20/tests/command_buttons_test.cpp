@@ -12,6 +12,8 @@
 namespace compass {
 namespace {
 
+using compass20::Control;
+
 const LegacyButton* buttonCaptioned(std::string_view caption) {
     for (const auto& button : legacyButtons()) {
         if (button.caption == caption) {
@@ -23,39 +25,60 @@ const LegacyButton* buttonCaptioned(std::string_view caption) {
 
 TEST(LegacyButtons, EveryButtonSendsItsOwnByte) {
     // Written out from the window's button list, independent of the table.
-    const std::map<std::string, int> expected{
-        {"Command1", 0x01},  {"Command2", 0x02},   {"Command3", 0x03},   {"Command4", 0x04},
-        {"Command5", 0x05},  {"Command110", 0xA2}, {"Command111", 0xA4}, {"Command21", 0xA4},
-        {"Command18", 0xA5}, {"Command24", 0xD0},  {"Command23", 0xD1},  {"Command6", 0xE0},
-        {"Command7", 0xE1},  {"Command8", 0xE2},   {"Command9", 0xE3},   {"Command10", 0xE4},
-        {"Command20", 0xE5}, {"Command19", 0xE8},  {"Command11", 0xF5},  {"Command12", 0xF6},
-        {"Command13", 0xF7}, {"Command14", 0xF8},  {"Command15", 0xFA},  {"Command16", 0xFB},
-        {"Command17", 0xFC},
+    const std::map<Control, int> expected{
+        {Control::Rate1, 0x01},                // Command1
+        {Control::Rate2, 0x02},                // Command2
+        {Control::Rate3, 0x03},                // Command3
+        {Control::Rate4, 0x04},                // Command4
+        {Control::Rate5, 0x05},                // Command5
+        {Control::SingleOutput, 0xA2},         // Command110
+        {Control::ContinuousOutput, 0xA4},     // Command111
+        {Control::NormalOutput, 0xA4},         // Command21
+        {Control::SetZeroHeading, 0xA5},       // Command18
+        {Control::CalibrationStart, 0xD0},     // Command24
+        {Control::CalibrationEnd, 0xD1},       // Command23
+        {Control::XAxisMax, 0xE0},             // Command6
+        {Control::XAxisMin, 0xE1},             // Command7
+        {Control::YAxisMax, 0xE2},             // Command8
+        {Control::YAxisMin, 0xE3},             // Command9
+        {Control::RecordAxisLimits, 0xE4},     // Command10
+        {Control::NorthCorrection, 0xE5},      // Command20
+        {Control::ClearNorthCorrection, 0xE8}, // Command19
+        {Control::FieldXYMax, 0xF5},           // Command11
+        {Control::FieldZMax, 0xF6},            // Command12
+        {Control::FieldCompute, 0xF7},         // Command13
+        {Control::StopRotation, 0xF8},         // Command14
+        {Control::AngleZero1, 0xFA},           // Command15
+        {Control::AngleZero2, 0xFB},           // Command16
+        {Control::RecordAngleZero, 0xFC},      // Command17
     };
-    std::map<std::string, int> actual;
+    std::map<Control, int> actual;
     for (const auto& button : legacyButtons()) {
-        EXPECT_TRUE(actual.emplace(std::string(button.name), static_cast<int>(button.code)).second)
-            << "two buttons named " << button.name;
+        EXPECT_TRUE(actual.emplace(button.control, static_cast<int>(button.code)).second)
+            << "two buttons of handle " << static_cast<int>(button.control);
     }
     EXPECT_EQ(actual, expected);
 }
 
 TEST(LegacyButtons, NineStayDisabled) {
-    const std::set<std::string_view> disabled{"Command6",  "Command7",  "Command8",
-                                              "Command9",  "Command10", "Command11",
-                                              "Command12", "Command13", "Command14"};
+    const std::set<Control> disabled{
+        Control::XAxisMax,  Control::XAxisMin,         Control::YAxisMax,
+        Control::YAxisMin,  Control::RecordAxisLimits, Control::FieldXYMax,
+        Control::FieldZMax, Control::FieldCompute,     Control::StopRotation};
     for (const auto& button : legacyButtons()) {
-        EXPECT_EQ(button.enabled, !disabled.contains(button.name)) << button.name;
+        EXPECT_EQ(button.enabled, !disabled.contains(button.control))
+            << static_cast<int>(button.control);
     }
 }
 
-TEST(LegacyButtons, EveryCodeIsACommandOfTheModuleAndFoundByName) {
+TEST(LegacyButtons, EveryCodeIsACommandOfTheModuleAndFoundByHandle) {
     for (const auto& button : legacyButtons()) {
-        EXPECT_TRUE(isLegacyCommand(static_cast<std::uint8_t>(button.code))) << button.name;
-        EXPECT_EQ(findLegacyButton(button.name), &button) << button.name;
+        const int handle = static_cast<int>(button.control);
+        EXPECT_TRUE(isLegacyCommand(static_cast<std::uint8_t>(button.code))) << handle;
+        EXPECT_EQ(findLegacyButton(button.control), &button) << handle;
     }
-    EXPECT_EQ(findLegacyButton("Command25"), nullptr) << "the port button sends no command";
-    EXPECT_EQ(findLegacyButton(""), nullptr);
+    EXPECT_EQ(findLegacyButton(Control::PortButton), nullptr) << "the port button sends no command";
+    EXPECT_EQ(findLegacyButton(Control::TiltR), nullptr);
 }
 
 TEST(LegacyButtons, PressesByCaption) {

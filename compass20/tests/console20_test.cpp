@@ -94,11 +94,12 @@ protected:
 
     std::vector<std::string> recordLines() const { return crlfLines(readBytes(root.record())); }
 
-    const LegacyButton& button(std::string_view name) const {
-        if (const LegacyButton* b = findLegacyButton(name)) {
+    const LegacyButton& button(compass20::Control control) const {
+        if (const LegacyButton* b = findLegacyButton(control)) {
             return *b;
         }
-        throw std::runtime_error("no button " + std::string(name));
+        throw std::runtime_error("no button of handle " +
+                                 std::to_string(static_cast<int>(control)));
     }
 
     testing::DriveCFolder root;
@@ -374,45 +375,46 @@ TEST(Console20Caption, AMissingProgramFilesFolderKeepsTheDesignText) {
 }
 
 struct ButtonCase {
-    std::string_view name;
+    std::string_view name; // its button's object name, for the trace
+    compass20::Control control;
     std::string_view caption;
     std::optional<std::uint8_t> byte; // none: disabled, never sends
 };
 
 TEST_F(Console20Test, EveryButtonWritesItsOneByte) {
     const std::vector<ButtonCase> cases = {
-        {"Command1", "速度1", 0x01},
-        {"Command2", "速度2", 0x02},
-        {"Command3", "速度3", 0x03},
-        {"Command4", "速度4", 0x04},
-        {"Command5", "速度5", 0x05},
-        {"Command110", "单次输出", 0xA2},
-        {"Command111", "连续输出", 0xA4},
-        {"Command21", "正常输出", 0xA4},
-        {"Command18", "设置零点指向", 0xA5},
-        {"Command24", "开始转动标定", 0xD0},
-        {"Command23", "结束转动标定", 0xD1},
-        {"Command20", "磁北修正", 0xE5},
-        {"Command19", "清除磁北修正", 0xE8},
-        {"Command15", "角度校准1", 0xFA},
-        {"Command16", "角度校准2", 0xFB},
-        {"Command17", "记录角度零点", 0xFC},
-        {"Command6", "X最大值", std::nullopt},
-        {"Command7", "X最小值", std::nullopt},
-        {"Command8", "Y最大值", std::nullopt},
-        {"Command9", "Y最小值", std::nullopt},
-        {"Command10", "记录参数", std::nullopt},
-        {"Command11", "X Y 磁场", std::nullopt},
-        {"Command12", "Z 磁场", std::nullopt},
-        {"Command13", "磁场计算", std::nullopt},
-        {"Command14", "停止转动", std::nullopt},
+        {"Command1", compass20::Control::Rate1, "速度1", 0x01},
+        {"Command2", compass20::Control::Rate2, "速度2", 0x02},
+        {"Command3", compass20::Control::Rate3, "速度3", 0x03},
+        {"Command4", compass20::Control::Rate4, "速度4", 0x04},
+        {"Command5", compass20::Control::Rate5, "速度5", 0x05},
+        {"Command110", compass20::Control::SingleOutput, "单次输出", 0xA2},
+        {"Command111", compass20::Control::ContinuousOutput, "连续输出", 0xA4},
+        {"Command21", compass20::Control::NormalOutput, "正常输出", 0xA4},
+        {"Command18", compass20::Control::SetZeroHeading, "设置零点指向", 0xA5},
+        {"Command24", compass20::Control::CalibrationStart, "开始转动标定", 0xD0},
+        {"Command23", compass20::Control::CalibrationEnd, "结束转动标定", 0xD1},
+        {"Command20", compass20::Control::NorthCorrection, "磁北修正", 0xE5},
+        {"Command19", compass20::Control::ClearNorthCorrection, "清除磁北修正", 0xE8},
+        {"Command15", compass20::Control::AngleZero1, "角度校准1", 0xFA},
+        {"Command16", compass20::Control::AngleZero2, "角度校准2", 0xFB},
+        {"Command17", compass20::Control::RecordAngleZero, "记录角度零点", 0xFC},
+        {"Command6", compass20::Control::XAxisMax, "X最大值", std::nullopt},
+        {"Command7", compass20::Control::XAxisMin, "X最小值", std::nullopt},
+        {"Command8", compass20::Control::YAxisMax, "Y最大值", std::nullopt},
+        {"Command9", compass20::Control::YAxisMin, "Y最小值", std::nullopt},
+        {"Command10", compass20::Control::RecordAxisLimits, "记录参数", std::nullopt},
+        {"Command11", compass20::Control::FieldXYMax, "X Y 磁场", std::nullopt},
+        {"Command12", compass20::Control::FieldZMax, "Z 磁场", std::nullopt},
+        {"Command13", compass20::Control::FieldCompute, "磁场计算", std::nullopt},
+        {"Command14", compass20::Control::StopRotation, "停止转动", std::nullopt},
     };
     startAndOpen();
     EXPECT_EQ(legacyButtons().size(), cases.size());
 
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(std::string(c.name));
-        const LegacyButton& b = button(c.name);
+        const LegacyButton& b = button(c.control);
         EXPECT_EQ(b.caption, c.caption);
         EXPECT_EQ(b.enabled, c.byte.has_value());
 
@@ -531,7 +533,7 @@ TEST_F(Console20Test, ExitWithoutSaveDeletesTheRecordOnce) {
     EXPECT_TRUE(fs::exists(root.record()));
     console.portButton();
     EXPECT_FALSE(link.isOpen());
-    console.press(button("Command3"));
+    console.press(button(compass20::Control::Rate3));
     EXPECT_TRUE(link.written.empty());
 }
 
@@ -568,7 +570,7 @@ TEST_F(Console20Test, TheTurningCalibrationGoesAllRoundWhenThePointsLeaveThePlan
     startAndOpen();
     sim::Module20 flat(20, 27, 180);
     flat.setIron({0.1, -0.05, 0.02}, sim::SoftIronMatrix{});
-    console.press(button("Command24")); // "开始转动标定"
+    console.press(button(compass20::Control::CalibrationStart)); // "开始转动标定"
     const CalibrationView& view = console.calibrationView();
     for (int i = 0; i < 200; ++i) {
         deliver(flat.nextFrame());

@@ -30,7 +30,7 @@ TEST(TrafficFeed20, EachReadAndEachCommandByteWithItsKind) {
     link.feed(good);
     link.feed(suspect);
     link.feed(ByteBuffer(19, 0x11));
-    const LegacyButton* rate = findLegacyButton("Command1");
+    const LegacyButton* rate = findLegacyButton(compass20::Control::Rate1);
     ASSERT_NE(rate, nullptr);
     console.press(*rate);
 

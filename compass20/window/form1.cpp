@@ -27,12 +27,6 @@
 
 namespace compass::compass20 {
 
-namespace {
-
-// What the module measured: greyed once it is old.
-
-} // namespace
-
 Form1::Form1(Console20& console, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -132,11 +126,11 @@ QWidget* Form1::makeControl(const FormControl& control) {
     case ControlKind::ActivityLamp:
         return makeValueLabel(control);
     case ControlKind::TextBox:
-        return controls_.makeTextBox(this, control.name, control.text,
+        return controls_.makeTextBox(this, control.handle, control.text,
                                      [this] { repaint_.drawNow(); });
     case ControlKind::ComboBox: {
         QComboBox* list = makeBaudList(this, kBaudRates, control.text);
-        controls_.wireList(*list, control.name);
+        controls_.wireList(*list, control.handle);
         return list;
     }
     }
@@ -153,14 +147,15 @@ QPushButton* Form1::makeButton(const FormControl& control) {
     if (control.largerFont) {
         button->setFont(designFont(kSongTi, 10.5));
     }
-    const LegacyButton* command =
-        control.kind == ControlKind::CommandButton ? findLegacyButton(control.name) : nullptr;
+    const LegacyButton* command = control.kind == ControlKind::CommandButton && control.handle
+                                      ? findLegacyButton(*control.handle)
+                                      : nullptr;
     if (command) {
         button->setText(toQString(command->caption));
         button->setToolTip(toQString(command->tooltip));
         button->setEnabled(command->enabled);
     }
-    controls_.wireButton(*button, command, control.name, [this] { afterClick(); });
+    controls_.wireButton(*button, command, control.handle, [this] { afterClick(); });
     return button;
 }
 

@@ -68,7 +68,7 @@ private:
     void draw();
 
     Console20& console_;
-    BoundControls<Console20> controls_;
+    BoundControls<Console20, Control> controls_;
     ControlHandles<Control> handles_;
     QTimer bannerTimer_; // also the health strip's clock and the watch for a lost port
     RepaintThrottle repaint_;

@@ -69,26 +69,26 @@ constexpr std::array kControls = {
     // The command grid.
     handled(Control::Rate1, command("Command1", 0, kRow[0])),
     handled(Control::XAxisMax, command("Command6", 1, kRow[0])),
-    command("Command11", 2, kRow[0]),
-    command("Command15", 3, kRow[0]),
-    command("Command18", 4, kRow[0]),
+    handled(Control::FieldXYMax, command("Command11", 2, kRow[0])),
+    handled(Control::AngleZero1, command("Command15", 3, kRow[0])),
+    handled(Control::SetZeroHeading, command("Command18", 4, kRow[0])),
     FormControl{"Command26", Button, "保存文件", kColumn[5], kRow[0], kButtonWidth, kButtonHeight,
                 kLightGreen, true, Control::KeepRecord},
-    command("Command2", 0, kRow[1]),
-    command("Command7", 1, kRow[1]),
-    command("Command12", 2, kRow[1]),
-    command("Command16", 3, kRow[1]),
-    command("Command19", 4, kRow[1]),
+    handled(Control::Rate2, command("Command2", 0, kRow[1])),
+    handled(Control::XAxisMin, command("Command7", 1, kRow[1])),
+    handled(Control::FieldZMax, command("Command12", 2, kRow[1])),
+    handled(Control::AngleZero2, command("Command16", 3, kRow[1])),
+    handled(Control::ClearNorthCorrection, command("Command19", 4, kRow[1])),
     handled(Control::SingleOutput, command("Command110", 5, kRow[1], kLightGreen)),
-    command("Command3", 0, kRow[2]),
-    command("Command8", 1, kRow[2]),
+    handled(Control::Rate3, command("Command3", 0, kRow[2])),
+    handled(Control::YAxisMax, command("Command8", 1, kRow[2])),
     handled(Control::StopRotation, command("Command14", 2, kRow[2])),
-    command("Command17", 3, kRow[2]),
-    command("Command20", 4, kRow[2]),
+    handled(Control::RecordAngleZero, command("Command17", 3, kRow[2])),
+    handled(Control::NorthCorrection, command("Command20", 4, kRow[2])),
     handled(Control::ContinuousOutput, command("Command111", 5, kRow[2], kLightGreen)),
-    command("Command4", 0, kRow[3]),
-    command("Command9", 1, kRow[3]),
-    command("Command13", 2, kRow[3]),
+    handled(Control::Rate4, command("Command4", 0, kRow[3])),
+    handled(Control::YAxisMin, command("Command9", 1, kRow[3])),
+    handled(Control::FieldCompute, command("Command13", 2, kRow[3])),
     handled(Control::CalibrationStart, command("Command24", 3, kRow[3], kLightYellow)),
     handled(Control::CalibrationEnd, command("Command23", 4, kRow[3], kLightYellow)),
     handled(Control::NormalOutput, command("Command21", 5, kRow[3], kGreen)),
@@ -108,12 +108,24 @@ constexpr std::array kControls = {
                                          kButtonWidth, kButtonHeight)),
     handled(Control::PortLine, control("Label22", StatusLabel, "", 6720, 7500, 1815, 285)),
 };
-static_assert(everyHandleOnce<Control>(kControls), "each handle on exactly one row");
+// The dial makes Text1.
+static_assert(everyHandleOnce<Control>(kControls, {Control::HeadingText}),
+              "each handle on exactly one row");
 
 } // namespace
 
 std::span<const FormControl> form1Controls() {
     return kControls;
+}
+
+std::string_view controlName(Control handle) {
+    for (const FormControl& row : kControls) {
+        if (row.handle == handle) {
+            return row.name;
+        }
+    }
+    // The dial names its heading box.
+    return handle == Control::HeadingText ? "Text1" : "";
 }
 
 } // namespace compass::compass20

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compass20/control.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,47 +24,6 @@ enum class ControlKind {
     ComboBox,
 };
 
-// The controls that code outside the window reaches (the soak, the tests,
-// the fault driver), each carried by one row of the layout table. Those both
-// windows have are named alike in both.
-enum class Control {
-    PortButton,
-    PortNumber,
-    BaudList,
-    PortLine, // Label22, the one status line, which also tells of a failed record write
-    EchoLine,
-    SingleOutput,
-    KeepRecord,         // Command26
-    ExitButton,         // Command22
-    HeadingLine,        // Label1
-    TiltPCaption,       // Label10
-    ActivityLamp,       // Label16
-    Rate1,              // Command1
-    Rate5,              // Command5
-    ContinuousOutput,   // Command111
-    NormalOutput,       // Command21
-    RecordAxisLimits,   // Command10
-    CalibrationStart,   // Command24
-    CalibrationEnd,     // Command23
-    StopRotation,       // Command14
-    XAxisMax,           // Command6
-    HeadingCaption,     // Label9
-    TiltRCaption,       // Label11
-    TemperatureCaption, // Label12
-    FieldXCaption,      // Label13
-    FieldYCaption,      // Label14
-    FieldZCaption,      // Label15
-    BaudCaption,        // Label23
-    PortCaption,        // Label21
-    TiltP,              // Label2
-    TiltR,              // Label3
-    Temperature,        // Label4
-    FieldX,             // Label5
-    FieldY,             // Label6
-    FieldZ,             // Label7
-    Count
-};
-
 // One control of Form1 at its design place, in layout units of 1/1440 inch.
 struct FormControl {
     std::string_view name;
@@ -71,7 +32,7 @@ struct FormControl {
     int left, top, width, height;
     std::optional<std::uint32_t> face; // &H00BBGGRR face colour of a button
     bool largerFont = false;           // the last column: 宋体 10.5 pt
-    std::optional<Control> handle;     // for the controls reached from outside
+    std::optional<Control> handle;     // for the controls a table joins to something
 };
 
 // The client area in layout units.
@@ -81,5 +42,9 @@ inline constexpr int kForm1Height = 8400;
 // Every control of Form1 but the dial Picture1 with Text1, the direction
 // letters and the banner Label120, which the shared drawing layer places.
 std::span<const FormControl> form1Controls();
+
+// The object name of a handle's control: its row's name, or the name of a
+// control made beside the table.
+std::string_view controlName(Control handle);
 
 } // namespace compass::compass20

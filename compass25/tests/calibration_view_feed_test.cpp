@@ -9,6 +9,8 @@
 namespace compass::testing {
 namespace {
 
+using compass25::Control;
+
 using CalibrationViewFeed = Console25Test;
 
 // The simulator's module on its turning table, a quarter turn a second at 20
@@ -28,7 +30,7 @@ TEST_F(CalibrationViewFeed, TheFittedCentreIsTheModulesHardIronOffset) {
     EXPECT_EQ(view.size(), 0u);
     EXPECT_FALSE(view.open());
 
-    press("Command24"); // platform::pathFromUtf8("开始硬磁标定")
+    press(Control::HardIronStart); // "开始硬磁标定"
     EXPECT_TRUE(view.open());
     for (int i = 0; i < 160; ++i) { // two turns
         frame(module.nextFrame());
@@ -45,8 +47,7 @@ TEST_F(CalibrationViewFeed, TheFittedCentreIsTheModulesHardIronOffset) {
     EXPECT_EQ(s.texts.coverage, "覆盖: 36/36 扇区");
     EXPECT_NEAR(view.point(0).z, 0.42, 2e-4);
 
-    press(
-        "Command23"); // platform::pathFromUtf8("结束硬磁标定"): the points stay, no more are taken
+    press(Control::HardIronEnd); // "结束硬磁标定": the points stay, no more are taken
     for (int i = 0; i < 10; ++i) {
         frame(module.nextFrame());
     }
@@ -56,7 +57,7 @@ TEST_F(CalibrationViewFeed, TheFittedCentreIsTheModulesHardIronOffset) {
 
 // Bytes at a wrong rate that pass the checksum are no field points.
 TEST_F(CalibrationViewFeed, ImplausibleFramesAreNoPoints) {
-    press("Command24");
+    press(Control::HardIronStart);
     frame(Frame().heading(36000).fields(100, 200, 300).bytes());
     frame(Frame().tilts(0, -3143).fields(100, 200, 300).bytes());
     EXPECT_EQ(console->calibrationView().size(), 0u);
@@ -67,13 +68,13 @@ TEST_F(CalibrationViewFeed, ImplausibleFramesAreNoPoints) {
 
 TEST_F(CalibrationViewFeed, SoftIronStartsOneTooAndACommandThatDidNotGoOutNone) {
     sim::Module25 module = turningModule({});
-    press("KSZD"); // platform::pathFromUtf8("开始软磁标定")
+    press(Control::SoftIronStart); // "开始软磁标定"
     frame(module.nextFrame());
     EXPECT_EQ(console->calibrationView().size(), 1u);
     console->calibrationView().setOpen(false);
 
     link.forceOpen(false);
-    press("Command24");
+    press(Control::HardIronStart);
     EXPECT_FALSE(console->calibrationView().open());
     EXPECT_EQ(console->calibrationView().size(), 1u);
 }
@@ -86,7 +87,7 @@ TEST_F(CalibrationViewFeed, SoftIronFitsTheModulesOwnIron) {
     const sim::HardIronOffset offset{0.12, -0.07, 0.05};
     const sim::SoftIronMatrix iron{{{{1.08, 0.05, -0.03}, {0.05, 0.94, 0.02}, {-0.03, 0.02, 1.0}}}};
     module.setIron(offset, iron, 40);
-    press("KSZD"); // "开始软磁标定"
+    press(Control::SoftIronStart); // "开始软磁标定"
     const CalibrationView& view = console->calibrationView();
     for (int i = 0; i < 800; ++i) { // a whole tumble
         frame(module.nextFrame());

@@ -4,6 +4,8 @@
 namespace compass::testing {
 namespace {
 
+using compass25::Control;
+
 // What a button leaves behind, from a start where a watch is on, Label21
 // holds a text and Label24 shows soft-iron figures.
 struct After {
@@ -14,7 +16,8 @@ struct After {
 };
 
 struct ButtonCase {
-    const char* name;
+    const char* name; // the case's name: its button's object name
+    Control control;
     std::uint8_t code;
     After fromSoftWatch; // after "结束软磁标定" and a status-171 frame
     After fromHardWatch; // after "结束硬磁标定" and a status-209 frame
@@ -31,44 +34,55 @@ const After kUnchangedSoft{true, false, "软磁标定完成!", true};
 const After kUnchangedHard{false, true, "硬磁标定完成!", false};
 
 const ButtonCase kButtonCases[] = {
-    {"Command1", 0x01, kCalibrationReset, kCalibrationReset},
-    {"Command2", 0x02, kCalibrationReset, kCalibrationReset},
-    {"Command3", 0x03, kCalibrationReset, kCalibrationReset},
-    {"Command4", 0x04, kCalibrationReset, kCalibrationReset},
-    {"Command5", 0x05, kCalibrationReset, kCalibrationReset},
-    {"Command110", 0xA2, kSoftIronResetFromSoftWatch, kSoftIronResetFromHardWatch},
-    {"Command111", 0xA4, kSoftIronResetFromSoftWatch, kSoftIronResetFromHardWatch},
-    {"Command15", 0xFA, kCalibrationReset, kCalibrationReset},
-    {"Command16", 0xFB, kCalibrationReset, kCalibrationReset},
-    {"Command17", 0xFC, kCalibrationReset, kCalibrationReset},
-    {"Command18", 0xA5, kCalibrationReset, kCalibrationReset},
-    {"Command19", 0xE8, kCalibrationReset, kCalibrationReset},
-    {"Command20", 0xE5, kCalibrationReset, kCalibrationReset},
+    {"Command1", Control::Rate1, 0x01, kCalibrationReset, kCalibrationReset},
+    {"Command2", Control::Rate2, 0x02, kCalibrationReset, kCalibrationReset},
+    {"Command3", Control::Rate3, 0x03, kCalibrationReset, kCalibrationReset},
+    {"Command4", Control::Rate4, 0x04, kCalibrationReset, kCalibrationReset},
+    {"Command5", Control::Rate5, 0x05, kCalibrationReset, kCalibrationReset},
+    {"Command110", Control::SingleOutput, 0xA2, kSoftIronResetFromSoftWatch,
+     kSoftIronResetFromHardWatch},
+    {"Command111", Control::ContinuousOutput, 0xA4, kSoftIronResetFromSoftWatch,
+     kSoftIronResetFromHardWatch},
+    {"Command15", Control::AngleZero1, 0xFA, kCalibrationReset, kCalibrationReset},
+    {"Command16", Control::AngleZero2, 0xFB, kCalibrationReset, kCalibrationReset},
+    {"Command17", Control::RecordAngleZero, 0xFC, kCalibrationReset, kCalibrationReset},
+    {"Command18", Control::SetZeroHeading, 0xA5, kCalibrationReset, kCalibrationReset},
+    {"Command19", Control::ClearNorthCorrection, 0xE8, kCalibrationReset, kCalibrationReset},
+    {"Command20", Control::NorthCorrection, 0xE5, kCalibrationReset, kCalibrationReset},
     {"Command24",
+     Control::HardIronStart,
      0xD0,
      {false, false, "硬磁数据采集.....", false},
      {false, false, "硬磁数据采集.....", false}},
     {"Command23",
+     Control::HardIronEnd,
      0xD1,
      {false, true, "计算参数.....", false},
      {false, true, "计算参数.....", false}},
     {"KSZD",
+     Control::SoftIronStart,
      0x13,
      {false, false, "软磁数据采集.....", false},
      {false, false, "软磁数据采集.....", false}},
-    {"JSRC", 0x15, {true, false, "计算参数.....", true}, {true, false, "计算参数.....", false}},
-    {"Command11", 0xF5, kSoftIronResetFromSoftWatch, kSoftIronResetFromHardWatch},
-    {"Command12", 0xF6, kCalibrationReset, kCalibrationReset},
-    {"Command13", 0xF7, kCalibrationReset, kCalibrationReset},
-    {"Command14", 0xF8, kSoftIronResetFromSoftWatch, kSoftIronResetFromHardWatch},
-    {"GCZC", 0x11, kUnchangedSoft, kUnchangedHard},
-    {"JSGC", 0x12, kUnchangedSoft, kUnchangedHard},
-    {"KSSD", 0x14, kUnchangedSoft, kUnchangedHard},
-    {"Command27", 0x16, kUnchangedSoft, kUnchangedHard},
-    {"Command28", 0x17, kUnchangedSoft, kUnchangedHard},
-    {"Command29", 0x18, kUnchangedSoft, kUnchangedHard},
-    {"Command30", 0x19, kUnchangedSoft, kUnchangedHard},
-    {"Command31", 0x1A, kUnchangedSoft, kUnchangedHard},
+    {"JSRC",
+     Control::SoftIronEnd,
+     0x15,
+     {true, false, "计算参数.....", true},
+     {true, false, "计算参数.....", false}},
+    {"Command11", Control::FieldXYMax, 0xF5, kSoftIronResetFromSoftWatch,
+     kSoftIronResetFromHardWatch},
+    {"Command12", Control::FieldZMax, 0xF6, kCalibrationReset, kCalibrationReset},
+    {"Command13", Control::FieldCompute, 0xF7, kCalibrationReset, kCalibrationReset},
+    {"Command14", Control::StopRotation, 0xF8, kSoftIronResetFromSoftWatch,
+     kSoftIronResetFromHardWatch},
+    {"GCZC", Control::FactoryFieldCalStart, 0x11, kUnchangedSoft, kUnchangedHard},
+    {"JSGC", Control::FactoryFieldCalEnd, 0x12, kUnchangedSoft, kUnchangedHard},
+    {"KSSD", Control::ManualSoftIronCalStart, 0x14, kUnchangedSoft, kUnchangedHard},
+    {"Command27", Control::ClearUserCalFlag, 0x16, kUnchangedSoft, kUnchangedHard},
+    {"Command28", Control::RestoreUserCalFlag, 0x17, kUnchangedSoft, kUnchangedHard},
+    {"Command29", Control::ClearSoftIronProjection, 0x18, kUnchangedSoft, kUnchangedHard},
+    {"Command30", Control::ClearTriaxialSoftIron, 0x19, kUnchangedSoft, kUnchangedHard},
+    {"Command31", Control::ClearFactorySoftIronCal, 0x1A, kUnchangedSoft, kUnchangedHard},
 };
 
 void expectAfter(const Console25& console, const After& after, const char* name,
@@ -86,7 +100,7 @@ ByteBuffer commandFrame(std::uint8_t address, std::uint8_t code) {
 
 class ButtonTable : public Console25Test, public ::testing::WithParamInterface<ButtonCase> {
 protected:
-    void startWatching(const char* endButton, const ByteBuffer& result) {
+    void startWatching(Control endButton, const ByteBuffer& result) {
         press(endButton);
         frame(result);
         link.written.clear();
@@ -96,23 +110,23 @@ protected:
 TEST_P(ButtonTable, SendsItsCodeThenSetsTheWatchesAndLines) {
     const ButtonCase& c = GetParam();
 
-    startWatching("JSRC", Frame().status(171).count(300).score(87).bytes());
-    press(c.name);
+    startWatching(Control::SoftIronEnd, Frame().status(171).count(300).score(87).bytes());
+    press(c.control);
     ASSERT_EQ(link.written.size(), 1u) << c.name;
     EXPECT_EQ(link.written[0], commandFrame(1, c.code)) << c.name;
     expectAfter(*console, c.fromSoftWatch, c.name, "from the soft-iron watch");
 
-    startWatching("Command23", Frame().status(209).bytes());
-    press(c.name);
+    startWatching(Control::HardIronEnd, Frame().status(209).bytes());
+    press(c.control);
     ASSERT_EQ(link.written.size(), 1u) << c.name;
     expectAfter(*console, c.fromHardWatch, c.name, "from the hard-iron watch");
 }
 
 TEST_P(ButtonTable, AFailedSendChangesNothing) {
     const ButtonCase& c = GetParam();
-    startWatching("Command23", Frame().status(209).bytes());
+    startWatching(Control::HardIronEnd, Frame().status(209).bytes());
     link.forceOpen(false);
-    press(c.name);
+    press(c.control);
     EXPECT_TRUE(link.written.empty());
     expectAfter(*console, kUnchangedHard, c.name, "with the port closed");
 }
@@ -124,23 +138,24 @@ INSTANTIATE_TEST_SUITE_P(EveryCommandButton, ButtonTable, ::testing::ValuesIn(kB
 
 TEST(CommandButtonTable, HoldsEveryCodeButtonWithItsCaption) {
     for (const ButtonCase& c : kButtonCases) {
-        const CommandButton* button = findCommandButton(c.name);
+        const CommandButton* button = findCommandButton(c.control);
         ASSERT_NE(button, nullptr) << c.name;
         EXPECT_EQ(static_cast<std::uint8_t>(button->code), c.code) << c.name;
     }
     // Command9 is the one code button more, reached only through Command10.
     EXPECT_EQ(commandButtons().size(), std::size(kButtonCases) + 1);
-    EXPECT_EQ(findCommandButton("Command24")->caption, "开始硬磁标定");
-    EXPECT_EQ(findCommandButton("Command23")->caption, "结束硬磁标定");
-    EXPECT_EQ(findCommandButton("Command9")->caption, "禁止工厂标定");
-    EXPECT_EQ(findCommandButton("Command14")->tooltip, "停止转动，XY与Z转动后都需按此按钮。");
-    EXPECT_EQ(findCommandButton("Command25"), nullptr);
+    EXPECT_EQ(findCommandButton(Control::HardIronStart)->caption, "开始硬磁标定");
+    EXPECT_EQ(findCommandButton(Control::HardIronEnd)->caption, "结束硬磁标定");
+    EXPECT_EQ(findCommandButton(Control::DisableFactoryCal)->caption, "禁止工厂标定");
+    EXPECT_EQ(findCommandButton(Control::StopRotation)->tooltip,
+              "停止转动，XY与Z转动后都需按此按钮。");
+    EXPECT_EQ(findCommandButton(Control::PortButton), nullptr);
 }
 
 TEST_F(Console25Test, SingleOutputFrameBytes) {
-    press("Command110");
-    press("Command1");
-    press("Command24");
+    press(Control::SingleOutput);
+    press(Control::Rate1);
+    press(Control::HardIronStart);
     ASSERT_EQ(link.written.size(), 3u);
     EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0xA2, 0xA7}));
     EXPECT_EQ(link.written[1], (ByteBuffer{0xAA, 0xAA, 0x04, 0x01, 0x01, 0x04}));
@@ -148,14 +163,14 @@ TEST_F(Console25Test, SingleOutputFrameBytes) {
 }
 
 TEST_F(Console25Test, Command10EnablesCommand9) {
-    const CommandButton& command9 = *findCommandButton("Command9");
+    const CommandButton& command9 = *findCommandButton(Control::DisableFactoryCal);
     EXPECT_FALSE(console->factoryCalDisableAllowed());
     console->press(command9);
     EXPECT_TRUE(link.written.empty());
 
     console->allowFactoryCal();
     EXPECT_TRUE(console->factoryCalDisableAllowed());
-    press("Command23");
+    press(Control::HardIronEnd);
     console->press(command9);
     ASSERT_EQ(link.written.size(), 2u);
     EXPECT_EQ(link.written[1], commandFrame(1, 0xEC));
@@ -167,12 +182,12 @@ TEST_F(Console25Test, HardIronWorkflowShowsTheResultOnEvery209Frame) {
     const ByteBuffer done = Frame().status(209).bytes();
     const ByteBuffer plain = Frame().bytes();
 
-    press("Command24");
+    press(Control::HardIronStart);
     EXPECT_EQ(console->calibrationLine(), "硬磁数据采集.....");
     frame(done); // not awaited yet
     EXPECT_EQ(console->calibrationLine(), "硬磁数据采集.....");
 
-    press("Command23");
+    press(Control::HardIronEnd);
     EXPECT_EQ(console->calibrationLine(), "计算参数.....");
     frame(plain);
     EXPECT_EQ(console->calibrationLine(), "计算参数.....");
@@ -183,13 +198,13 @@ TEST_F(Console25Test, HardIronWorkflowShowsTheResultOnEvery209Frame) {
     }
 
     // Continuous output empties the line but keeps the watch.
-    press("Command111");
+    press(Control::ContinuousOutput);
     EXPECT_EQ(console->calibrationLine(), "");
     frame(done);
     EXPECT_EQ(console->calibrationLine(), "硬磁标定完成!");
 
     // A rate button ends it.
-    press("Command1");
+    press(Control::Rate1);
     frame(done);
     EXPECT_EQ(console->calibrationLine(), "");
 }
@@ -223,7 +238,7 @@ TEST_P(AddressWrite, WritesTheFrameThenTakesTheAddress) {
     EXPECT_EQ(console->deviceAddress(), a);
     EXPECT_EQ(console->addressLine(), "当前地址"); // the next frame shows it
 
-    press("Command110");
+    press(Control::SingleOutput);
     EXPECT_EQ(link.written.back()[3], a);
 }
 

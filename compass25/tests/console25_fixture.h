@@ -30,9 +30,9 @@ protected:
         ASSERT_EQ(bytes.size(), 25u);
         console->handleFrame(std::span<const std::uint8_t, 25>(bytes.data(), 25));
     }
-    void press(std::string_view name) {
-        const CommandButton* button = findCommandButton(name);
-        ASSERT_NE(button, nullptr) << name;
+    void press(compass25::Control control) {
+        const CommandButton* button = findCommandButton(control);
+        ASSERT_NE(button, nullptr) << static_cast<int>(control);
         console->press(*button);
     }
 

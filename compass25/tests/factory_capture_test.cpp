@@ -17,6 +17,8 @@
 namespace compass::testing {
 namespace {
 
+using compass25::Control;
+
 class SameFileDialogs : public FileDialogs {
 public:
     std::optional<std::filesystem::path> file;
@@ -65,7 +67,7 @@ TEST_F(FactoryConsoleTest, CaptureComesAfterTheRecordLineAndBeforeTheStatus) {
     feed(Frame().bytes());
     EXPECT_EQ(console->calibrationLine(), "请先选择标定文件");
 
-    press("Command23");
+    press(Control::HardIronEnd);
     console->requestCapture();
     feed(Frame().status(209).bytes());
     EXPECT_EQ(console->calibrationLine(), "硬磁标定完成!");
@@ -131,7 +133,7 @@ TEST_F(FactoryConsoleTest, AnOverProblemLeavesOtherTextsOnLabel21) {
     console->requestCapture();
     feed(Frame().capture(1, 2).bytes());
     link.forceOpen(true);
-    press("Command24");
+    press(Control::HardIronStart);
     console->chooseCaptureFile();
     feed(Frame().capture(1, 2).bytes());
     EXPECT_EQ(console->calibrationLine(), "硬磁数据采集.....");

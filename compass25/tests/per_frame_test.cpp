@@ -6,6 +6,8 @@
 namespace compass::testing {
 namespace {
 
+using compass25::Control;
+
 // The frame every case below varies: address 7, tilts 1000 and -1, fields
 // 0x0800, -32768 and -1, heading 45.30 degrees, -5 degrees.
 Frame baseFrame() {
@@ -39,9 +41,9 @@ class PerFrameSequence : public Console25Test, public ::testing::WithParamInterf
 TEST_P(PerFrameSequence, ShowsEveryReadoutAndTheStatusTexts) {
     const StatusCase& c = GetParam();
     if (c.watch == Watch::Soft) {
-        press("JSRC");
+        press(Control::SoftIronEnd);
     } else if (c.watch == Watch::Hard) {
-        press("Command23");
+        press(Control::HardIronEnd);
     }
     frame(c.frame.bytes());
 
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(Console25Test, SoftIronFiguresStayOnAFailureThatFollows) {
-    press("JSRC");
+    press(Control::SoftIronEnd);
     frame(softIronDone().bytes());
     frame(baseFrame().status(173).bytes());
     EXPECT_EQ(console->calibrationLine(), "采集数据不够,无法计算!");
@@ -117,7 +119,7 @@ TEST_F(Console25Test, StatusSoftIronDoneKeepsTheAddressAndClearsAnIntakeError) {
     EXPECT_EQ(console->addressLine(), "当前地址: 9");
 
     // Later commands still go to the module's own address.
-    press("Command110");
+    press(Control::SingleOutput);
     ASSERT_EQ(link.written.size(), 1u);
     EXPECT_EQ(link.written[0], (ByteBuffer{0xAA, 0xAA, 0x04, 0x09, 0xA2, 0x04 ^ 0x09 ^ 0xA2}));
 }
@@ -125,7 +127,7 @@ TEST_F(Console25Test, StatusSoftIronDoneKeepsTheAddressAndClearsAnIntakeError) {
 TEST_F(Console25Test, ChecksumFailureChangesNothingButTheStatusText) {
     frame(baseFrame().bytes());
     const std::string echo = console->echo();
-    press("Command23");
+    press(Control::HardIronEnd);
     console->startRecording();
 
     frame(Frame().address(44).status(209).heading(9000).temperature(30).withBadChecksum());

@@ -13,6 +13,8 @@
 namespace compass::testing {
 namespace {
 
+using compass25::Control;
+
 using namespace std::chrono_literals;
 
 struct HeardSink : ReadingSink {
@@ -90,11 +92,11 @@ TEST_F(ReadingStream25, GoodFramesAndRejectedReadsGoOutOnce) {
 
 TEST_F(ReadingStream25, CalibrationStartsWhenTheirCommandWentOut) {
     console->addSink(sink);
-    press("Command24"); // platform::pathFromUtf8("开始硬磁标定")
-    press("KSZD");      // platform::pathFromUtf8("开始软磁标定")
-    press("Command23"); // platform::pathFromUtf8("结束硬磁标定") starts nothing
+    press(Control::HardIronStart); // "开始硬磁标定"
+    press(Control::SoftIronStart); // "开始软磁标定"
+    press(Control::HardIronEnd);   // "结束硬磁标定" starts nothing
     link.forceOpen(false);
-    press("Command24"); // not sent: nothing started
+    press(Control::HardIronStart); // not sent: nothing started
     EXPECT_EQ(sink.calibrations,
               (std::vector<CalibrationKind>{CalibrationKind::HardIron, CalibrationKind::SoftIron}));
 }

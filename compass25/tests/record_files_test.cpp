@@ -6,6 +6,8 @@
 namespace compass::testing {
 namespace {
 
+using compass25::Control;
+
 namespace fs = std::filesystem;
 
 const Frame kFrame = Frame().tilts(1000, -1).heading(4530).temperature(-5);
@@ -65,7 +67,7 @@ TEST_F(Console25Test, RecordFailureIsShownOnceAndNothingWrittenIsLost) {
     EXPECT_EQ(console->calibrationLine(), "记录文件写入失败");
 
     // Once said, the text is not forced back over the calibration line.
-    press("Command24");
+    press(Control::HardIronStart);
     frame(kFrame.bytes());
     EXPECT_EQ(console->calibrationLine(), "硬磁数据采集.....");
     EXPECT_EQ(console->counts().recordFailures, 2u);

@@ -11,6 +11,8 @@
 namespace compass::testing {
 namespace {
 
+using compass25::Control;
+
 using namespace std::chrono_literals;
 
 class TrafficFeed25 : public Console25Test {
@@ -62,11 +64,11 @@ TEST_F(TrafficFeed25, EachReadHasItsKindAndItsBytes) {
 TEST_F(TrafficFeed25, CommandsThatWentOutAreSentLinesBetweenTheReads) {
     console->setLineClock([this] { return t0 + 7ms; });
     link.feedAt(Frame().bytes(), t0 + 1ms);
-    press("Command24"); // "开始硬磁标定"
+    press(Control::HardIronStart); // "开始硬磁标定"
     console->addressTextChanged("5");
     console->writeAddress();
     link.forceOpen(false);
-    press("Command23"); // not sent: no line
+    press(Control::HardIronEnd); // not sent: no line
 
     ASSERT_EQ(link.written.size(), 2u);
     ASSERT_EQ(log.size(), 3u);

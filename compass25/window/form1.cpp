@@ -27,12 +27,6 @@
 
 namespace compass::compass25 {
 
-namespace {
-
-// What the module measured: greyed once it is old.
-
-} // namespace
-
 // The port lamp Shape3: a filled circle.
 class PortLampWidget : public QWidget {
 public:
@@ -139,9 +133,10 @@ void Form1::build(bool factoryControls) {
         progress->setWordWrap(true);
         captureProgress_ = progress;
         captureProgressHeight_ = progress->height();
-        controls_.add(kCaptureProgressName, progress);
+        controls_.add(Control::CaptureProgress, progress);
+        handles_.addBeside(Control::CaptureProgress, progress);
     } else {
-        controls_.leaveOut(kCaptureProgressName);
+        controls_.leaveOut(Control::CaptureProgress);
     }
     buildControls(
         form1Controls(), *dial_, controls_, handles_,
@@ -192,7 +187,7 @@ QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& vi
         return makeLabel(c);
     case ControlKind::TextBox: {
         QLineEdit* box =
-            controls_.makeTextBox(this, c.name, c.text, [this] { repaint_.drawNow(); });
+            controls_.makeTextBox(this, c.handle, c.text, [this] { repaint_.drawNow(); });
         box->setAccessibleName(toQString(c.name));
         return box;
     }
@@ -200,7 +195,7 @@ QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& vi
         QComboBox* list = makeBaudList(this, kBaudRates, c.text);
         list->setInsertPolicy(QComboBox::NoInsert);
         list->setAccessibleName(toQString(c.name));
-        controls_.wireList(*list, c.name);
+        controls_.wireList(*list, c.handle);
         return list;
     }
     case ControlKind::PortLamp:
@@ -216,7 +211,7 @@ QPushButton* Form1::makeButton(const FormControl& c, bool factoryControls, bool&
     std::string_view caption = c.text;
     std::string_view tooltip = c.tooltip;
     const CommandButton* command =
-        c.kind == ControlKind::CommandButton ? findCommandButton(c.name) : nullptr;
+        c.kind == ControlKind::CommandButton && c.handle ? findCommandButton(*c.handle) : nullptr;
     if (command) {
         caption = command->caption;
         tooltip = command->tooltip;
@@ -232,7 +227,7 @@ QPushButton* Form1::makeButton(const FormControl& c, bool factoryControls, bool&
         setButtonFace(*button, designColour(*c.face));
     }
     button->setFocusPolicy(Qt::TabFocus);
-    controls_.wireButton(*button, command, c.name, [this] { afterClick(); });
+    controls_.wireButton(*button, command, c.handle, [this] { afterClick(); });
     if (!tooltip.empty()) {
         button->setToolTip(toQString(tooltip));
     }

@@ -76,7 +76,7 @@ private:
     void draw();
 
     Console25& console_;
-    BoundControls<Console25> controls_;
+    BoundControls<Console25, Control> controls_;
     ControlHandles<Control> handles_;
     QTimer bannerTimer_; // also the health strip's clock and the watch for a lost port
     RepaintThrottle repaint_;

@@ -27,44 +27,46 @@ CompensationRange withStep(CompensationRange range, Text text) {
 
 // The command buttons of the command table press their command; they are
 // not repeated here. What both windows show alike comes first: the heading
-// (the dial shows Text1 itself), the readouts, the port row and Label23, its
+// (the dial shows its text itself), the readouts, the port row and its
 // status line.
 const auto kBindings = joinBindings(
-    sharedBindings<C>({"Label1", "Text1", "Label4", "Label5", "Label6", "Label7", "Label8",
-                       "Label23", "Command25", "Text2", "Combo1"}),
+    sharedBindings<C, Control>(),
     std::array<Binding, 19>{{
-        {.control = "Label3",
+        {.control = Control::TiltX,
          .text = [](const C& c) { return c.readouts().tiltX; },
          .enabled = live<C>},
-        {.control = "Label2",
+        {.control = Control::TiltY,
          .text = [](const C& c) { return c.readouts().tiltY; },
          .enabled = live<C>},
         // The other status lines.
-        {.control = "Label21", .text = [](const C& c) { return c.calibrationLine(); }},
-        {.control = "Label24",
+        {.control = Control::CalibrationLine,
+         .text = [](const C& c) { return c.calibrationLine(); }},
+        {.control = Control::SoftIronFigures,
          .text = [](const C& c) { return c.softIronFigures().text; },
          .visible = [](const C& c) { return c.softIronFigures().visible; }},
-        {.control = "Label25", .text = [](const C& c) { return c.addressLine(); }},
+        {.control = Control::AddressLine, .text = [](const C& c) { return c.addressLine(); }},
         // The address, the records and the end.
-        {.control = "Text3", .typed = [](C& c, Text t) { c.addressTextChanged(t); }},
-        {.control = "Command21", .click = [](C& c) { c.writeAddress(); }},
-        {.control = "Command26", .click = [](C& c) { c.keepDataRecord(); }},
-        {.control = "JL_SJ", .click = [](C& c) { c.startRecording(); }},
-        {.control = "Command22", .click = [](C& c) { c.exit(); }},
+        {.control = Control::AddressBox, .typed = [](C& c, Text t) { c.addressTextChanged(t); }},
+        {.control = Control::WriteAddress, .click = [](C& c) { c.writeAddress(); }},
+        {.control = Control::KeepRecord, .click = [](C& c) { c.keepDataRecord(); }},
+        {.control = Control::StartRecording, .click = [](C& c) { c.startRecording(); }},
+        {.control = Control::ExitButton, .click = [](C& c) { c.exit(); }},
         // The factory procedure.
-        {.control = "Command10", .click = [](C& c) { c.allowFactoryCal(); }},
-        {.control = "Command9", .enabled = [](const C& c) { return c.factoryCalDisableAllowed(); }},
-        {.control = "Command6", .click = [](C& c) { c.chooseCaptureFile(); }},
-        {.control = "Command7", .click = [](C& c) { c.requestCapture(); }},
-        {.control = "Command8", .click = [](C& c) { c.uploadCompensation(); }},
-        {.control = kCaptureProgressName, .text = [](const C& c) { return c.captureProgress(); }},
-        {.control = "Text6",
+        {.control = Control::AllowFactoryCal, .click = [](C& c) { c.allowFactoryCal(); }},
+        {.control = Control::DisableFactoryCal,
+         .enabled = [](const C& c) { return c.factoryCalDisableAllowed(); }},
+        {.control = Control::CreateCaptureFile, .click = [](C& c) { c.chooseCaptureFile(); }},
+        {.control = Control::RecordCapture, .click = [](C& c) { c.requestCapture(); }},
+        {.control = Control::UploadCompensation, .click = [](C& c) { c.uploadCompensation(); }},
+        {.control = Control::CaptureProgress,
+         .text = [](const C& c) { return c.captureProgress(); }},
+        {.control = Control::RangeStart,
          .typed = [](C& c,
                      Text t) { c.compensationRangeChanged(withStart(c.compensationRange(), t)); }},
-        {.control = "Text4",
+        {.control = Control::RangeEnd,
          .typed = [](C& c,
                      Text t) { c.compensationRangeChanged(withFinish(c.compensationRange(), t)); }},
-        {.control = "Text5",
+        {.control = Control::RangeStep,
          .typed = [](C& c,
                      Text t) { c.compensationRangeChanged(withStep(c.compensationRange(), t)); }},
     }});

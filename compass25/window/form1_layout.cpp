@@ -65,39 +65,62 @@ constexpr std::array kControls = {
 
     // Commands.
     handled(Control::AddressBox, control("Text3", TextBox, "1", "", 4680, 4560, 1335, 375)),
-    control("Command21", Button, "写地址", "", 6280, 4560, 1335, 375),
-    control("Command1", CommandButton, "", "", 180, 5040, 1215, 495),
-    control("Command2", CommandButton, "", "", 180, 5760, 1215, 495),
-    control("Command3", CommandButton, "", "", 180, 6480, 1215, 495),
-    control("Command4", CommandButton, "", "", 180, 7200, 1215, 495),
-    control("Command5", CommandButton, "", "", 180, 7920, 1215, 495),
+    handled(Control::WriteAddress,
+            control("Command21", Button, "写地址", "", 6280, 4560, 1335, 375)),
+    handled(Control::Rate1, control("Command1", CommandButton, "", "", 180, 5040, 1215, 495)),
+    handled(Control::Rate2, control("Command2", CommandButton, "", "", 180, 5760, 1215, 495)),
+    handled(Control::Rate3, control("Command3", CommandButton, "", "", 180, 6480, 1215, 495)),
+    handled(Control::Rate4, control("Command4", CommandButton, "", "", 180, 7200, 1215, 495)),
+    handled(Control::Rate5, control("Command5", CommandButton, "", "", 180, 7920, 1215, 495)),
     handled(Control::SingleOutput,
             control("Command110", CommandButton, "", "", 9480, 5040, 1215, 495, kLightGreen)),
-    control("Command111", CommandButton, "", "", 9480, 5760, 1215, 495, kLightGreen),
-    control("Command15", CommandButton, "", "", 4665, 5040, 1335, 495),
-    control("Command16", CommandButton, "", "", 4665, 5760, 1335, 495),
-    control("Command17", CommandButton, "", "", 4665, 6480, 1335, 495),
-    control("Command18", CommandButton, "", "", 6280, 5040, 1320, 495),
-    control("Command19", CommandButton, "", "", 6280, 5760, 1320, 495),
-    control("Command20", CommandButton, "", "", 6280, 6480, 1320, 495),
+    handled(Control::ContinuousOutput,
+            control("Command111", CommandButton, "", "", 9480, 5760, 1215, 495, kLightGreen)),
+    handled(Control::AngleZero1,
+            control("Command15", CommandButton, "", "", 4665, 5040, 1335, 495)),
+    handled(Control::AngleZero2,
+            control("Command16", CommandButton, "", "", 4665, 5760, 1335, 495)),
+    handled(Control::RecordAngleZero,
+            control("Command17", CommandButton, "", "", 4665, 6480, 1335, 495)),
+    handled(Control::SetZeroHeading,
+            control("Command18", CommandButton, "", "", 6280, 5040, 1320, 495)),
+    handled(Control::ClearNorthCorrection,
+            control("Command19", CommandButton, "", "", 6280, 5760, 1320, 495)),
+    handled(Control::NorthCorrection,
+            control("Command20", CommandButton, "", "", 6280, 6480, 1320, 495)),
     handled(Control::SoftIronStart,
             control("KSZD", CommandButton, "", "", 7880, 5040, 1320, 495, kLightYellow)),
-    control("JSRC", CommandButton, "", "", 7880, 5760, 1320, 495, kLightYellow),
-    control("Command24", CommandButton, "", "", 7880, 6480, 1320, 495, kLightYellow),
-    control("Command23", CommandButton, "", "", 7880, 7200, 1335, 495, kLightYellow),
-    control("Command11", CommandButton, "", "", 3170, 5040, 1215, 495),
-    control("Command12", CommandButton, "", "", 3170, 5760, 1215, 495),
-    control("Command14", CommandButton, "", "", 3170, 6480, 1215, 495),
-    control("Command13", CommandButton, "", "", 3170, 7200, 1215, 495),
-    control("Command27", CommandButton, "", "", 4680, 7560, 255, 255),
-    control("GCZC", CommandButton, "", "", 5040, 7560, 255, 255),
-    control("Command28", CommandButton, "", "", 5400, 7560, 255, 255),
-    control("JSGC", CommandButton, "", "", 5760, 7560, 255, 255),
-    control("Command29", CommandButton, "", "", 6120, 7560, 255, 255),
-    control("KSSD", CommandButton, "", "", 6480, 7560, 255, 255),
-    control("Command30", CommandButton, "", "", 6840, 7560, 255, 255),
-    control("Command31", CommandButton, "", "", 7200, 7560, 255, 255),
-    hidden(control("Command10", Button, "允许禁止", "", 7920, 4560, 1215, 375, kLightGreen)),
+    handled(Control::SoftIronEnd,
+            control("JSRC", CommandButton, "", "", 7880, 5760, 1320, 495, kLightYellow)),
+    handled(Control::HardIronStart,
+            control("Command24", CommandButton, "", "", 7880, 6480, 1320, 495, kLightYellow)),
+    handled(Control::HardIronEnd,
+            control("Command23", CommandButton, "", "", 7880, 7200, 1335, 495, kLightYellow)),
+    handled(Control::FieldXYMax,
+            control("Command11", CommandButton, "", "", 3170, 5040, 1215, 495)),
+    handled(Control::FieldZMax, control("Command12", CommandButton, "", "", 3170, 5760, 1215, 495)),
+    handled(Control::StopRotation,
+            control("Command14", CommandButton, "", "", 3170, 6480, 1215, 495)),
+    handled(Control::FieldCompute,
+            control("Command13", CommandButton, "", "", 3170, 7200, 1215, 495)),
+    handled(Control::ClearUserCalFlag,
+            control("Command27", CommandButton, "", "", 4680, 7560, 255, 255)),
+    handled(Control::FactoryFieldCalStart,
+            control("GCZC", CommandButton, "", "", 5040, 7560, 255, 255)),
+    handled(Control::RestoreUserCalFlag,
+            control("Command28", CommandButton, "", "", 5400, 7560, 255, 255)),
+    handled(Control::FactoryFieldCalEnd,
+            control("JSGC", CommandButton, "", "", 5760, 7560, 255, 255)),
+    handled(Control::ClearSoftIronProjection,
+            control("Command29", CommandButton, "", "", 6120, 7560, 255, 255)),
+    handled(Control::ManualSoftIronCalStart,
+            control("KSSD", CommandButton, "", "", 6480, 7560, 255, 255)),
+    handled(Control::ClearTriaxialSoftIron,
+            control("Command30", CommandButton, "", "", 6840, 7560, 255, 255)),
+    handled(Control::ClearFactorySoftIronCal,
+            control("Command31", CommandButton, "", "", 7200, 7560, 255, 255)),
+    handled(Control::AllowFactoryCal, hidden(control("Command10", Button, "允许禁止", "", 7920,
+                                                     4560, 1215, 375, kLightGreen))),
     handled(Control::DisableFactoryCal, control("Command9", CommandButton, "", "", 9480, 4560, 1215,
                                                 375, kLightGreen, false, false)),
     handled(Control::CreateCaptureFile, hidden(control("Command6", Button, "创建文件",
@@ -131,7 +154,9 @@ constexpr std::array kControls = {
             control("Command25", Button, "打开串口", "", 3840, 8040, 1215, 495)),
     handled(Control::BaudList, control("Combo1", ComboBox, "9600", "", 5160, 8100, 1095, 375)),
 };
-static_assert(everyHandleOnce<Control>(kControls), "each handle on exactly one row");
+// The dial makes Text1, and factory mode adds its progress line.
+static_assert(everyHandleOnce<Control>(kControls, {Control::HeadingText, Control::CaptureProgress}),
+              "each handle on exactly one row");
 
 } // namespace
 
@@ -139,12 +164,25 @@ std::span<const FormControl> form1Controls() {
     return kControls;
 }
 
+std::string_view controlName(Control handle) {
+    for (const FormControl& row : kControls) {
+        if (row.handle == handle) {
+            return row.name;
+        }
+    }
+    if (handle == Control::CaptureProgress) {
+        return kCaptureProgressName;
+    }
+    // The dial names its heading box.
+    return handle == Control::HeadingText ? "Text1" : "";
+}
+
 bool isFactoryControl(const FormControl& control) {
     if (control.kind == ControlKind::CommandButton) {
-        const auto* command = findCommandButton(control.name);
+        const auto* command = control.handle ? findCommandButton(*control.handle) : nullptr;
         return command != nullptr && !command->visible;
     }
-    return !control.visible && control.name != "Label24";
+    return !control.visible && control.handle != Control::SoftIronFigures;
 }
 
 namespace {

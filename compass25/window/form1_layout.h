@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compass25/control.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,47 +24,6 @@ enum class ControlKind {
     PortLamp,     // Shape3, a filled circle
 };
 
-// The controls that code outside the window reaches (the soak, the tests,
-// the fault driver), each carried by one row of the layout table. Those both
-// windows have are named alike in both.
-enum class Control {
-    PortButton,
-    PortNumber,
-    BaudList,
-    PortLine, // the port row's status line
-    EchoLine,
-    SingleOutput,
-    KeepRecord,         // Command26
-    ExitButton,         // Command22
-    StartRecording,     // JL_SJ
-    AddressLine,        // Label25, which also tells of bad reads
-    CalibrationLine,    // Label21, which also tells of a failed record write
-    AddressBox,         // Text3
-    HeadingCaption,     // Label9
-    HeadingLine,        // Label1
-    TiltX,              // Label3
-    Temperature,        // Label4
-    ActivityLamp,       // Label16
-    PortLamp,           // Shape3
-    DisableFactoryCal,  // Command9
-    SoftIronStart,      // KSZD
-    SoftIronFigures,    // Label24
-    UploadCompensation, // Command8
-    TiltY,              // Label2
-    FieldX,             // Label5
-    FieldY,             // Label6
-    FieldZ,             // Label7
-    CreateCaptureFile,  // Command6
-    RecordCapture,      // Command7
-    RangeStartCaption,  // Label26(0)
-    RangeEndCaption,    // Label26(1)
-    RangeStepCaption,   // Label26(2)
-    RangeStart,         // Text6
-    RangeEnd,           // Text4
-    RangeStep,          // Text5
-    Count
-};
-
 // One control of Form1 at its design place, in layout units of 1/1440 inch.
 struct FormControl {
     std::string_view name;
@@ -73,7 +34,7 @@ struct FormControl {
     std::optional<std::uint32_t> face; // &H00BBGGRR face colour of a button
     bool visible = true;
     bool enabled = true;
-    std::optional<Control> handle; // for the controls reached from outside
+    std::optional<Control> handle; // for the controls a table joins to something
 };
 
 // The window's outer size in layout units.
@@ -83,6 +44,10 @@ inline constexpr int kForm1Height = 8670;
 // Every control of Form1 but the dial Picture1 with Text1, the direction
 // letters and the banner Label120, which the shared drawing layer places.
 std::span<const FormControl> form1Controls();
+
+// The object name of a handle's control: its row's name, or the name of a
+// control made beside the table.
+std::string_view controlName(Control handle);
 
 // Whether the control is one that the plain window keeps hidden and factory
 // mode shows (Label24 is neither: only the soft-iron result shows it).

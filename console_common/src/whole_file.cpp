@@ -36,8 +36,13 @@ std::string refusal(const std::filesystem::path& file) {
 // A new file beside `file`, hidden where a leading dot hides a name.
 File openBeside(const std::filesystem::path& file, std::filesystem::path& temporary,
                 std::error_code& error) {
-    const std::string stem =
-        "." + platform::utf8Of(file.filename()) + "." + std::to_string(platform::processId()) + ".";
+    // Appended piece by piece: g++ 12 at -O3 takes "." + a string for an
+    // overlapping copy (-Wrestrict) that cannot happen.
+    std::string stem = ".";
+    stem += platform::utf8Of(file.filename());
+    stem += '.';
+    stem += std::to_string(platform::processId());
+    stem += '.';
     for (int attempt = 0;; ++attempt) {
         temporary =
             file.parent_path() / platform::pathFromUtf8(stem + std::to_string(attempt) + ".part");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compass20/control.h"
 #include "protocol/command_code.h"
 
 #include <span>
@@ -9,9 +10,9 @@ namespace compass {
 
 // One command button of the compass20 window: a click sends its one code byte.
 struct LegacyButton {
-    std::string_view name;    // the control's name, "Command1"
-    std::string_view caption; // "速度1"
-    std::string_view tooltip; // empty when none
+    compass20::Control control; // its button, Control::Rate1
+    std::string_view caption;   // "速度1"
+    std::string_view tooltip;   // empty when none
     CommandCode code;
     bool enabled; // the disabled ones stay so for the whole run
 };
@@ -19,6 +20,6 @@ struct LegacyButton {
 std::span<const LegacyButton> legacyButtons();
 
 // Null when no command button has that name.
-const LegacyButton* findLegacyButton(std::string_view name);
+const LegacyButton* findLegacyButton(compass20::Control control);
 
 } // namespace compass

@@ -81,8 +81,9 @@ TEST_F(Form1Test, EveryButtonWithItsCaptionTooltipStateAndPlace) {
         }
         ++commandButtons;
         SCOPED_TRACE(std::string(row.name));
-        // The start joined the two tables by the name.
-        const LegacyButton& b = *findLegacyButton(row.name);
+        // The start joined the two tables by the handle.
+        ASSERT_TRUE(row.handle.has_value());
+        const LegacyButton& b = *findLegacyButton(*row.handle);
         auto* button = form.control<QPushButton>(row);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text().toStdString(), b.caption);

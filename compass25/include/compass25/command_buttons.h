@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compass25/control.h"
 #include "protocol/command_code.h"
 
 #include <span>
@@ -23,9 +24,9 @@ enum class AfterSend {
 
 // One button of the command panel that sends one command code.
 struct CommandButton {
-    std::string_view name;    // the control's name, "Command24"
-    std::string_view caption; // "开始硬磁标定"
-    std::string_view tooltip; // empty when none
+    compass25::Control control; // its button, Control::HardIronStart
+    std::string_view caption;   // "开始硬磁标定"
+    std::string_view tooltip;   // empty when none
     CommandCode code;
     AfterSend after;
     bool visible; // the hidden ones stay hidden for the whole run
@@ -33,7 +34,7 @@ struct CommandButton {
 
 std::span<const CommandButton> commandButtons();
 
-// Null when no command button has that name.
-const CommandButton* findCommandButton(std::string_view name);
+// Null when that control is no command button.
+const CommandButton* findCommandButton(compass25::Control control);
 
 } // namespace compass

@@ -39,7 +39,7 @@ TEST_F(FactoryWindowTest, FactoryModeShowsEveryHiddenControl) {
     for (const FormControl& c : form1Controls()) {
         QWidget* widget = form->control(c);
         ASSERT_NE(widget, nullptr) << c.name;
-        if (c.name == "Label24") {
+        if (c.handle == Control::SoftIronFigures) {
             EXPECT_FALSE(widget->isVisible()) << "only the soft-iron result shows Label24";
             continue;
         }
@@ -63,7 +63,7 @@ TEST_F(FactoryWindowTest, DesignedControlsStayAndFactoryCaptionsShowWhole) {
     open(true);
     for (const FormControl& c : form1Controls()) {
         QWidget* widget = form->control(c);
-        if (!isFactoryControl(c) && c.name != "Label24") {
+        if (!isFactoryControl(c) && c.handle != Control::SoftIronFigures) {
             EXPECT_EQ(widget->geometry(), layoutRect(c.left, c.top, c.width, c.height)) << c.name;
             continue;
         }
@@ -79,8 +79,8 @@ TEST_F(FactoryWindowTest, DesignedControlsStayAndFactoryCaptionsShowWhole) {
         EXPECT_GE(button->width(), needed.width()) << c.name;
         EXPECT_GE(button->height(), button->fontMetrics().height()) << c.name;
         EXPECT_FALSE(button->toolTip().isEmpty()) << c.name;
-        if (c.tooltip.empty() && findCommandButton(c.name) != nullptr &&
-            findCommandButton(c.name)->tooltip.empty()) {
+        const CommandButton* command = c.handle ? findCommandButton(*c.handle) : nullptr;
+        if (c.tooltip.empty() && command != nullptr && command->tooltip.empty()) {
             EXPECT_EQ(button->toolTip(), button->text()) << c.name;
         }
     }
@@ -106,7 +106,7 @@ TEST_F(FactoryWindowTest, TheRangeBoxesAndTheProgressStandBesideTheCaptureButton
             EXPECT_LE(box->geometry().bottom(), button.bottom()) << name;
         }
     }
-    QWidget* progress = control("CaptureProgress");
+    QWidget* progress = form->control(Control::CaptureProgress);
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
     const QRect last = form->control(Control::UploadCompensation)->geometry();
@@ -117,7 +117,7 @@ TEST_F(FactoryWindowTest, TheRangeBoxesAndTheProgressStandBesideTheCaptureButton
 
 TEST_F(FactoryWindowTest, TheProgressFollowsTheRangeBoxes) {
     open(true);
-    auto* progress = qobject_cast<QLabel*>(control("CaptureProgress"));
+    auto* progress = qobject_cast<QLabel*>(form->control(Control::CaptureProgress));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->text(), "已记录 0 / 37 行  下一角度: -90");
     auto* step = form->control<QLineEdit>(Control::RangeStep);
@@ -135,7 +135,7 @@ TEST_F(FactoryWindowTest, TheProgressFollowsTheRangeBoxes) {
 
 TEST_F(FactoryWindowTest, ThePlainWindowHasNoProgressLine) {
     open(false);
-    EXPECT_EQ(control("CaptureProgress"), nullptr);
+    EXPECT_EQ(form->control(Control::CaptureProgress), nullptr);
 }
 
 TEST_F(FactoryWindowTest, ThePlainWindowIsTheDesign) {
@@ -188,12 +188,16 @@ TEST_F(FactoryWindowTest, InFactoryModeNothingCoversAnything) {
 
 TEST_F(FactoryWindowTest, TheSmallSquaresShowTheirCaptionsAsTooltips) {
     open(true);
-    for (const char* name : {"Command27", "GCZC", "Command28", "JSGC", "Command29", "KSSD",
-                             "Command30", "Command31"}) {
-        const auto* square = qobject_cast<QPushButton*>(control(name));
-        ASSERT_NE(square, nullptr) << name;
-        EXPECT_EQ(square->toolTip(), toQString(findCommandButton(name)->caption)) << name;
-        EXPECT_FALSE(square->toolTip().isEmpty()) << name;
+    for (const Control handle :
+         {Control::ClearUserCalFlag, Control::FactoryFieldCalStart, Control::RestoreUserCalFlag,
+          Control::FactoryFieldCalEnd, Control::ClearSoftIronProjection,
+          Control::ManualSoftIronCalStart, Control::ClearTriaxialSoftIron,
+          Control::ClearFactorySoftIronCal}) {
+        SCOPED_TRACE(std::string(controlName(handle)));
+        const auto* square = form->control<QPushButton>(handle);
+        ASSERT_NE(square, nullptr);
+        EXPECT_EQ(square->toolTip(), toQString(findCommandButton(handle)->caption));
+        EXPECT_FALSE(square->toolTip().isEmpty());
     }
 }
 

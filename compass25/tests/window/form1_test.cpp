@@ -53,7 +53,7 @@ TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
         EXPECT_EQ(widget->objectName().toStdString(), c.name);
         EXPECT_EQ(widget->geometry(), QRect(px(c.left), px(c.top), px(c.width), px(c.height)))
             << c.name;
-        const CommandButton* command = findCommandButton(c.name);
+        const CommandButton* command = c.handle ? findCommandButton(*c.handle) : nullptr;
         EXPECT_EQ(widget->isVisible(), command ? command->visible : c.visible) << c.name;
         if (command) {
             auto* button = qobject_cast<QPushButton*>(widget);

@@ -9,10 +9,12 @@
 namespace compass {
 
 // What a control of a window shows of its console's state and what it does
-// to it. A window draws and wires its controls from one table of these; a
-// null entry means the control has nothing of that kind.
-template <typename Console> struct ControlBinding {
-    std::string_view control;
+// to it. A window draws and wires its controls from one table of these,
+// each keyed by the control's typed handle (`Handle`, the window's enum of
+// controls), so a binding of a control the window has not does not compile;
+// a null entry means the control has nothing of that kind.
+template <typename Console, typename Handle> struct ControlBinding {
+    Handle control;
     std::string (*text)(const Console&) = nullptr;
     std::string (*tooltip)(const Console&) = nullptr;
     // A tooltip that takes a look at the system (a device lookup, say): made
@@ -25,10 +27,10 @@ template <typename Console> struct ControlBinding {
 };
 
 // Null when the control has no binding in the table.
-template <typename Console>
-const ControlBinding<Console>* findBinding(std::span<const ControlBinding<Console>> table,
-                                           std::string_view control) {
-    for (const ControlBinding<Console>& binding : table) {
+template <typename Console, typename Handle>
+const ControlBinding<Console, Handle>*
+findBinding(std::span<const ControlBinding<Console, Handle>> table, Handle control) {
+    for (const ControlBinding<Console, Handle>& binding : table) {
         if (binding.control == control) {
             return &binding;
         }
@@ -36,14 +38,16 @@ const ControlBinding<Console>* findBinding(std::span<const ControlBinding<Consol
     return nullptr;
 }
 
-// The texts the table shows of the console, by control name, in table order.
-template <typename Console>
+// The texts the table shows of the console, by the control's name as
+// `nameOf` gives it, in table order.
+template <typename Console, typename Handle, typename NameOf>
 std::vector<std::pair<std::string, std::string>>
-shownTexts(std::span<const ControlBinding<Console>> table, const Console& console) {
+shownTexts(std::span<const ControlBinding<Console, Handle>> table, const Console& console,
+           NameOf nameOf) {
     std::vector<std::pair<std::string, std::string>> shown;
-    for (const ControlBinding<Console>& binding : table) {
+    for (const ControlBinding<Console, Handle>& binding : table) {
         if (binding.text) {
-            shown.emplace_back(binding.control, binding.text(console));
+            shown.emplace_back(std::string(nameOf(binding.control)), binding.text(console));
         }
     }
     return shown;

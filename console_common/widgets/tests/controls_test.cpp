@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <array>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ struct LookingConsole {
     int device = 1;
     mutable int looks = 0;
 };
-constexpr std::array<ControlBinding<LookingConsole>, 1> kLookingBindings{{
-    {.control = "Text2",
+enum class Handle { PortNumber, AddressBox, Count };
+constexpr std::array<ControlBinding<LookingConsole, Handle>, 1> kLookingBindings{{
+    {.control = Handle::PortNumber,
      .lookedUpTooltip =
          [](const LookingConsole& c) {
              ++c.looks;
@@ -176,9 +178,9 @@ TEST(ShowText, ANewTextRepaintsTheCharactersThatChangedOrMoved) {
 
 TEST(BoundControls, ALookedUpTooltipIsMadeWhenItIsAboutToShow) {
     LookingConsole console;
-    BoundControls<LookingConsole> controls(kLookingBindings, console);
+    BoundControls<LookingConsole, Handle> controls(kLookingBindings, console);
     QLineEdit box;
-    controls.add("Text2", &box);
+    controls.add(Handle::PortNumber, &box);
     EXPECT_EQ(box.toolTip(), QString::fromUtf8("设备 1"));
 
     console.device = 2;
@@ -191,48 +193,51 @@ TEST(BoundControls, ALookedUpTooltipIsMadeWhenItIsAboutToShow) {
     EXPECT_EQ(box.toolTip(), QString::fromUtf8("设备 2"));
 }
 
-// A name in the binding table that the window does not hold is a typo: the
-// start stops and names it, instead of leaving the control silently undrawn.
-TEST(BoundControlsDeathTest, ABindingThatNamesNoControlStopsTheStartWithItsName) {
+// A binding whose control the window did not make would stay silently
+// undrawn: the start stops and names its handle.
+TEST(BoundControlsDeathTest, ABindingWhoseControlWasNotMadeStopsTheStartWithItsHandle) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     LookingConsole console;
-    BoundControls<LookingConsole> controls(kLookingBindings, console);
+    BoundControls<LookingConsole, Handle> controls(kLookingBindings, console);
     QLineEdit box;
-    controls.add("Text3", &box);
-    EXPECT_DEATH(controls.checkEveryBindingPlaced(), "names no control of the window: Text2");
-    controls.add("Text2", &box);
+    controls.add(Handle::AddressBox, &box);
+    EXPECT_DEATH(controls.checkEveryBindingPlaced(), "no control for the binding of handle 0");
+    controls.add(Handle::PortNumber, &box);
     controls.checkEveryBindingPlaced();
 }
 
 struct Command {
-    std::string_view name;
+    Handle control;
 };
 enum class Kind { CommandButton, Label };
 struct Row {
     std::string_view name;
     Kind kind;
+    std::optional<Handle> handle;
 };
 
-// The command table and the layout table meet by name; a typo on either side
-// stops the start, naming the control.
-TEST(CommandTableDeathTest, ACommandAndItsButtonMustNameEachOther) {
+// The command table and the layout table meet by handle; a command row
+// without its command, or a command on no command row, stops the start,
+// naming the row or the handle.
+TEST(CommandTableDeathTest, ACommandAndItsButtonMustCarryOneHandle) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::array<Command, 2> commands{{{"Command1"}, {"Command2"}}};
-    const std::array<Row, 3> rows{{{"Command1", Kind::CommandButton},
-                                   {"Command2", Kind::CommandButton},
-                                   {"Label1", Kind::Label}}};
+    const std::array<Command, 2> commands{{{Handle::PortNumber}, {Handle::AddressBox}}};
+    const std::array<Row, 3> rows{{{"Command1", Kind::CommandButton, Handle::PortNumber},
+                                   {"Command2", Kind::CommandButton, Handle::AddressBox},
+                                   {"Label1", Kind::Label, std::nullopt}}};
     const auto check = [&commands](std::span<const Row> layout) {
         checkCommandsPlaced(std::span<const Command>(commands), layout, Kind::CommandButton);
     };
     check(rows);
 
-    const std::array<Row, 3> typoInLayout{{{"Command1", Kind::CommandButton},
-                                           {"Comand2", Kind::CommandButton},
-                                           {"Label1", Kind::Label}}};
-    EXPECT_DEATH(check(typoInLayout), "no command for Comand2");
-    const std::array<Row, 2> commandLeftOut{
-        {{"Command1", Kind::CommandButton}, {"Command2", Kind::Label}}};
-    EXPECT_DEATH(check(commandLeftOut), "names no command button of the window: Command2");
+    const std::array<Row, 3> rowWithoutHandle{
+        {{"Command1", Kind::CommandButton, Handle::PortNumber},
+         {"Command2", Kind::CommandButton, std::nullopt},
+         {"Label1", Kind::Label, Handle::AddressBox}}};
+    EXPECT_DEATH(check(rowWithoutHandle), "no command for Command2");
+    const std::array<Row, 2> commandLeftOut{{{"Command1", Kind::CommandButton, Handle::PortNumber},
+                                             {"Command2", Kind::Label, Handle::AddressBox}}};
+    EXPECT_DEATH(check(commandLeftOut), "command of handle 1 is on no command button");
 }
 
 TEST(QtTexts, QtsOwnTextsAreChinese) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console_common/control_binding.h"
+#include "console_core/shared_control.h"
 
 #include <array>
 #include <cstddef>
@@ -10,25 +11,31 @@
 
 namespace compass {
 
-// The names of the controls that show what both consoles show alike: the
-// heading line and the dial's text, the readouts but the tilts, and the port
-// row with its status line.
-struct SharedControlNames {
-    std::string_view headingLine, headingText;
-    std::string_view temperature, fieldX, fieldY, fieldZ, echo;
-    std::string_view portLine, portButton, portNumber, baudList;
-};
-
 // A readout is drawn greyed, keeping its value, while what it shows is old.
 template <typename C> constexpr bool live(const C& c) {
     return !c.health().readoutsStale();
 }
 
-// Their bindings, for a console built on ConsoleCore whose readouts name
-// those fields alike.
-template <typename C>
-constexpr std::array<ControlBinding<C>, 11> sharedBindings(const SharedControlNames& n) {
+// The bindings of what both consoles show alike: the heading line and the
+// dial's text, the readouts but the tilts, and the port row with its status
+// line; for a console built on ConsoleCore whose readouts name those fields
+// alike, and a window whose handles begin with the shared ones.
+template <typename C, typename Handle>
+constexpr std::array<ControlBinding<C, Handle>, 11> sharedBindings() {
     using Text = std::string_view;
+    struct Shared {
+        Handle headingLine = handleOf<Handle>(SharedControl::HeadingLine);
+        Handle headingText = handleOf<Handle>(SharedControl::HeadingText);
+        Handle temperature = handleOf<Handle>(SharedControl::Temperature);
+        Handle fieldX = handleOf<Handle>(SharedControl::FieldX);
+        Handle fieldY = handleOf<Handle>(SharedControl::FieldY);
+        Handle fieldZ = handleOf<Handle>(SharedControl::FieldZ);
+        Handle echo = handleOf<Handle>(SharedControl::EchoLine);
+        Handle portLine = handleOf<Handle>(SharedControl::PortLine);
+        Handle portButton = handleOf<Handle>(SharedControl::PortButton);
+        Handle portNumber = handleOf<Handle>(SharedControl::PortNumber);
+        Handle baudList = handleOf<Handle>(SharedControl::BaudList);
+    } n;
     return {{
         {.control = n.headingLine,
          .text = [](const C& c) { return c.dial().headingLine; },
@@ -68,11 +75,11 @@ constexpr std::array<ControlBinding<C>, 11> sharedBindings(const SharedControlNa
 }
 
 // One table of the parts, in order.
-template <typename C, std::size_t First, std::size_t Second>
-constexpr std::array<ControlBinding<C>, First + Second>
-joinBindings(const std::array<ControlBinding<C>, First>& first,
-             const std::array<ControlBinding<C>, Second>& second) {
-    std::array<ControlBinding<C>, First + Second> joined{};
+template <typename C, typename Handle, std::size_t First, std::size_t Second>
+constexpr std::array<ControlBinding<C, Handle>, First + Second>
+joinBindings(const std::array<ControlBinding<C, Handle>, First>& first,
+             const std::array<ControlBinding<C, Handle>, Second>& second) {
+    std::array<ControlBinding<C, Handle>, First + Second> joined{};
     for (std::size_t i = 0; i < First; ++i) {
         joined[i] = first[i];
     }

@@ -7,19 +7,23 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <unordered_map>
+#include <array>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace compass {
@@ -49,10 +53,54 @@ QColor kindColour(TrafficKind kind, const QPalette& palette) {
     return palette.color(QPalette::Text);
 }
 
+// The glyphs of the times and the bytes: digits, A to F, ':', '.' and the
+// space, drawn from their glyph numbers and advances instead of laying each
+// line's text out (shaping it) as a text item does: at 85 lines a second,
+// every line a draw shows is new.
+class HexGlyphs {
+public:
+    explicit HexGlyphs(const QFont& font) : font_(QRawFont::fromFont(font)) {
+        const QString characters = QStringLiteral("0123456789ABCDEF:. ");
+        const QList<quint32> glyphs = font_.glyphIndexesForString(characters);
+        const QList<QPointF> advances = font_.advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < characters.size() && i < glyphs.size(); ++i) {
+            const auto c = static_cast<unsigned char>(characters[i].toLatin1());
+            glyph_[c] = glyphs[i];
+            advance_[c] = i < advances.size() ? advances[i].x() : 0;
+        }
+        ascent_ = font_.ascent();
+    }
+
+    // `text` (of the characters above) with its top left at `at`.
+    void draw(QPainter& painter, QPointF at, std::string_view text) {
+        glyphs_.resize(static_cast<qsizetype>(text.size()));
+        places_.resize(static_cast<qsizetype>(text.size()));
+        double x = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            glyphs_[static_cast<qsizetype>(i)] = glyph_[c];
+            places_[static_cast<qsizetype>(i)] = QPointF(x, ascent_);
+            x += advance_[c];
+        }
+        run_.setRawFont(font_);
+        run_.setGlyphIndexes(glyphs_);
+        run_.setPositions(places_);
+        painter.drawGlyphRun(at, run_);
+    }
+
+private:
+    QRawFont font_;
+    std::array<quint32, 256> glyph_{};
+    std::array<double, 256> advance_{};
+    double ascent_ = 0;
+    QList<quint32> glyphs_;
+    QList<QPointF> places_;
+    QGlyphRun run_;
+};
+
 // A line in three columns (time, kind, bytes) at fixed places, so that the
-// bytes line up whatever width the font gives a CJK character. The texts of
-// the lines on screen are laid out once and kept: a draw then lays out only
-// the lines that came since.
+// bytes line up whatever width the font gives a CJK character. The five
+// kinds are laid out once.
 class TrafficLineDelegate final : public QStyledItemDelegate {
 public:
     TrafficLineDelegate(const TrafficLog& log, const TrafficModel& model, QObject* parent)
@@ -68,17 +116,21 @@ public:
         if (selected) {
             painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
         }
-        if (font_ != option.font) {
+        if (!glyphs_ || font_ != option.font) {
             font_ = option.font;
-            laidOut_.clear();
+            glyphs_.emplace(font_);
             const QFontMetrics metrics(font_);
             gap_ = metrics.horizontalAdvance(QStringLiteral("  "));
             timeWidth_ = metrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
             kindWidth_ = metrics.horizontalAdvance(toQString(text::kWrongLength));
             height_ = metrics.height();
+            for (std::size_t k = 0; k < kinds_.size(); ++k) {
+                kinds_[k] = QStaticText(toQString(trafficKindText(static_cast<TrafficKind>(k))));
+                kinds_[k].setTextFormat(Qt::PlainText);
+                kinds_[k].prepare(QTransform(), font_);
+            }
         }
         const TrafficLine& line = log_.line(*row);
-        const Texts& texts = textsOf(log_.firstNumber() + *row, line);
         painter->save();
         painter->setFont(font_);
         painter->setClipRect(option.rect);
@@ -87,13 +139,13 @@ public:
         QPointF at(option.rect.left() + gap_ / 2.0,
                    option.rect.top() + (option.rect.height() - height_) / 2.0);
         painter->setPen(plain);
-        painter->drawStaticText(at, texts.time);
+        glyphs_->draw(*painter, at, timeOfDayText(line.time));
         at.rx() += timeWidth_ + gap_;
         painter->setPen(selected ? plain : kindColour(line.kind, option.palette));
-        painter->drawStaticText(at, texts.kind);
+        painter->drawStaticText(at, kinds_[static_cast<std::size_t>(line.kind)]);
         at.rx() += kindWidth_ + gap_;
         painter->setPen(plain);
-        painter->drawStaticText(at, texts.bytes);
+        glyphs_->draw(*painter, at, paddedHex(line.bytes));
         if ((option.state & QStyle::State_HasFocus) != 0) {
             painter->setPen(option.palette.color(QPalette::Highlight));
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
@@ -102,39 +154,15 @@ public:
     }
 
 private:
-    struct Texts {
-        QStaticText time;
-        QStaticText kind;
-        QStaticText bytes;
-    };
-
-    // Lines number `number` of the log's: the same number is the same line.
-    const Texts& textsOf(std::uint64_t number, const TrafficLine& line) const {
-        if (const auto found = laidOut_.find(number); found != laidOut_.end()) {
-            return found->second;
-        }
-        // More than a few screens' worth: those off the screen go.
-        if (laidOut_.size() > 512) {
-            laidOut_.clear();
-        }
-        Texts texts{QStaticText(QString::fromStdString(timeOfDayText(line.time))),
-                    QStaticText(toQString(trafficKindText(line.kind))),
-                    QStaticText(QString::fromStdString(paddedHex(line.bytes)))};
-        for (QStaticText* t : {&texts.time, &texts.kind, &texts.bytes}) {
-            t->setTextFormat(Qt::PlainText);
-            t->prepare(QTransform(), font_);
-        }
-        return laidOut_.emplace(number, std::move(texts)).first->second;
-    }
-
     const TrafficLog& log_;
     const TrafficModel& model_;
     mutable QFont font_;
+    mutable std::optional<HexGlyphs> glyphs_;
+    mutable std::array<QStaticText, 5> kinds_; // by TrafficKind
     mutable int gap_ = 0;
     mutable int timeWidth_ = 0;
     mutable int kindWidth_ = 0;
     mutable int height_ = 0;
-    mutable std::unordered_map<std::uint64_t, Texts> laidOut_;
 };
 
 } // namespace

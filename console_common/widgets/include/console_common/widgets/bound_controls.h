@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,21 +43,21 @@ private:
 };
 
 // A window's controls wired to its console and drawn from it through the
-// window's binding table. The names meet once, while the window is built:
-// each binding is joined to its widget then, and one that names no control
-// of the window stops the start with its name.
-template <typename Console> class BoundControls {
+// window's binding table. The handles meet once, while the window is built:
+// each binding is joined to its widget then, and one whose control the
+// window did not make stops the start with its handle.
+template <typename Console, typename Handle> class BoundControls {
 public:
-    using Binding = ControlBinding<Console>;
+    using Binding = ControlBinding<Console, Handle>;
 
     BoundControls(std::span<const Binding> bindings, Console& console)
         : bindings_(bindings), console_(console), widgets_(bindings.size(), nullptr),
           leftOut_(bindings.size(), false) {}
 
-    // The control of that name is `widget`; its binding, if it has one, is
+    // The control of that handle is `widget`; its binding, if it has one, is
     // drawn on it from now on.
-    void add(std::string_view name, QWidget* widget) {
-        const Binding* b = binding(name);
+    void add(std::optional<Handle> handle, QWidget* widget) {
+        const Binding* b = binding(handle);
         if (!b) {
             return;
         }
@@ -69,30 +70,32 @@ public:
             new TooltipOnShow(*widget, refresh);
         }
     }
-    // The control of that name is not made in this window's mode (factory
+    // The control of that handle is not made in this window's mode (factory
     // mode's own controls); its binding draws nothing.
-    void leaveOut(std::string_view name) {
-        const Binding* b = binding(name);
+    void leaveOut(Handle handle) {
+        const Binding* b = binding(handle);
         if (!b) {
-            qFatal("the binding table names no such control: %s", std::string(name).c_str());
+            qFatal("the binding table has no control of handle %d", static_cast<int>(handle));
         }
         leftOut_[static_cast<std::size_t>(b - bindings_.data())] = true;
     }
-    // Once every control is added: a binding whose control the window does
-    // not hold is a wrong name in a table, and the program stops, naming it.
+    // Once every control is added: a binding whose control the window did
+    // not make stops the program, naming its handle.
     void checkEveryBindingPlaced() const {
         for (std::size_t i = 0; i < bindings_.size(); ++i) {
             if (!widgets_[i] && !leftOut_[i]) {
-                qFatal("the binding table names no control of the window: %s",
-                       std::string(bindings_[i].control).c_str());
+                qFatal("the window made no control for the binding of handle %d",
+                       static_cast<int>(bindings_[i].control));
             }
         }
     }
-    const Binding* binding(std::string_view name) const { return findBinding(bindings_, name); }
+    const Binding* binding(std::optional<Handle> handle) const {
+        return handle ? findBinding(bindings_, *handle) : nullptr;
+    }
 
     // Every change of the box's text goes to the console; `after` runs then.
-    void wireTextBox(QLineEdit& box, std::string_view name, std::function<void()> after) {
-        if (const Binding* b = binding(name); b && b->typed) {
+    void wireTextBox(QLineEdit& box, std::optional<Handle> handle, std::function<void()> after) {
+        if (const Binding* b = binding(handle); b && b->typed) {
             QObject::connect(&box, &QLineEdit::textChanged, &box,
                              [this, b, after](const QString& text) {
                                  b->typed(console_, text.toStdString());
@@ -101,16 +104,16 @@ public:
         }
     }
     // A text box showing `text` whose changes go to the console.
-    QLineEdit* makeTextBox(QWidget* parent, std::string_view name, std::string_view text,
+    QLineEdit* makeTextBox(QWidget* parent, std::optional<Handle> handle, std::string_view text,
                            std::function<void()> after) {
         auto* box = new QLineEdit(toQString(text), parent);
-        wireTextBox(*box, name, std::move(after));
+        wireTextBox(*box, handle, std::move(after));
         return box;
     }
     // Change and Click of the baud list: a typed rate applies on the keystroke
     // that completes it, a chosen one at once.
-    void wireList(QComboBox& list, std::string_view name) {
-        if (const Binding* b = binding(name); b && b->typed) {
+    void wireList(QComboBox& list, std::optional<Handle> handle) {
+        if (const Binding* b = binding(handle); b && b->typed) {
             const auto typed = [this, b](const QString& text) {
                 b->typed(console_, text.toStdString());
             };
@@ -121,9 +124,9 @@ public:
     // A click presses the command of the window's command table, or runs the
     // control's binding; `after` runs then.
     template <typename Command>
-    void wireButton(QPushButton& button, const Command* command, std::string_view name,
+    void wireButton(QPushButton& button, const Command* command, std::optional<Handle> handle,
                     std::function<void()> after) {
-        const Binding* b = binding(name);
+        const Binding* b = binding(handle);
         if (!command && !(b && b->click)) {
             return;
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,6 +26,9 @@ public:
         }
         rows_.push_back(widget);
     }
+    // The widget of a handle that stands on no row (one the window makes
+    // beside the table).
+    void addBeside(Handle handle, QWidget* widget) { widgets_[index(handle)] = widget; }
     template <typename Widget = QWidget> Widget* get(Handle handle) const {
         return static_cast<Widget*>(widgets_[index(handle)]);
     }
@@ -45,15 +49,21 @@ private:
     std::vector<QWidget*> rows_;
 };
 
-// Whether every handle stands on exactly one row of a layout table.
+// Whether every handle stands on exactly one row of a layout table, but
+// those `beside` it, which stand on none.
 template <typename Handle, typename Row, std::size_t N>
-constexpr bool everyHandleOnce(const std::array<Row, N>& rows) {
+constexpr bool everyHandleOnce(const std::array<Row, N>& rows,
+                               std::initializer_list<Handle> beside = {}) {
     for (std::size_t h = 0; h < static_cast<std::size_t>(Handle::Count); ++h) {
         int carried = 0;
         for (const Row& row : rows) {
             carried += row.handle && static_cast<std::size_t>(*row.handle) == h ? 1 : 0;
         }
-        if (carried != 1) {
+        bool off = false;
+        for (const Handle b : beside) {
+            off = off || static_cast<std::size_t>(b) == h;
+        }
+        if (carried != (off ? 0 : 1)) {
             return false;
         }
     }
