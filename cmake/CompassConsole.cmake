@@ -1,15 +1,16 @@
 # The Qt side of a console, alike for compass20 and compass25: in the folder
 # of console <name>, the window library <name>_window (window/*.cpp on the
-# console's plain C++ library <core>), the program <name> (main.cpp) with its
+# console's plain C++ library <core>, its headers under
+# window/include/<name>/window/), the program <name> (main.cpp) with its
 # desktop entry and icon, and the window tests <name>_window_tests
 # (tests/window/*_test.cpp), which draw offscreen and find compass-sim
 # through COMPASS_SIM_PATH.
 function(compass_add_console_program name core)
     file(GLOB window_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/window/*.cpp
-         ${CMAKE_CURRENT_SOURCE_DIR}/window/*.h)
+         ${CMAKE_CURRENT_SOURCE_DIR}/window/include/${name}/window/*.h)
     add_library(${name}_window STATIC ${window_sources})
     compass_target_defaults(${name}_window)
-    target_include_directories(${name}_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/window)
+    target_include_directories(${name}_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/window/include)
     target_link_libraries(${name}_window PUBLIC ${core} console_widgets console_core_widgets calibration_widgets trend_widgets traffic_widgets device_list_widgets link_serial
                           Qt6::Widgets)
     # The window's icon, the one the desktop entry names.

@@ -1,10 +1,10 @@
+#include "compass20/window/console20_window.h"
 #include "console_common/drive_root.h"
 #include "console_common/event_loop/end_signal_notifier.h"
 #include "console_common/local_time.h"
 #include "console_common/widgets/console_style.h"
 #include "console_common/widgets/program_start.h"
 #include "console_common/widgets/qt_file_dialogs.h"
-#include "form1.h"
 #include "platform/end_signals.h"
 #include "platform/serial/serial_port.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
     SerialPort port;
     Console20 console(port, folders, localNow);
-    compass20::Form1 window(console);
+    compass20::Console20Window window(console);
     QtFileDialogs dialogs(folders.driveC);
     dialogs.setParent(&window);
     window.setFileDialogs(dialogs);

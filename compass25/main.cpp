@@ -1,13 +1,13 @@
 #include "compass25/compensation_upload.h"
 #include "compass25/console25.h"
 #include "compass25/factory_mode.h"
+#include "compass25/window/console25_window.h"
 #include "console_common/drive_root.h"
 #include "console_common/event_loop/end_signal_notifier.h"
 #include "console_common/local_time.h"
 #include "console_common/widgets/console_style.h"
 #include "console_common/widgets/program_start.h"
 #include "console_common/widgets/qt_file_dialogs.h"
-#include "form1.h"
 #include "platform/end_signals.h"
 #include "platform/serial/serial_port.h"
 #include "solver/solver_registry.h"
@@ -50,11 +50,11 @@ int main(int argc, char** argv) {
     CompensationUpload upload(port, dialogs, solvers);
     Console25 console(port, driveC, localNow, &upload);
 
-    compass25::Form1 form(console, factory);
+    compass25::Console25Window form(console, factory);
     dialogs.setParent(&form);
     form.setFileDialogs(dialogs);
     QObject::connect(
-        &form, &compass25::Form1::exitFinished, &app, [&app](const ExitReport& report) {
+        &form, &compass25::Console25Window::exitFinished, &app, [&app](const ExitReport& report) {
             if (!report.archive.ok()) {
                 std::fprintf(stderr,
                              "compass25: the data-record file stays under its plain name: %s\n",

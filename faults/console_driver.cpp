@@ -1,7 +1,7 @@
 // A console window run the way a technician runs it, with a line protocol on
 // its standard input and output so that a test or the soak can click its
 // buttons, read its labels and see every read the line handed over. Around
-// the real Form1 of either console (--console 25 or 20), the real SerialPort
+// the real window of either console (--console 25 or 20), the real SerialPort
 // and the real files under COMPASS_ROOT; ports resolve through COMPASS_PORTS.
 //
 // A control is named on the line by its handle: the number of its `Control`
@@ -40,10 +40,10 @@
 // N caps every file the process writes at N bytes (a full disk that a test can
 // make without root), with SIGXFSZ ignored so the write fails instead; --quiet
 // leaves out the take and shown reports (for the soak, which only counts).
-#include "compass20/window/form1.h"
-#include "compass20/window/form1_bindings.h"
-#include "compass25/window/form1.h"
-#include "compass25/window/form1_bindings.h"
+#include "compass20/window/console20_bindings.h"
+#include "compass20/window/console20_window.h"
+#include "compass25/window/console25_bindings.h"
+#include "compass25/window/console25_window.h"
 #include "console_common/drive_root.h"
 #include "console_common/event_loop/end_signal_notifier.h"
 #include "console_common/local_time.h"
@@ -240,10 +240,10 @@ RunningConsole started(std::unique_ptr<Console> console, std::unique_ptr<Window>
 }
 
 RunningConsole startCompass25(compass::SerialLink& link, const compass::LocalTimeSource& clock) {
-    using compass::compass25::Form1;
+    using compass::compass25::Console25Window;
     auto console = std::make_unique<compass::Console25>(link, compass::driveCFolder(), clock);
-    auto window = std::make_unique<Form1>(*console);
-    QObject::connect(window.get(), &Form1::exitFinished, qApp, &QCoreApplication::quit);
+    auto window = std::make_unique<Console25Window>(*console);
+    QObject::connect(window.get(), &Console25Window::exitFinished, qApp, &QCoreApplication::quit);
     return started<compass::compass25::Control>(
         std::move(console), std::move(window), compass::compass25::form1Bindings(),
         compass::compass25::form1Controls(), compass::compass25::controlName);
@@ -253,7 +253,7 @@ RunningConsole startCompass20(compass::SerialLink& link, const compass::LocalTim
     auto console = std::make_unique<compass::Console20>(
         link, compass::Console20Folders{compass::driveCFolder(), compass::programFilesFolder()},
         clock);
-    auto window = std::make_unique<compass::compass20::Form1>(*console);
+    auto window = std::make_unique<compass::compass20::Console20Window>(*console);
     return started<compass::compass20::Control>(
         std::move(console), std::move(window), compass::compass20::form1Bindings(),
         compass::compass20::form1Controls(), compass::compass20::controlName);

@@ -7,9 +7,9 @@
 // open on a silent line (or closed) instead, with --flood one whose line
 // floods bytes without a pause.
 #include "calibration_view/calibration_view_texts.h"
-#include "compass20/window/form1.h"
+#include "compass20/window/console20_window.h"
 #include "compass25/console25.h"
-#include "compass25/window/form1.h"
+#include "compass25/window/console25_window.h"
 #include "console_common/local_time.h"
 #include "console_common/widgets/console_style.h"
 #include "console_common/widgets/program_start.h"
@@ -197,7 +197,7 @@ void holdWindow(ConsoleRun& run, std::unique_ptr<Form> form) {
 
 ConsoleRun makeCompass25(SerialLink& link, const std::filesystem::path& root) {
     auto console = std::make_shared<Console25>(link, root, localNow);
-    auto form = std::make_unique<compass25::Form1>(*console);
+    auto form = std::make_unique<compass25::Console25Window>(*console);
     form->start();
     // Recording on: "停止保存数据" switches the frame record on.
     form->control<QPushButton>(compass25::Control::StartRecording)->click();
@@ -216,7 +216,7 @@ ConsoleRun makeCompass25(SerialLink& link, const std::filesystem::path& root) {
 ConsoleRun makeCompass20(SerialLink& link, const std::filesystem::path& root) {
     auto console =
         std::make_shared<Console20>(link, Console20Folders{root, root / "Program Files"}, localNow);
-    auto form = std::make_unique<compass20::Form1>(*console);
+    auto form = std::make_unique<compass20::Console20Window>(*console);
     form->start();
     ConsoleRun run;
     run.console = console;

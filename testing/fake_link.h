@@ -17,8 +17,10 @@ namespace compass::testing {
 class FakeLink : public SerialLink {
 public:
     OpenResult nextOpen; // the result of every open from now on
-    // The result of every look for a lost device from now on.
-    OpenResult nextReopen{PortFailure::NotFound, {}};
+    // What the port's name leads to now, for a reopen of the device the port
+    // was open on (a look after a loss, the rate search's next rate).
+    enum class Under { Same, Gone, Another };
+    Under underTheName = Under::Same;
     int reopens = 0;
     std::vector<std::int16_t> openedNumbers; // every number an open was tried with
     std::vector<ByteBuffer> written;
@@ -43,6 +45,7 @@ public:
     // The device goes away while open.
     void unplug() {
         open_ = false;
+        underTheName = Under::Gone;
         if (lost_) {
             lost_();
         }
@@ -57,11 +60,15 @@ public:
     }
     OpenResult reopen(std::int16_t portNumber, const KeptDevice&) override {
         ++reopens;
-        openedNumbers.push_back(portNumber);
-        if (nextReopen.ok()) {
-            open_ = true;
+        switch (underTheName) {
+        case Under::Same:
+            return open(portNumber);
+        case Under::Gone:
+            return {PortFailure::NotFound, {}};
+        case Under::Another:
+            return {PortFailure::AnotherDevice, {}};
         }
-        return nextReopen;
+        return {PortFailure::Other, {}};
     }
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }

@@ -287,4 +287,39 @@ template <typename W> void aClickStopsTheSearch(QPushButton& portButton, W& w) {
     EXPECT_FALSE(w.window.baudSearchButton().isVisible());
 }
 
+// Another device under the port's name between two rates of the search is
+// not opened: the search ends at the rate it started from, the port waits
+// for its own device as after a loss, and opens that once it is back.
+template <typename W> void aDeviceThatTookTheNameIsNotSearched(W& w) {
+    w.window.run(std::chrono::milliseconds(2500));
+    w.window.draw();
+    w.window.baudSearchButton().click();
+    w.window.run(std::chrono::milliseconds(500));
+    ASSERT_TRUE(w.console.detectingBaud());
+    ASSERT_EQ(w.line.settings().baud, 38400);
+    const int reopens = w.line.reopens;
+    w.line.underTheName = FakeLink::Under::Another;
+    w.window.run(std::chrono::milliseconds(1500)); // the next rate is due
+    w.window.draw();
+    EXPECT_EQ(w.line.reopens, reopens + 1);
+    EXPECT_FALSE(w.console.detectingBaud());
+    EXPECT_FALSE(w.line.isOpen());
+    EXPECT_EQ(w.line.settings().baud, 9600);
+    EXPECT_EQ(w.window.strip("HealthNotice"), "另一个设备占用了串口名: 未打开");
+    EXPECT_TRUE(w.window.noticeRed());
+    EXPECT_EQ(w.console.portCaption(), "打开串口");
+    EXPECT_EQ(w.console.portLine(), "串口不存在");
+
+    w.window.run(std::chrono::seconds(3));
+    EXPECT_FALSE(w.line.isOpen()) << "looked for again, still not opened";
+    EXPECT_GT(w.line.reopens, reopens + 1);
+    w.line.underTheName = FakeLink::Under::Same;
+    w.window.run(std::chrono::milliseconds(1500));
+    w.window.draw();
+    EXPECT_TRUE(w.line.isOpen());
+    EXPECT_EQ(w.line.settings().baud, 9600);
+    EXPECT_EQ(w.window.strip("HealthNotice"), "串口已重新连接");
+    EXPECT_EQ(w.console.portCaption(), "关闭串口");
+}
+
 } // namespace compass::testing

@@ -498,7 +498,7 @@ TEST_F(Console20Test, AnotherDeviceUnderTheLostNameIsToldAndLeftAlone) {
     console.setLineClock([&] { return now; });
     startAndOpen();
     link.unplug();
-    link.nextReopen = OpenResult{PortFailure::AnotherDevice, ""};
+    link.underTheName = FakeLink::Under::Another;
     for (int look = 0; look < 4; ++look) {
         now += 1100ms;
         console.clockTick();
@@ -510,7 +510,7 @@ TEST_F(Console20Test, AnotherDeviceUnderTheLostNameIsToldAndLeftAlone) {
     EXPECT_EQ(console.portCaption(), "打开串口");
     EXPECT_EQ(console.portLine(), "串口不存在");
 
-    link.nextReopen = OpenResult{};
+    link.underTheName = FakeLink::Under::Same;
     now += 1100ms;
     console.clockTick();
     EXPECT_TRUE(link.isOpen());

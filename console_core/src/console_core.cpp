@@ -113,10 +113,7 @@ void ConsoleCore::clockTick() {
         health_.showPortNotice(std::string(health_text::kReconnected), NoticeTone::Normal, now);
         changed();
     }
-    if (panel_.takeAnotherDeviceNews()) {
-        health_.showPortNotice(std::string(health_text::kAnotherDevice), NoticeTone::Alert, now);
-        changed();
-    }
+    tellAnotherDevice(now);
     if (const std::optional<BaudStep> step = search_.tick(now)) {
         applyBaudStep(*step);
     }
@@ -218,9 +215,11 @@ void ConsoleCore::applyBaudStep(const BaudStep& step) {
             NoticeTone::Normal, lineNow());
         break;
     case BaudStep::Kind::NotFound:
-        reopenAt(step.baud);
-        health_.showPortNotice(std::string(health_text::kBaudNotFound), NoticeTone::Alert,
-                               lineNow());
+        // A port that could not be opened again at the start's rate says why instead.
+        if (reopenAt(step.baud)) {
+            health_.showPortNotice(std::string(health_text::kBaudNotFound), NoticeTone::Alert,
+                                   lineNow());
+        }
         break;
     }
     health_.setBaudSearchRunning(search_.running());
@@ -239,17 +238,26 @@ void ConsoleCore::stopBaudSearch() {
 }
 
 bool ConsoleCore::reopenAt(int baud) {
-    if (link_.isOpen()) {
-        applyPortUpdate(panel_.click(portNumberText_));
+    const bool wasOpen = link_.isOpen();
+    // The device the port is open on and no other, as at a return after a
+    // loss: another one may have taken the name between two rates.
+    applyPortUpdate(panel_.reopenAt(LineSettings{baud, 'N', 8, LineSettings::StopBits::One}));
+    if (wasOpen) {
         tellPort(PortEvent::Closed);
     }
-    link_.setSettings(LineSettings{baud, 'N', 8, LineSettings::StopBits::One});
-    applyPortUpdate(panel_.click(portNumberText_));
     if (!link_.isOpen()) {
+        tellAnotherDevice(lineNow());
         return false;
     }
     tellPort(PortEvent::Opened);
     return true;
+}
+
+void ConsoleCore::tellAnotherDevice(LineClock::time_point now) {
+    if (panel_.takeAnotherDeviceNews()) {
+        health_.showPortNotice(std::string(health_text::kAnotherDevice), NoticeTone::Alert, now);
+        changed();
+    }
 }
 
 void ConsoleCore::keepDataRecord() {

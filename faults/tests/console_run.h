@@ -1,8 +1,8 @@
 #pragma once
 
 #include "child_process.h"
-#include "compass20/window/form1_layout.h"
-#include "compass25/window/form1_layout.h"
+#include "compass20/control.h"
+#include "compass25/control.h"
 #include "console_common/bytes.h"
 #include "protocol/protocol_description.h"
 #include "simulator_process.h"

@@ -109,10 +109,11 @@ inline void expectRecordOfSomeShownFrames(const Console& c, const RecordFile& re
     }
 }
 
-// The most a console run may hold at once, in KiB: well above what a run
-// needs (sanitizers included), well below what a file read without a cap or
-// an endless device takes.
-inline constexpr long kMemoryBoundKib = 100 * 1024;
+// The most a console run may hold at once, in KiB: above what a run needs
+// (with the sanitizers compass20 holds 97 MB at rest and up to 104 MB while
+// it streams on a loaded machine), below what a file read without a cap or
+// an endless device takes (the 20 MiB caption file read whole would pass it).
+inline constexpr long kMemoryBoundKib = 112 * 1024;
 
 // Once the console has ended: it never held more than the bound.
 inline void expectModestMemory(Console& c) {

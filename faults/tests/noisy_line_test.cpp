@@ -4,6 +4,8 @@
 #include "fault_fixture.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace compass::faults {
 namespace {
@@ -51,6 +53,7 @@ TEST_P(EachConsole, NoisyLine) {
     console.pump(noisyFor());
     console.click(kPortButton); // the port closes before the line goes
     console.pump(200ms);
+    sim.stop(); // it says what it sent as it ends
 
     const std::string echoLine = console.shownName(kEchoLine);
     // compass20 tells nothing of a bad read.
@@ -87,12 +90,23 @@ TEST_P(EachConsole, NoisyLine) {
     RecordProperty("badChecksumReads", badChecksum);
     SCOPED_TRACE(std::to_string(good) + " good reads, " + std::to_string(wrongLength) +
                  " of a wrong length, " + std::to_string(badChecksum) + " with a bad checksum");
-    // The faults did reach the window, and most frames came through.
+    // The faults did reach the window, and most frames came through: at
+    // least half of those the simulator sent undamaged. Not a share of the
+    // bad reads, which a reader held up on a busy machine multiplies when it
+    // takes a frame together with its neighbour.
     EXPECT_GT(wrongLength, 10);
     if (program == Program::Compass25) {
         EXPECT_GT(badChecksum, 10);
     }
-    EXPECT_GT(good, 5 * (wrongLength + badChecksum) / 10);
+    const std::string said = sim.process().errorOutput();
+    // "compass-sim: 484 frames sent, 252 damaged (...)"
+    const std::size_t sentAt = said.find(" frames sent, ");
+    ASSERT_NE(sentAt, std::string::npos) << said;
+    const std::size_t from = said.rfind(' ', sentAt - 1) + 1;
+    const int undamaged = std::stoi(said.substr(from, sentAt - from)) -
+                          std::stoi(said.substr(sentAt + std::strlen(" frames sent, ")));
+    EXPECT_GT(undamaged, 100) << said;
+    EXPECT_GT(good, undamaged / 2) << said;
 
     // One record line for every good frame, and nothing else.
     const RecordFile record = readRecordFile(folder.driveC() / facts(program).recordFile);

@@ -111,14 +111,39 @@ void PortPanel::baudTextChanged(std::string_view listText) {
 }
 
 FailureLabelUpdate PortPanel::deviceLost() {
-    waitingFor_ = std::move(open_);
+    return waitFor(std::move(open_), false);
+}
+
+FailureLabelUpdate PortPanel::waitFor(std::optional<OpenDevice> device, bool anotherOneThere) {
+    waitingFor_ = std::move(device);
     open_.reset();
     lastLook_.reset();
-    anotherDeviceTold_ = false;
-    anotherDeviceNews_ = false;
+    anotherDeviceTold_ = anotherOneThere;
+    anotherDeviceNews_ = anotherOneThere;
     caption_ = port_texts::kOpen;
     lamp_ = PortLamp::Off;
     return {std::string(port_texts::kNotFound), std::string()};
+}
+
+FailureLabelUpdate PortPanel::reopenAt(const LineSettings& settings) {
+    if (!open_ || !link_.isOpen()) {
+        link_.setSettings(settings);
+        return {};
+    }
+    OpenDevice device = std::move(*open_);
+    link_.close();
+    link_.setSettings(settings);
+    const OpenResult result = link_.reopen(device.number, device.device);
+    if (result.ok()) {
+        return opened(device.number);
+    }
+    if (result.failure == PortFailure::NotFound || result.failure == PortFailure::AnotherDevice) {
+        return waitFor(std::move(device), result.failure == PortFailure::AnotherDevice);
+    }
+    open_.reset();
+    caption_ = port_texts::kOpen;
+    lamp_ = PortLamp::Off;
+    return failureUpdate(result);
 }
 
 std::optional<FailureLabelUpdate> PortPanel::watchLostDevice(LineClock::time_point now) {

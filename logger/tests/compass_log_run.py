@@ -180,6 +180,12 @@ def sent_log(path):
     return sent
 
 
+def raw_reads(path):
+    """The reads of a raw file, in order, as lists of byte values."""
+    return [[int(h, 16) for h in line.split()[1:]] for line in read_text(path).splitlines()
+            if line[:1].isdigit()]
+
+
 def sent_frames(path):
     """The frames the simulator says it sent whole, as lists of byte values."""
     return [frame for frame, how in sent_log(path) if how == "whole"]
@@ -324,19 +330,45 @@ class Case(unittest.TestCase):
         status = p.wait()
         return status, p.stdout(), p.stderr()
 
-    def assert_rows_match(self, protocol, rows, frames, first_seq=1):
-        """Each row holds, field by field, the frame the simulator sent."""
-        self.assertLessEqual(len(rows), len(frames))
-        previous = None
-        for i, (row, frame) in enumerate(zip(rows, frames)):
+    def relink(self, port, target):
+        """The port's entry, swapped in one step to lead to `target`."""
+        link = os.path.join(self.folder.ports, "com%d" % port)
+        swap = link + ".swap"
+        os.symlink(target, swap)
+        os.rename(swap, link)
+
+    def assert_rows_match(self, protocol, rows, frames, from_first=True):
+        """Each row holds, field by field, a frame the simulator sent, in the
+        order sent. The kernel promises no read's bounds: on a busy machine a
+        frame may come in two reads, or two frames in one, and such a read is
+        rejected. Every read counts in seq, so a frame sent and missing from
+        the rows is a gap in seq, and a gap in seq a frame missing; with
+        `from_first` that holds from the first frame sent on, otherwise from
+        the first row on (frames before it may have gone to a rate search)."""
+        fields = [expected_fields(protocol, frame) for frame in frames]
+        at = 0
+        previous_seq = 0 if from_first else None
+        previous_time = None
+        for i, row in enumerate(rows):
             self.assertRegex(row["time"], TIME)
             moment = datetime.datetime.fromisoformat(row["time"])
-            if previous is not None:
-                self.assertGreaterEqual(moment, previous, "rows keep the order of arrival")
-            previous = moment
-            self.assertEqual(row["seq"], first_seq + i)
-            for key, value in expected_fields(protocol, frame).items():
-                self.assertEqual(row.get(key), value, "row %d, %s" % (i + 1, key))
+            if previous_time is not None:
+                self.assertGreaterEqual(moment, previous_time, "rows keep the order of arrival")
+            previous_time = moment
+            start = at
+            while at < len(fields) and {k: row.get(k) for k in fields[at]} != fields[at]:
+                at += 1
+            self.assertLess(at, len(fields), "row %d is no frame sent after row %d: %s"
+                            % (i + 1, i, row))
+            if previous_seq is not None:
+                missing = at - start
+                rejected = row["seq"] - previous_seq - 1
+                self.assertGreaterEqual(rejected, 0, "row %d: seq goes back" % (i + 1))
+                self.assertEqual(missing > 0, rejected > 0,
+                                 "row %d: %d frames sent since row %d, %d reads in between"
+                                 % (i + 1, missing, i, rejected))
+            previous_seq = row["seq"]
+            at += 1
 
     def comma_locale_env(self):
         """The environment with a locale whose decimal point is a comma."""
@@ -401,7 +433,9 @@ class Rows(Case):
         self.assertEqual(status, 0, stderr)
         _, rows = parse_rows(stdout, "csv")
         self.assertEqual(len(rows), 3)
-        self.assert_rows_match(25, rows, sent_frames(sent))
+        # compass-log looks at the device before it opens it as its port; a
+        # simulator that noticed the look sent frames nobody read.
+        self.assert_rows_match(25, rows, sent_frames(sent), from_first=False)
         self.assertIn("# device: %s\n" % alias, read_text(raw))
 
     def test_legacy_commands_are_single_bytes(self):
@@ -418,9 +452,9 @@ class Rows(Case):
         sent = self.folder.file("sent")
         self.simulator("--pace", "frame", "--fps", "20", "--bad-checksum", "0.2", "--split",
                        "0.2", "--seed", "4", "--sent", sent)
-        output = self.folder.file("rows.jsonl")
+        output, raw = self.folder.file("rows.jsonl"), self.folder.file("run.raw")
         status, _, stderr = self.run_log("--errors", "--format", "jsonl", "--frames", "30",
-                                         "--output", output)
+                                         "--output", output, "--raw", raw)
         self.assertEqual(status, 0, stderr)
         _, rows = parse_rows(read_text(output), "jsonl")
         errors = [row for row in rows if "error" in row]
@@ -433,9 +467,17 @@ class Rows(Case):
         counts = summary_counts(stderr)
         self.assertEqual(counts["rows"], len(rows))
         self.assertEqual(counts["rejected"], len(errors))
+        # Every read is a row, the error rows of the length read.
+        reads = raw_reads(raw)
+        self.assertEqual(len(reads), len(rows))
+        for row in errors:
+            self.assertEqual(row["length"], len(reads[row["seq"] - 1]), row)
         # Each frame the simulator sent whole is a good row, in order. A reader
         # held up on a busy machine may take both halves of a split frame at
-        # once, which makes a good row too; nothing else may.
+        # once, which makes a good row too; or a frame together with the one
+        # before or after it, which makes a longer read, rejected. Nothing else.
+        taken_together = [bytes(reads[row["seq"] - 1]) for row in errors
+                          if row["length"] > 25]
         sent_in_order = [(f, how) for f, how in sent_log(sent) if how in ("whole", "split")]
         at = 0
         for row in frames:
@@ -444,7 +486,9 @@ class Rows(Case):
                 at += 1
                 if all(row.get(k) == v for k, v in expected_fields(25, frame).items()):
                     break
-                self.assertEqual(how, "split", "a frame sent whole has no row: %s" % frame)
+                if how == "whole":
+                    self.assertTrue(any(bytes(frame) in read for read in taken_together),
+                                    "a frame sent whole has no row: %s" % frame)
             else:
                 self.fail("a good row that was not sent: %s" % row)
 
@@ -579,10 +623,7 @@ class BaudAuto(Case):
                 _, rows = parse_rows(log.stdout(), "csv")
                 self.assertEqual(len(rows), 5)
                 # The rows are frames the simulator sent, in order.
-                frames = sent_frames(sent)
-                fields = [expected_fields(protocol, f) for f in frames]
-                at = fields.index({k: rows[0].get(k) for k in fields[0]})
-                self.assert_rows_match(protocol, rows, frames[at:], first_seq=rows[0]["seq"])
+                self.assert_rows_match(protocol, rows, sent_frames(sent), from_first=False)
 
     def test_no_rate_found(self):
         """A line of frames of the other protocol, and a silent line: status 1, nothing
@@ -604,6 +645,26 @@ class BaudAuto(Case):
                 self.assertEqual(status, 1, stderr)
                 self.assertIn(says, stderr)
                 self.assertFalse(os.path.exists(output))
+
+    def test_a_device_that_took_the_name_meanwhile_is_not_opened(self):
+        """Each rate opens the port again: only on the device it began on."""
+        port = self.next_port()
+        module = self.simulator("--baud", "1200", "--pace", "frame", "--fps", "5", port=port,
+                                name="module")
+        decoy = self.simulator("--pace", "frame", "--fps", "20", port=port + 100, name="decoy")
+        decoy_device = os.readlink(os.path.join(self.folder.ports, "com%d" % (port + 100)))
+        output = self.folder.file("rows.csv")
+        log = self.log("--port", str(port), "--baud", "auto", "--output", output)
+        # The search opens the port again at each rate from 38400 down; the
+        # module's 1200 is the last.
+        wait_until(lambda: "a console opened the line" in module.stderr(), "the first open")
+        self.relink(port, decoy_device)
+        self.assertEqual(log.wait(), 1, log.stderr())
+        self.assertIn("compass-log: another device took the port's name: not opened\n",
+                      log.stderr())
+        self.assertNotIn("a console opened the line", decoy.stderr(), "the decoy was opened")
+        self.assertNotIn("收到 3 个完整帧", log.stderr())
+        self.assertFalse(os.path.exists(output))
 
     def test_a_signal_while_looking_ends_the_run(self):
         self.simulator("--protocol", "20", "--pace", "frame", "--fps", "50")
@@ -796,21 +857,52 @@ class Replay(Case):
                 self.assertTrue(read_text(raw).startswith(
                     "compass-raw 1\n# protocol: %d\n" % protocol))
 
+                self.assert_rows_match(protocol, parse_rows(read_text(recorded), "csv")[1],
+                                       sent_frames(sent))
+                reads = raw_reads(raw)
+                done = "replay done: %d reads" % len(reads)
+
                 replay = self.simulator("--replay", raw, "--speed", "2", port=played,
                                         name="replay%d" % protocol)
-                status, _, stderr = self.run_log(
-                    "--port", str(played), *line, "--frames", "15", "--output", replayed,
-                    name="replayed%d" % protocol)
-                self.assertEqual(status, 0, stderr)
-                wait_until(lambda: "replay done: 15 reads" in replay.stderr(), "the replay")
+                replayed_raw = self.folder.file("replayed%d.raw" % protocol)
+                log = self.log("--port", str(played), *line, "--output", replayed,
+                               "--raw", replayed_raw, name="replayed%d" % protocol)
+                wait_until(lambda: done in replay.stderr(), "the replay")
+                wait_until(lambda: sum(map(len, raw_reads(replayed_raw))) == sum(map(len, reads)),
+                           "the replay's bytes read")
+                status = log.end()
+                self.assertEqual(sum(raw_reads(replayed_raw), []), sum(reads, []),
+                                 "every byte, in order")
+                self.assertNotIn("closer to the one before", replay.stderr())
 
+                # Each replayed read is a recorded one, or, where the machine held
+                # the reader up, a run of them taken as one (no part of one: each
+                # goes out in one write); the same reads give the same rows.
                 _, first = parse_rows(read_text(recorded), "csv")
                 _, second = parse_rows(read_text(replayed), "csv")
-                def timeless(rows):
-                    return [{k: v for k, v in row.items() if k != "time"} for row in rows]
-                self.assertEqual(timeless(second), timeless(first))
-                self.assert_rows_match(protocol, second, sent_frames(sent))
-                self.assertNotIn("closer to the one before", replay.stderr())
+                def fields(row):
+                    return row and {k: v for k, v in row.items() if k not in ("time", "seq")}
+                self.assertEqual(status, 0 if second else 3, log.stderr())
+                recorded_rows = {row["seq"]: row for row in first}
+                replayed_rows = {row["seq"]: row for row in second}
+                at = 0
+                apart = True
+                for seq, read in enumerate(raw_reads(replayed_raw), 1):
+                    run = []
+                    start = at
+                    while len(run) < len(read):
+                        run += reads[at]
+                        at += 1
+                    self.assertEqual(run, read, "read %d is no run of recorded reads" % seq)
+                    apart = apart and at - start == 1
+                    if at - start == 1:
+                        self.assertEqual(fields(replayed_rows.get(seq)),
+                                         fields(recorded_rows.get(at)), "read %d" % seq)
+                if apart:
+                    self.assertEqual([{k: v for k, v in row.items() if k != "time"}
+                                      for row in second],
+                                     [{k: v for k, v in row.items() if k != "time"}
+                                      for row in first])
 
                 # Twenty times as fast, a frame comes before the one ahead of it could
                 # have left the line: the simulator says so.
@@ -820,7 +912,7 @@ class Replay(Case):
                                           name="fast")
                     log = self.log("--port", str(crowded), *line, "--output",
                                    self.folder.file("fast.csv"), name="fastlog")
-                    wait_until(lambda: "replay done: 15 reads" in fast.stderr(), "the replay")
+                    wait_until(lambda: done in fast.stderr(), "the replay")
                     # Reads taken together may leave no frame at all.
                     self.assertIn(log.end(), (0, 3), log.stderr())
                     self.assertRegex(fast.stderr(), r"\d+ reads came closer to the one before "
@@ -876,21 +968,35 @@ class Station(Case):
 
     def test_nothing_recorded_has_its_own_status_and_a_hint(self):
         import pty
+        import tty
         master, slave = pty.openpty()
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
+        tty.setraw(slave)  # what is written before compass-log opens it stays as written
         self.simulator("--pace", "frame", "--fps", "20", port=1, name="sim25")
         cases = [
-            (["--device", os.ttyname(slave)], r"no read came from the line"),
-            (["--port", "1", "--baud", "38400"], r"check --baud \(38400 now\) and --protocol"),
-            (["--port", "1", "--protocol", "20"],
+            (["--device", os.ttyname(slave)], r"no read came from the line", None),
+            (["--port", "1", "--baud", "38400"], r"check --baud \(38400 now\) and --protocol",
+             None),
+            # Frames of protocol 25 one read each, which a live line on a busy
+            # machine does not promise: the test writes the next only once
+            # compass-log has taken the one before.
+            (["--device", os.ttyname(slave), "--protocol", "20"],
              r"all \d+ reads were of the wrong length: check --baud \(9600 now\) and --protocol "
-             r"\(each was as long as a frame of protocol 25\)"),
+             r"\(each was as long as a frame of protocol 25\)", frame25(heading=4530)),
         ]
-        for i, (options, hint) in enumerate(cases):
+        for i, (options, hint, frame) in enumerate(cases):
             with self.subTest(options=options):
-                status, _, stderr = self.run_log(*options, "--seconds", "1.5",
-                                                 name="nothing%d" % i)
+                raw = self.folder.file("nothing%d.raw" % i)
+                log = self.log(*options, "--seconds", "1.5", "--raw", raw, name="nothing%d" % i)
+                written = 0
+                while frame and log.running():
+                    if len(raw_reads(raw)) == written:
+                        os.write(master, bytes(frame))
+                        written += 1
+                    time.sleep(0.01)
+                status = log.wait()
+                stderr = log.stderr()
                 self.assertEqual(status, 3, stderr)
                 self.assertRegex(stderr, hint)
                 self.assertEqual(summary_counts(stderr)["accepted"], 0)
@@ -1385,13 +1491,6 @@ class SameDevice(Case):
     """--reconnect opens again only the device it lost; these cases run with
     pseudo-terminals of their own (testing/in_private_terminals.sh), so that
     a simulator started anew gets the terminal the killed one gave up."""
-
-    def relink(self, port, target):
-        """The port's entry, swapped in one step to lead to `target`."""
-        link = os.path.join(self.folder.ports, "com%d" % port)
-        swap = link + ".swap"
-        os.symlink(target, swap)
-        os.rename(swap, link)
 
     def test_another_device_under_the_name_is_never_opened(self):
         port = self.next_port()

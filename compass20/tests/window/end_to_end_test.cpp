@@ -3,8 +3,8 @@
 // file, command bytes out, keep and close.
 
 #include "../drive_c_folder.h"
+#include "compass20/window/console20_window.h"
 #include "console_common/text_file.h"
-#include "form1.h"
 #include "platform/serial/serial_port.h"
 #include "simulator_process.h"
 #include "window_helpers.h"
@@ -64,7 +64,7 @@ TEST(Compass20EndToEnd, LiveFramesLogLinesCommandsKeepAndClose) {
 
     SerialPort port{PortResolver(ports.path())};
     Console20 console(port, root.folders(), [] { return kStart; });
-    Form1 form(console);
+    Console20Window form(console);
     form.start();
     form.show();
     const auto child = [&](const char* name) {

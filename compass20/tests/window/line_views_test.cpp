@@ -1,7 +1,7 @@
 // compass20's traffic view and device list against compass-sim: the views
 // are the same as compass25's, joined to this window.
 #include "../drive_c_folder.h"
-#include "form1.h"
+#include "compass20/window/console20_window.h"
 #include "platform/serial/serial_port.h"
 #include "scoped_environment.h"
 #include "simulator_process.h"
@@ -31,7 +31,7 @@ TEST(Compass20LineViews, F4ShowsTheFramesAndTheDeviceListTypesTheNumber) {
     ASSERT_TRUE(sim.ready());
     SerialPort port{PortResolver(ports.path())};
     Console20 console(port, root.folders(), [] { return LocalDateTime{2012, 5, 3, 9, 5, 0}; });
-    Form1 form(console);
+    Console20Window form(console);
     form.start();
     form.show();
 

@@ -2,8 +2,8 @@
 
 #include "../drive_c_folder.h"
 #include "compass20/console20.h"
+#include "compass20/window/console20_window.h"
 #include "fake_link.h"
-#include "form1.h"
 
 namespace compass::testing {
 
@@ -22,7 +22,7 @@ struct ShownWindow {
     DriveCFolder root;
     FakeLink link;
     Console20 console;
-    compass20::Form1 form;
+    compass20::Console20Window form;
 };
 
 } // namespace compass::testing

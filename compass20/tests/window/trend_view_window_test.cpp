@@ -2,7 +2,7 @@
 // figures against the frames the simulator says it sent, and a pause that
 // takes nothing until the view goes on.
 #include "../drive_c_folder.h"
-#include "form1.h"
+#include "compass20/window/console20_window.h"
 #include "platform/serial/serial_port.h"
 #include "protocol20/legacy_description.h"
 #include "simulator_process.h"
@@ -32,7 +32,7 @@ TEST(Compass20TrendView, FiguresOfWhatWasSentAndAPause) {
     ASSERT_TRUE(sim.ready());
     SerialPort port{PortResolver(ports.path())};
     Console20 console(port, root.folders(), [] { return LocalDateTime{2012, 5, 3, 9, 5, 0}; });
-    Form1 form(console);
+    Console20Window form(console);
     form.start();
     form.show();
     form.control<QLineEdit>(Control::PortNumber)->setText("3");

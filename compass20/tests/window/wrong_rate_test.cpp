@@ -3,7 +3,7 @@
 // and "检测波特率". The legacy frame has no checksum: every read of its
 // length decodes.
 #include "../drive_c_folder.h"
-#include "form1.h"
+#include "compass20/window/console20_window.h"
 #include "protocol20/legacy_protocol.h"
 #include "sim/module.h"
 #include "wrong_rate_window.h"
@@ -52,7 +52,7 @@ struct Window20 {
     DriveCFolder root;
     ModuleLine line;
     Console20 console;
-    Form1 form;
+    Console20Window form;
     WrongRateWindow window;
 };
 
@@ -87,6 +87,11 @@ TEST(WrongRate20, DetectionOnALineOfNoiseFindsNone) {
 
 TEST(WrongRate20, AModuleThatSendsNothingIsNotSearched) {
     nothingSentOffersNoSearch<Window20>();
+}
+
+TEST(WrongRate20, ADeviceThatTookThePortsNameIsNotSearched) {
+    const auto w = simulatorAt<Window20>(1200, 9600);
+    aDeviceThatTookTheNameIsNotSearched(*w);
 }
 
 TEST(WrongRate20, TheButtonAgainOrThePortButtonStopsTheSearch) {

@@ -2,11 +2,11 @@
 // the strip's texts in each state, the capture progress by a Chinese name,
 // the parts known by their design names keeping them.
 
+#include "../window/console25_window_fixture.h"
 #include "../window/file_dialog_answer.h"
-#include "../window/form1_fixture.h"
 #include "atspi_reader.h"
+#include "compass25/window/console25_layout.h"
 #include "console_core/widgets/health_strip_bar.h"
-#include "form1_layout.h"
 #include "strip_read_aloud.h"
 
 #include <QLabel>
@@ -25,7 +25,7 @@ class ReadAloudTest : public Form1Test {
 protected:
     void SetUp() override {
         Form1Test::SetUp();
-        form = std::make_unique<Form1>(*console, true);
+        form = std::make_unique<Console25Window>(*console, true);
         form->show();
         QString error;
         reader = AtSpiReader::open(error);

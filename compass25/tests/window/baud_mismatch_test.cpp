@@ -1,7 +1,7 @@
 // A module at another rate than the console's: the commonest real fault,
 // rehearsed with compass-sim, which sends what a UART at the console's rate
 // would make of the module's bytes.
-#include "form1.h"
+#include "compass25/window/console25_window.h"
 #include "platform/serial/serial_port.h"
 #include "simulator_fixture.h"
 #include "window_helpers.h"
@@ -20,11 +20,11 @@ using namespace std::chrono_literals;
 
 class BaudMismatch : public WithSimulator {
 protected:
-    Form1& openAt9600() {
+    Console25Window& openAt9600() {
         port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
         console = std::make_unique<Console25>(*port, driveC(),
                                               [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
-        form = std::make_unique<Form1>(*console);
+        form = std::make_unique<Console25Window>(*console);
         form->start();
         form->show();
         buttonByText(*form, "打开串口")->click();
@@ -35,12 +35,12 @@ protected:
 
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Console25Window> form;
 };
 
 TEST_F(BaudMismatch, FramesAtAnotherRateShowOnlyAsErrorsUntilTheRateIsRight) {
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--baud", "38400", "--fps", "20"}));
-    Form1& w = openAt9600();
+    Console25Window& w = openAt9600();
 
     const auto errors = [&] {
         return console->counts().wrongLength + console->counts().checksumError;
@@ -66,7 +66,7 @@ TEST_F(BaudMismatch, FramesAtAnotherRateShowOnlyAsErrorsUntilTheRateIsRight) {
 // "检测波特率" on the real port: the simulator at 19200, the window at 9600.
 TEST_F(BaudMismatch, TheBaudSearchFindsTheSimulatorsRate) {
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--baud", "19200", "--fps", "20"}));
-    Form1& w = openAt9600();
+    Console25Window& w = openAt9600();
     auto* search = w.findChild<QPushButton*>("HealthBaudSearch");
     ASSERT_TRUE(pumpEvents([&] { return search->isVisible(); }, 20000ms)) << simOutput();
     search->click();
@@ -87,7 +87,7 @@ TEST_F(BaudMismatch, TheBaudSearchFindsTheSimulatorsRate) {
 // --no-mismatch: the pseudo-terminal's own behaviour, every rate reads alike.
 TEST_F(BaudMismatch, WithoutTheMismatchTheRateDoesNotMatter) {
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--baud", "38400", "--fps", "20", "--no-mismatch"}));
-    Form1& w = openAt9600();
+    Console25Window& w = openAt9600();
     ASSERT_TRUE(pumpEvents([&] { return console->counts().accepted >= 5; }, 10000ms))
         << simOutput();
     EXPECT_FALSE(labelText(w, Control::EchoLine).empty());

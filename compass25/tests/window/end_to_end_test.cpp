@@ -1,6 +1,6 @@
 // The real window against compass-sim over a pseudo-terminal.
+#include "compass25/window/console25_window.h"
 #include "console_common/text_file.h"
-#include "form1.h"
 #include "platform/serial/serial_port.h"
 #include "platform/utf8_path.h"
 #include "simulator_fixture.h"
@@ -26,15 +26,15 @@ protected:
 
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Console25Window> form;
 };
 
 TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
     port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
     console = std::make_unique<Console25>(*port, driveC(),
                                           [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
-    form = std::make_unique<Form1>(*console);
-    Form1& w = *form;
+    form = std::make_unique<Console25Window>(*console);
+    Console25Window& w = *form;
     w.start();
     w.show();
 
@@ -98,7 +98,7 @@ TEST_F(EndToEnd, LiveDataHardIronRecordingAndExit) {
     // Keep the data-record file and leave through "结  束".
     buttonByText(w, "开始保存数据")->click();
     bool finished = false;
-    QObject::connect(&w, &Form1::exitFinished, [&](const ExitReport& report) {
+    QObject::connect(&w, &Console25Window::exitFinished, [&](const ExitReport& report) {
         finished = true;
         EXPECT_TRUE(report.factoryRecord.ok());
         EXPECT_TRUE(report.archive.ok()) << report.archive.error();

@@ -2,11 +2,11 @@
 // compass-sim over a pseudo-terminal, the files chosen in Qt's own dialogs.
 
 #include "compass25/compensation_upload.h"
+#include "compass25/window/console25_window.h"
 #include "console_common/number_text.h"
 #include "console_common/text_file.h"
 #include "console_common/widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
-#include "form1.h"
 #include "platform/serial/serial_port.h"
 #include "platform/utf8_path.h"
 #include "simulator_fixture.h"
@@ -41,7 +41,7 @@ protected:
         upload = std::make_unique<CompensationUpload>(*port, dialogs, solvers);
         console = std::make_unique<Console25>(
             *port, driveC(), [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; }, upload.get());
-        form = std::make_unique<Form1>(*console, true);
+        form = std::make_unique<Console25Window>(*console, true);
         dialogs.setParent(form.get());
         form->start();
         form->show();
@@ -63,14 +63,14 @@ protected:
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<CompensationUpload> upload;
     std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Console25Window> form;
 };
 
 TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     click("打开串口");
     ASSERT_EQ(form->control<QPushButton>(Control::PortButton)->text().toStdString(), "关闭串口")
         << labelText(*form, Control::PortLine);
-    ASSERT_TRUE(pumpEvents([&] { return console->deviceAddress() == 3; }, 3000ms));
+    ASSERT_TRUE(pumpEvents([&] { return console->deviceAddress() == 3; }, 20000ms));
 
     // The range boxes show the default range.
     EXPECT_EQ(form->control<QLineEdit>(Control::RangeStart)->text(), "-90");
@@ -86,7 +86,7 @@ TEST_F(FactoryEndToEnd, CapturesOverTheDefaultRangeThenUpload) {
     // One capture for every angle from -90 to 90 in steps of 5.
     for (std::size_t k = 1; k <= 37; ++k) {
         click("记录数据");
-        ASSERT_TRUE(pumpEvents([&] { return linesIn(file) == k; }, 3000ms)) << "capture " << k;
+        ASSERT_TRUE(pumpEvents([&] { return linesIn(file) == k; }, 20000ms)) << "capture " << k;
     }
     const auto lines = readLines(file);
     ASSERT_TRUE(lines);

@@ -1,12 +1,12 @@
 // Factory mode of the window and the Qt file dialogs of the factory procedure.
 
 #include "compass25/command_buttons.h"
+#include "compass25/window/console25_layout.h"
+#include "console25_window_fixture.h"
 #include "console_common/widgets/controls.h"
 #include "console_common/widgets/layout_units.h"
 #include "console_common/widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
-#include "form1_fixture.h"
-#include "form1_layout.h"
 #include "window_helpers.h"
 
 #include <QComboBox>

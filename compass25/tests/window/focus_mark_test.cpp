@@ -1,7 +1,7 @@
 // The button with the keyboard focus shows it, keeping its designed face.
 
+#include "console25_window_fixture.h"
 #include "focus_mark.h"
-#include "form1_fixture.h"
 
 #include <gtest/gtest.h>
 #include <string>

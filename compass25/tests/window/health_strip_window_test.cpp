@@ -1,7 +1,7 @@
 // The health strip and the age of the readouts in the real window, against
 // compass-sim: frames at a good rate, at a wrong rate, a line on which nothing
 // comes, and a module unplugged and plugged in again.
-#include "form1.h"
+#include "compass25/window/console25_window.h"
 #include "link/forwarding_link.h"
 #include "platform/serial/serial_port.h"
 #include "private_terminals.h"
@@ -54,12 +54,12 @@ protected:
         counted = std::make_unique<CountedPort>(*port);
         console = std::make_unique<Console25>(*counted, driveC(),
                                               [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
-        form = std::make_unique<Form1>(*console);
+        form = std::make_unique<Console25Window>(*console);
         form->start();
         form->show();
         form->control<QLineEdit>(Control::PortNumber)->setText(portNumber);
     }
-    Form1& openAt9600() {
+    Console25Window& openAt9600() {
         showWindow("1");
         buttonByText(*form, "打开串口")->click();
         EXPECT_EQ(caption(), "关闭串口") << labelText(*form, Control::PortLine);
@@ -95,7 +95,7 @@ protected:
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<CountedPort> counted;
     std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Console25Window> form;
 };
 
 TEST_F(HealthStripWindow, FramesAtAGoodRateShowTheRateAndTheCounts) {

@@ -1,8 +1,8 @@
 // The traffic view and the device list of compass25's window, against
 // compass-sim over a pseudo-terminal.
+#include "compass25/window/console25_window.h"
 #include "console_common/widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
-#include "form1.h"
 #include "platform/serial/serial_port.h"
 #include "scoped_environment.h"
 #include "simulator_fixture.h"
@@ -29,12 +29,12 @@ using namespace std::chrono_literals;
 
 class LineViews25 : public WithSimulator {
 protected:
-    Form1& window() {
+    Console25Window& window() {
         setting = std::make_unique<ScopedEnvironment>("COMPASS_PORTS", portsFolder().string());
         port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
         console = std::make_unique<Console25>(*port, driveC(),
                                               [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
-        form = std::make_unique<Form1>(*console);
+        form = std::make_unique<Console25Window>(*console);
         form->start();
         form->show();
         return *form;
@@ -70,12 +70,12 @@ protected:
     std::unique_ptr<ScopedEnvironment> setting; // the device list's ports folder
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Console25Window> form;
 };
 
 TEST_F(LineViews25, EveryReadAndEveryCommandWithItsTimeKindAndBytes) {
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--fps", "20"}));
-    Form1& w = window();
+    Console25Window& w = window();
     pressF4();
     ASSERT_TRUE(traffic().isVisible());
     EXPECT_EQ(traffic().windowTitle().toStdString(), "数据视图");
@@ -124,7 +124,7 @@ TEST_F(LineViews25, EveryReadAndEveryCommandWithItsTimeKindAndBytes) {
 
 TEST_F(LineViews25, TheLastTenThousandLinesPauseCopyAndSave) {
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--fps", "50"}));
-    Form1& w = window();
+    Console25Window& w = window();
     QtFileDialogs dialogs(driveC());
     w.setFileDialogs(dialogs);
     TrafficLog& log = form->lineViews().trafficLog();
@@ -137,14 +137,16 @@ TEST_F(LineViews25, TheLastTenThousandLinesPauseCopyAndSave) {
     ASSERT_TRUE(pumpEvents(
         [&] { return rows() > 0 && row(rows() - 1).find("正确") != std::string::npos; }, 10000ms))
         << simOutput();
-    EXPECT_EQ(rows(), 10'000);
-    EXPECT_EQ(row(0).find("发送"), 14u);
 
-    // Paused: the list holds still while the frames still come.
+    // Paused: the list holds still while the frames still come. Read from
+    // the paused list, which the pause draws at once: between two draws the
+    // list may still count lines that newer ones have pushed out of the log.
     QPushButton* pause = buttonByText(traffic(), "暂停");
     ASSERT_NE(pause, nullptr);
     pause->click();
     EXPECT_EQ(pause->text().toStdString(), "继续");
+    EXPECT_EQ(rows(), 10'000);
+    EXPECT_EQ(row(0).find("发送"), 14u) << row(0);
     const std::string last = row(rows() - 1);
     const std::uint64_t readsAtPause = console->counts().reads;
     ASSERT_TRUE(pumpEvents([&] { return console->counts().reads >= readsAtPause + 10; }, 10000ms));
@@ -184,7 +186,7 @@ TEST_F(LineViews25, TheLastTenThousandLinesPauseCopyAndSave) {
 
 TEST_F(LineViews25, TheDeviceListPicksANumberAndFollowsDevices) {
     ASSERT_NO_FATAL_FAILURE(startSimulator({"--fps", "20"}));
-    Form1& w = window();
+    Console25Window& w = window();
     auto* portBox = w.control<QLineEdit>(Control::PortNumber);
     portBox->setText("7");
     DeviceListWindow& devices = form->lineViews().deviceListWindow();

@@ -2,9 +2,9 @@
 // Chinese, whole and read by what it says: declined, the old file stays byte
 // for byte; accepted, the new one takes its place. A save that fails says why
 // in the view. The designed saves ask nothing (factory_window_test).
+#include "console25_window_fixture.h"
 #include "console_common/widgets/qt_file_dialogs.h"
 #include "file_dialog_answer.h"
-#include "form1_fixture.h"
 #include "text_fit.h"
 #include "window_helpers.h"
 
@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace compass::testing {
@@ -41,6 +42,11 @@ const ViewSave kViewSaves[] = {
      "已保存: ", "保存失败: ",
      [](const std::string& b) { return b.find("发送      77 04\r\n") != std::string::npos; }},
 };
+
+// Named in the test's name by its row.
+void PrintTo(const ViewSave& save, std::ostream* out) {
+    *out << save.name;
+}
 
 class ViewSaveTest : public Form1Test, public ::testing::WithParamInterface<ViewSave> {
 protected:

@@ -1,7 +1,7 @@
 // The calibration view all round, against compass-sim's soft iron and its
 // tumble over the sphere.
 #include "calibration_view/widgets/sphere_map.h"
-#include "form1.h"
+#include "compass25/window/console25_window.h"
 #include "platform/serial/serial_port.h"
 #include "simulator_fixture.h"
 #include "test_folder.h"
@@ -25,7 +25,7 @@ class SoftIronView : public WithSimulator {
 protected:
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Console25Window> form;
 };
 
 QWidget* calibrationWindow() {
@@ -45,8 +45,8 @@ TEST_F(SoftIronView, FitsTheSimulatorsIronAndShowsTheSphere) {
     port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
     console = std::make_unique<Console25>(*port, driveC(),
                                           [] { return LocalDateTime{2026, 12, 31, 17, 43, 14}; });
-    form = std::make_unique<Form1>(*console);
-    Form1& w = *form;
+    form = std::make_unique<Console25Window>(*console);
+    Console25Window& w = *form;
     w.start();
     w.show();
     buttonByText(w, "打开串口")->click();

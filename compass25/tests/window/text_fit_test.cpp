@@ -1,8 +1,8 @@
 // The texts the window shows beyond its design, at their longest: each whole
 // at the window's fonts, where it is drawn.
 
-#include "form1_fixture.h"
-#include "form1_layout.h"
+#include "compass25/window/console25_layout.h"
+#include "console25_window_fixture.h"
 #include "strip_fit.h"
 #include "text_fit.h"
 

@@ -1,7 +1,7 @@
 // The trend view in the real window, fed by compass-sim: its figures against
 // the frames the simulator says it sent, a pause that takes nothing, a zoom
 // of the paused plots that the figures follow, and its two files.
-#include "form1.h"
+#include "compass25/window/console25_window.h"
 #include "platform/serial/serial_port.h"
 #include "protocol25/description.h"
 #include "simulator_fixture.h"
@@ -40,7 +40,7 @@ protected:
         port = std::make_unique<SerialPort>(PortResolver(portsFolder()));
         console = std::make_unique<Console25>(*port, driveC(),
                                               [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
-        form = std::make_unique<Form1>(*console);
+        form = std::make_unique<Console25Window>(*console);
         form->start();
         form->show();
         form->control<QLineEdit>(Control::PortNumber)->setText("1");
@@ -53,7 +53,7 @@ protected:
 
     std::unique_ptr<SerialPort> port;
     std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Console25Window> form;
     QWidget* trend = nullptr;
 };
 

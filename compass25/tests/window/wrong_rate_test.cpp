@@ -1,7 +1,7 @@
 // The simulator's module at another rate than the window's, on a line run on
 // its own clock: what the strip says for half a minute at each wrong rate,
 // and "检测波特率".
-#include "form1.h"
+#include "compass25/window/console25_window.h"
 #include "protocol25/telemetry.h"
 #include "sim/module.h"
 #include "test_folder.h"
@@ -51,7 +51,7 @@ struct Window25 {
     TestFolder folder;
     ModuleLine line;
     Console25 console;
-    Form1 form;
+    Console25Window form;
     WrongRateWindow window;
 };
 
@@ -85,6 +85,11 @@ TEST(WrongRate25, DetectionOnALineOfNoiseFindsNone) {
 
 TEST(WrongRate25, AModuleThatSendsNothingIsNotSearched) {
     nothingSentOffersNoSearch<Window25>();
+}
+
+TEST(WrongRate25, ADeviceThatTookThePortsNameIsNotSearched) {
+    const auto w = simulatorAt<Window25>(1200, 9600);
+    aDeviceThatTookTheNameIsNotSearched(*w);
 }
 
 TEST(WrongRate25, TheButtonAgainOrThePortButtonStopsTheSearch) {

@@ -294,8 +294,10 @@ private:
     void applyBaudStep(const BaudStep& step);
     // Stops a search that runs, the line set back to the rate it started from.
     void stopBaudSearch();
-    // Closed and opened again at `baud`, as two clicks would; whether it is open.
+    // Closed and opened again at `baud` on the same device; whether it is open.
     bool reopenAt(int baud);
+    // The strip says once that another device took the port's name.
+    void tellAnotherDevice(LineClock::time_point now);
 
     SerialLink& link_;
     const ProtocolDescription& protocol_;

@@ -58,6 +58,12 @@ public:
     // the lost one's name (and left it alone); cleared by the call.
     bool takeAnotherDeviceNews();
     bool waitingForDevice() const { return waitingFor_.has_value(); }
+    // Closes the open port and opens it again at `settings` (the rate search's
+    // next rate): only the device it was, by the rule of a return, so that
+    // no device that took its name meanwhile is opened. Refused, the port
+    // stays closed and the row waits for its device as after a loss, and
+    // another device under the name is news as in that wait.
+    FailureLabelUpdate reopenAt(const LineSettings& settings);
     // The number the port is open on; empty while it is closed.
     std::optional<std::int16_t> openNumber() const {
         return open_ ? std::optional<std::int16_t>(open_->number) : std::nullopt;
@@ -80,6 +86,9 @@ private:
         std::int16_t number;
         KeptDevice device;
     };
+
+    // The wait after a loss, or after a refused reopen: for `device`.
+    FailureLabelUpdate waitFor(std::optional<OpenDevice> device, bool anotherOneThere);
 
     SerialLink& link_;
     std::optional<OpenDevice> open_;

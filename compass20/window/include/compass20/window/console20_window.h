@@ -2,13 +2,13 @@
 
 #include "calibration_view/widgets/calibration_window.h"
 #include "compass20/console20.h"
+#include "compass20/window/console20_layout.h"
 #include "console_common/widgets/banner_label.h"
 #include "console_common/widgets/bound_controls.h"
 #include "console_common/widgets/control_handles.h"
 #include "console_common/widgets/dial_widget.h"
 #include "console_common/widgets/repaint_throttle.h"
 #include "console_core/widgets/health_strip_bar.h"
-#include "form1_layout.h"
 #include "traffic_view/widgets/line_views.h"
 #include "trend_view/trend_view.h"
 #include "trend_view/widgets/trend_window.h"
@@ -24,11 +24,11 @@ namespace compass::compass20 {
 // The compass20 window: Qt's widgets in their design places, drawing the
 // state of a Console20 and handing it every tick, click and text change
 // through its binding table. However it closes, the console's exit runs once.
-class Form1 : public QWidget {
+class Console20Window : public QWidget {
     Q_OBJECT
 public:
-    explicit Form1(Console20& console, QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit Console20Window(Console20& console, QWidget* parent = nullptr);
+    ~Console20Window() override;
 
     // The start-up steps, before the window is first shown; then the banner's timer runs.
     void start();

@@ -1,7 +1,7 @@
-#include "form1_bindings.h"
+#include "compass25/window/console25_bindings.h"
 
+#include "compass25/window/console25_layout.h"
 #include "console_core/shared_bindings.h"
-#include "form1_layout.h"
 
 #include <array>
 

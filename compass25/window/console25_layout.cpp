@@ -1,4 +1,4 @@
-#include "form1_layout.h"
+#include "compass25/window/console25_layout.h"
 
 #include "compass25/command_buttons.h"
 #include "console_common/widgets/control_handles.h"

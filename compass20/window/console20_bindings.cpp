@@ -1,4 +1,4 @@
-#include "form1_bindings.h"
+#include "compass20/window/console20_bindings.h"
 
 #include "console_core/shared_bindings.h"
 

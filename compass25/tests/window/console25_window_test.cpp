@@ -1,7 +1,7 @@
 #include "compass25/command_buttons.h"
+#include "compass25/window/console25_layout.h"
+#include "console25_window_fixture.h"
 #include "console_common/widgets/banner_label.h"
-#include "form1_fixture.h"
-#include "form1_layout.h"
 #include "platform/utf8_path.h"
 #include "telemetry_frames.h"
 #include "test_folder.h"
@@ -37,7 +37,7 @@ int px(int units) {
 }
 
 TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
-    Form1& w = open();
+    Console25Window& w = open();
     EXPECT_EQ(w.objectName(), "Form1");
     // The design's 736 x 578, grown by the health strip below it.
     const QWidget* strip = w.findChild<QWidget*>("HealthStrip");
@@ -99,7 +99,7 @@ TEST_F(Form1Test, EveryControlAtItsPlaceWithItsStateAndText) {
 }
 
 TEST_F(Form1Test, ChineseTextsUseTheStandInFaces) {
-    Form1& w = open();
+    Console25Window& w = open();
     for (const char* name : {"Label9", "Label1", "Label17", "Label120"}) {
         auto* widget = w.findChild<QWidget*>(name);
         ASSERT_NE(widget, nullptr) << name;
@@ -112,7 +112,7 @@ TEST_F(Form1Test, ChineseTextsUseTheStandInFaces) {
 // Its tick moves the banner by itself: nothing else changes, so the rest of
 // the window is not drawn for it.
 TEST_F(Form1Test, TheBannerCreepsOnItsTick) {
-    Form1& w = open();
+    Console25Window& w = open();
     const auto* banner = w.findChild<BannerLabel*>("Label120");
     ASSERT_NE(banner, nullptr);
     const int start = banner->textLeft();
@@ -122,7 +122,7 @@ TEST_F(Form1Test, TheBannerCreepsOnItsTick) {
 }
 
 TEST_F(Form1Test, ReadsOfTheLineReachTheLabels) {
-    Form1& w = open();
+    Console25Window& w = open();
     link.forceOpen(true);
     link.feed(Frame().address(5).tilts(1000, -1).heading(4530).temperature(25).bytes());
     const auto text = [&w](Control label) { return w.control<QLabel>(label)->text(); };
@@ -136,7 +136,7 @@ TEST_F(Form1Test, ReadsOfTheLineReachTheLabels) {
 }
 
 TEST_F(Form1Test, ClicksGoToTheConsole) {
-    Form1& w = open();
+    Console25Window& w = open();
     link.forceOpen(true);
     buttonByText(w, "开始硬磁标定")->click();
     ASSERT_EQ(link.written.size(), 1u);
@@ -155,7 +155,7 @@ TEST_F(Form1Test, ClicksGoToTheConsole) {
 }
 
 TEST_F(Form1Test, IconBaudListAndKeys) {
-    Form1& w = open();
+    Console25Window& w = open();
     EXPECT_FALSE(w.windowIcon().pixmap(32, 32).isNull());
     EXPECT_EQ(w.control<QComboBox>(Control::BaudList)->currentIndex(), 3)
         << "the list opens on 9600";
@@ -173,7 +173,7 @@ TEST_F(Form1Test, IconBaudListAndKeys) {
 // The views' buttons at the strip's right end come after every designed
 // control in the Tab order, and each opens and closes its view.
 TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
-    Form1& w = open();
+    Console25Window& w = open();
     testing::expectViewButtons(w, tabStops(*w.control(Control::AddressBox), 200),
                                testing::kViewButtons, [&](std::size_t view, bool open) {
                                    if (view == 0) {
@@ -184,7 +184,7 @@ TEST_F(Form1Test, ViewButtonsFollowTheDesignedControlsAndOpenTheirViews) {
 }
 
 TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {
-    Form1& w = open();
+    Console25Window& w = open();
     link.nextOpen = OpenResult{PortFailure::NotFound, ""};
     w.control<QLineEdit>(Control::PortNumber)->setText("7");
     buttonByText(w, "打开串口")->click();
@@ -202,9 +202,9 @@ TEST_F(Form1Test, PortButtonShowsTheFailureAndTheLamp) {
 }
 
 TEST_F(Form1Test, ExitButtonRunsTheExitSequence) {
-    Form1& w = open();
+    Console25Window& w = open();
     bool finished = false;
-    QObject::connect(&w, &Form1::exitFinished, [&](const ExitReport& report) {
+    QObject::connect(&w, &Console25Window::exitFinished, [&](const ExitReport& report) {
         finished = true;
         EXPECT_TRUE(report.archive.ok());
     });
@@ -217,9 +217,9 @@ TEST_F(Form1Test, ExitButtonRunsTheExitSequence) {
 }
 
 TEST_F(Form1Test, CloseBoxEndsWithoutTheExitSequence) {
-    Form1& w = open();
+    Console25Window& w = open();
     bool finished = false;
-    QObject::connect(&w, &Form1::exitFinished, [&] { finished = true; });
+    QObject::connect(&w, &Console25Window::exitFinished, [&] { finished = true; });
     buttonByText(w, "开始保存数据")->click();
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(finished);

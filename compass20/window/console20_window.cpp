@@ -1,6 +1,8 @@
-#include "form1.h"
+#include "compass20/window/console20_window.h"
 
 #include "calibration_view/calibration_view_texts.h"
+#include "compass20/window/console20_bindings.h"
+#include "compass20/window/console20_layout.h"
 #include "console_common/widgets/banner_label.h"
 #include "console_common/widgets/build_controls.h"
 #include "console_common/widgets/controls.h"
@@ -9,8 +11,6 @@
 #include "console_common/widgets/layout_units.h"
 #include "console_common/widgets/system_colours.h"
 #include "device_list/device_list_texts.h"
-#include "form1_bindings.h"
-#include "form1_layout.h"
 #include "link/line_settings.h"
 #include "traffic_view/traffic_texts.h"
 #include "trend_view/trend_texts.h"
@@ -27,7 +27,7 @@
 
 namespace compass::compass20 {
 
-Form1::Form1(Console20& console, QWidget* parent)
+Console20Window::Console20Window(Console20& console, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
@@ -70,13 +70,13 @@ Form1::Form1(Console20& console, QWidget* parent)
             [this] { runExit(); });
 }
 
-Form1::~Form1() {
+Console20Window::~Console20Window() {
     runExit();
     console_.setAfterRead(nullptr);
     console_.removeSink(trendView_);
 }
 
-void Form1::build() {
+void Console20Window::build() {
     checkCommandsPlaced(legacyButtons(), form1Controls(), ControlKind::CommandButton);
     dial_ = new DialWidget(console_.protocol().dial, this);
     addDirectionLetters(this, console_.protocol().dial);
@@ -107,7 +107,7 @@ void Form1::build() {
     orderKeysByScreen(*this, strip_->viewButtons());
 }
 
-QWidget* Form1::makeControl(const FormControl& control) {
+QWidget* Console20Window::makeControl(const FormControl& control) {
     switch (control.kind) {
     case ControlKind::CommandButton:
     case ControlKind::Button:
@@ -139,7 +139,7 @@ QWidget* Form1::makeControl(const FormControl& control) {
 
 // A command button takes its caption, tooltip and enabled state from the
 // command table.
-QPushButton* Form1::makeButton(const FormControl& control) {
+QPushButton* Console20Window::makeButton(const FormControl& control) {
     auto* button = new QPushButton(toQString(control.text), this);
     if (control.face) {
         setButtonFace(*button, designColour(*control.face));
@@ -160,7 +160,7 @@ QPushButton* Form1::makeButton(const FormControl& control) {
 }
 
 // A label the console writes into.
-QLabel* Form1::makeValueLabel(const FormControl& control) {
+QLabel* Console20Window::makeValueLabel(const FormControl& control) {
     auto* label = new QLabel(this);
     if (control.kind == ControlKind::ValueLabel) {
         // The Song stand-in has no bold; a bold request gets its
@@ -180,7 +180,7 @@ QLabel* Form1::makeValueLabel(const FormControl& control) {
     return label;
 }
 
-void Form1::afterClick() {
+void Console20Window::afterClick() {
     if (console_.exited()) {
         close();
         return;
@@ -190,13 +190,13 @@ void Form1::afterClick() {
     repaint_.drawNow();
 }
 
-void Form1::start() {
+void Console20Window::start() {
     console_.start();
     repaint_.drawNow();
     bannerTimer_.start();
 }
 
-void Form1::draw() {
+void Console20Window::draw() {
     const QString caption = toQString(console_.caption());
     if (windowTitle() != caption) {
         setWindowTitle(caption);
@@ -212,12 +212,12 @@ void Form1::draw() {
     lineViews_->follow();
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void Console20Window::closeEvent(QCloseEvent* event) {
     runExit();
     event->accept();
 }
 
-void Form1::runExit() {
+void Console20Window::runExit() {
     if (exitDone_) {
         return;
     }

@@ -1,7 +1,9 @@
-#include "form1.h"
+#include "compass25/window/console25_window.h"
 
 #include "calibration_view/calibration_view_texts.h"
 #include "compass25/command_buttons.h"
+#include "compass25/window/console25_bindings.h"
+#include "compass25/window/console25_layout.h"
 #include "console_common/widgets/banner_label.h"
 #include "console_common/widgets/bound_controls.h"
 #include "console_common/widgets/build_controls.h"
@@ -11,8 +13,6 @@
 #include "console_common/widgets/layout_units.h"
 #include "console_common/widgets/system_colours.h"
 #include "device_list/device_list_texts.h"
-#include "form1_bindings.h"
-#include "form1_layout.h"
 #include "link/line_settings.h"
 #include "traffic_view/traffic_texts.h"
 #include "trend_view/trend_texts.h"
@@ -73,7 +73,7 @@ private:
     QColor colour_;
 };
 
-Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
+Console25Window::Console25Window(Console25& console, bool factoryControls, QWidget* parent)
     : QWidget(parent), console_(console), controls_(form1Bindings(), console),
       repaint_([this] { return console_.revision(); }, [this] { draw(); }),
       // The tilts named as the window's captions name them.
@@ -110,12 +110,12 @@ Form1::Form1(Console25& console, bool factoryControls, QWidget* parent)
     });
 }
 
-Form1::~Form1() {
+Console25Window::~Console25Window() {
     console_.setAfterRead(nullptr);
     console_.removeSink(trendView_);
 }
 
-void Form1::build(bool factoryControls) {
+void Console25Window::build(bool factoryControls) {
     checkCommandsPlaced(commandButtons(), form1Controls(), ControlKind::CommandButton);
     dial_ = new DialWidget(console_.protocol().dial, this);
     addDirectionLetters(this, console_.protocol().dial);
@@ -174,7 +174,7 @@ void Form1::build(bool factoryControls) {
     orderKeysByScreen(*this, strip_->viewButtons());
 }
 
-QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& visible) {
+QWidget* Console25Window::makeControl(const FormControl& c, bool factoryControls, bool& visible) {
     switch (c.kind) {
     case ControlKind::CommandButton:
     case ControlKind::Button:
@@ -207,7 +207,8 @@ QWidget* Form1::makeControl(const FormControl& c, bool factoryControls, bool& vi
 
 // A command button takes its caption, tooltip and visibility from the
 // command table.
-QPushButton* Form1::makeButton(const FormControl& c, bool factoryControls, bool& visible) {
+QPushButton* Console25Window::makeButton(const FormControl& c, bool factoryControls,
+                                         bool& visible) {
     std::string_view caption = c.text;
     std::string_view tooltip = c.tooltip;
     const CommandButton* command =
@@ -234,7 +235,7 @@ QPushButton* Form1::makeButton(const FormControl& c, bool factoryControls, bool&
     return button;
 }
 
-QLabel* Form1::makeLabel(const FormControl& c) {
+QLabel* Console25Window::makeLabel(const FormControl& c) {
     auto* label = new QLabel(toQString(c.text), this);
     if (c.kind == ControlKind::CaptionLabel || c.kind == ControlKind::ValueLabel) {
         label->setFont(designFont(kSongTi, 14.25));
@@ -255,7 +256,7 @@ QLabel* Form1::makeLabel(const FormControl& c) {
     return label;
 }
 
-void Form1::afterClick() {
+void Console25Window::afterClick() {
     if (console_.exited()) {
         bannerTimer_.stop();
         emit exitFinished(*console_.exitReport());
@@ -266,13 +267,13 @@ void Form1::afterClick() {
     repaint_.drawNow();
 }
 
-void Form1::start() {
+void Console25Window::start() {
     console_.start();
     bannerTimer_.start();
     repaint_.drawNow();
 }
 
-void Form1::draw() {
+void Console25Window::draw() {
     dial_->apply(console_.dial());
     controls_.draw();
     showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);

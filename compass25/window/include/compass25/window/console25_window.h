@@ -2,13 +2,13 @@
 
 #include "calibration_view/widgets/calibration_window.h"
 #include "compass25/console25.h"
+#include "compass25/window/console25_layout.h"
 #include "console_common/widgets/banner_label.h"
 #include "console_common/widgets/bound_controls.h"
 #include "console_common/widgets/control_handles.h"
 #include "console_common/widgets/dial_widget.h"
 #include "console_common/widgets/repaint_throttle.h"
 #include "console_core/widgets/health_strip_bar.h"
-#include "form1_layout.h"
 #include "traffic_view/widgets/line_views.h"
 #include "trend_view/trend_view.h"
 #include "trend_view/widgets/trend_window.h"
@@ -27,14 +27,15 @@ class PortLampWidget;
 // click and text change to it through its binding table. Closing it by its
 // close box ends the program without the exit sequence; "结  束" runs the
 // sequence first.
-class Form1 : public QWidget {
+class Console25Window : public QWidget {
     Q_OBJECT
 public:
     // `factoryControls` (factory mode) shows every control that the window
     // otherwise keeps hidden, but the soft-iron figures; "禁止工厂标定" still
     // waits for "允许禁止".
-    explicit Form1(Console25& console, bool factoryControls = false, QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit Console25Window(Console25& console, bool factoryControls = false,
+                             QWidget* parent = nullptr);
+    ~Console25Window() override;
 
     // Runs the start-up steps and starts both timers.
     void start();

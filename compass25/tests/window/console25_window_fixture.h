@@ -1,8 +1,8 @@
 #pragma once
 
 #include "compass25/console25.h"
+#include "compass25/window/console25_window.h"
 #include "fake_link.h"
-#include "form1.h"
 #include "test_folder.h"
 
 #include <QString>
@@ -23,8 +23,8 @@ protected:
         console = std::make_unique<Console25>(link, root,
                                               [] { return LocalDateTime{2012, 5, 3, 14, 7, 9}; });
     }
-    Form1& open(bool factory = false) {
-        form = std::make_unique<Form1>(*console, factory);
+    Console25Window& open(bool factory = false) {
+        form = std::make_unique<Console25Window>(*console, factory);
         form->start();
         form->show();
         return *form;
@@ -37,7 +37,7 @@ protected:
     const std::filesystem::path root = folder.path();
     FakeLink link;
     std::unique_ptr<Console25> console;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<Console25Window> form;
 };
 
 } // namespace compass::testing

@@ -1,4 +1,4 @@
-#include "form1_layout.h"
+#include "compass20/window/console20_layout.h"
 
 #include "console_common/widgets/control_handles.h"
 

@@ -1,12 +1,12 @@
 #include "../drive_c_folder.h"
 #include "compass20/command_buttons.h"
+#include "compass20/window/console20_layout.h"
+#include "compass20/window/console20_window.h"
 #include "console_common/widgets/banner_label.h"
 #include "console_common/widgets/font_faces.h"
 #include "console_common/widgets/layout_units.h"
 #include "console_common/widgets/system_colours.h"
 #include "fake_link.h"
-#include "form1.h"
-#include "form1_layout.h"
 #include "platform/utf8_path.h"
 #include "view_buttons.h"
 #include "window_helpers.h"
@@ -56,7 +56,7 @@ protected:
     testing::DriveCFolder root;
     FakeLink link;
     Console20 console;
-    Form1 form;
+    Console20Window form;
 };
 
 TEST_F(Form1Test, FixedSizeWindowWithItsDesignCaption) {
