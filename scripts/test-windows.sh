@@ -129,10 +129,12 @@ for read in reads:
         stray.append(read)
         continue
     matched, at = matched + 1, found + 1
-# Every byte comes, unchanged and in order; the last frame may have been cut
-# off by the simulator's end.
+# Every byte comes, unchanged and in order. At the simulator's end the last
+# frame of its log may be cut off, or one begun and not yet logged may have
+# come in part.
 sent, read = " ".join(frames), " ".join(reads)
-whole = sent.startswith(read) and len(read) >= len(" ".join(frames[:-1]))
+whole = ((sent.startswith(read) and len(read) >= len(" ".join(frames[:-1]))) or
+         (read.startswith(sent) and len(read) - len(sent) < len(frames[-1])))
 print(f"{baud} baud, {pace} pacing: {len(frames)} frames sent, {clean} cleanly, "
       f"{matched} read byte for byte, {len(stray)} other reads, "
       f"{'every byte in order' if whole else 'bytes lost or changed'}")
@@ -209,4 +211,47 @@ if not linux or linux != windows:
 PY
 }
 log_case || status=1
+
+# The port going away and coming back: the simulator ends and a new one
+# takes COM5 (its link leads to a new terminal); compass-log.exe, given the
+# port as a device name, waits and opens the same name again.
+lines_of() { wc -l <"$1" 2>/dev/null || echo 0; }
+reconnect_case() {
+    local name=$work/again frames=30
+    sim_line=(--protocol 25 --baud 38400 --pace frame --fps 10)
+    "$COMPASS_SIM" --port $port --ports-folder "$ports" "${sim_line[@]}" --sent "$name.sent1" \
+        2>"$name.sim1" &
+    local sim=$!
+    wait_for "$ports/com$port" || return 1
+    wine "$build/logger/compass-log.exe" --device COM$port --baud 38400 --reconnect \
+        --frames $frames --seconds 120 -o "$(winepath -w "$name.csv")" 2>"$name.log" &
+    local log=$!
+    for _ in $(seq 600); do
+        [ "$(lines_of "$name.sent1")" -ge 10 ] && break
+        sleep 0.1
+    done
+    kill -TERM $sim
+    wait $sim || true
+    for _ in $(seq 300); do
+        grep -q "the port went away" "$name.log" && break
+        sleep 0.1
+    done
+    "$COMPASS_SIM" --port $port --ports-folder "$ports" "${sim_line[@]}" --sent "$name.sent2" \
+        2>"$name.sim2" &
+    sim=$!
+    local result=0
+    wait $log || result=$?
+    kill -TERM $sim 2>/dev/null || true
+    wait $sim || true
+    local rows
+    rows=$(($(lines_of "$name.csv") - 1))
+    echo "compass-log.exe --device COM$port --reconnect: status $result, $rows rows," \
+        "$(grep -o "the port was away [0-9]* times" "$name.log" || echo "no gap told")"
+    if [ $result -ne 0 ] || [ $rows -ne $frames ] || ! grep -q "the port is back" "$name.log" ||
+        ! grep -q "the port was away 1 times" "$name.log"; then
+        cat "$name.log" >&2
+        return 1
+    fi
+}
+reconnect_case || status=1
 exit $status
