@@ -9,8 +9,9 @@
 #                                            compass-log.exe against compass-sim
 #   ./scripts/test-windows.sh --windows-gui  Qt for Windows too (built once
 #                                            into the cache, about 70
-#                                            processor-minutes), the consoles
-#                                            and the widget tests besides
+#                                            processor-minutes), the widget
+#                                            tests, and both consoles on a
+#                                            virtual screen against compass-sim
 #
 # The serial tests link the simulator's pseudo-terminal as COM5 in the Wine
 # prefix. They run in a private devpts namespace (unshare), so that no other
@@ -69,8 +70,14 @@ cleanup() {
 trap cleanup EXIT
 wineserver -p >/dev/null 2>&1
 wineboot -i >/dev/null 2>&1
+# The technicians' Windows has the ANSI code page 936. Wine takes it from
+# the locale of the Unix side, whose file names must stay UTF-8: a Chinese
+# locale in UTF-8, made here, as the machine may have none.
+localedef -i zh_CN -f UTF-8 "$work/zh_CN.UTF-8" >/dev/null 2>&1 || true
+chinese=(env LOCPATH="$work" LC_ALL=zh_CN.UTF-8)
 status=0
-ctest --test-dir "$build" --output-on-failure -j "${COMPASS_JOBS:-4}" --timeout 300 || status=$?
+"${chinese[@]}" ctest --test-dir "$build" --output-on-failure -j "${COMPASS_JOBS:-4}" --timeout 300 ||
+    status=$?
 
 # The Windows serial port against the simulator: every frame it sent
 # cleanly comes as one read, byte for byte, in order.
@@ -254,4 +261,53 @@ reconnect_case() {
     fi
 }
 reconnect_case || status=1
+
+# Both consoles under Wine with the windows platform on a virtual screen,
+# and offscreen: the port opens on COM1 with a click, the readouts and the
+# record file follow the simulator (testing/wine_console_run.sh). The
+# pictures stay in $build/windows-gui, those of the zip's programs in
+# $build/windows-gui/zip.
+if [ $gui -eq 1 ]; then
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$ports/com1" /f >/dev/null 2>&1
+    wineserver -k
+    wineserver -w
+    wineserver -p >/dev/null 2>&1
+    wineboot >/dev/null 2>&1
+    # The programs from the build, then from the zip as a technician gets
+    # it: unpacked into a fresh prefix, with no library but its own.
+    gui_runs() { # FOLDER OUT: FOLDER/compassNN.exe, or the build's when empty
+        local console program
+        for console in 25 20; do
+            program=${1:-$build/compass$console}/compass$console.exe
+            "${chinese[@]}" PORTS="$ports" WINDOW_CLICK="$build/testing/window_click.exe" \
+                "$top/testing/on_virtual_screen.sh" "$top/testing/wine_console_run.sh" \
+                "$console" "$program" "$2" || return 1
+        done
+    }
+    gui_runs "" "$build/windows-gui" || status=1
+    # And offscreen, the windows pressing their own buttons; offscreen Qt
+    # on Windows reads its faces from one folder.
+    for console in 25 20; do
+        "${chinese[@]}" PORTS="$ports" WINEQT_QPA_FONTDIR=/usr/share/fonts/truetype/arphic \
+            "$top/testing/wine_console_run.sh" --offscreen "$console" \
+            "$build/testing/wine_console_offscreen.exe" "$build/windows-gui" || status=1
+    done
+    zip=$work/compass-windows.zip
+    COMPASS_WINDOWS_BUILD=$build ./scripts/package-windows.sh "$zip" >/dev/null
+    unzip -q "$zip" -d "$work/unpacked"
+    (
+        export WINEPREFIX=$work/wine-zip WINEPATH=
+        mkdir "$WINEPREFIX"
+        wineserver -p >/dev/null 2>&1
+        wineboot -i >/dev/null 2>&1
+        unpacked=$work/unpacked/compass
+        version=$("${chinese[@]}" wine "$unpacked/compass25.exe" --version | tr -d '\r')
+        echo "compass25.exe --version from the zip in a fresh prefix: $version"
+        [[ $version == "compass25 "[0-9]* ]]
+        wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$ports/com1" /f >/dev/null 2>&1
+        wineserver -k
+        wineserver -w
+        gui_runs "$unpacked" "$build/windows-gui/zip"
+    ) || status=1
+fi
 exit $status
