@@ -119,13 +119,8 @@ std::span<const FormControl> form1Controls() {
 }
 
 std::string_view controlName(Control handle) {
-    for (const FormControl& row : kControls) {
-        if (row.handle == handle) {
-            return row.name;
-        }
-    }
     // The dial names its heading box.
-    return handle == Control::HeadingText ? "Text1" : "";
+    return handle == Control::HeadingText ? "Text1" : rowName(form1Controls(), handle);
 }
 
 } // namespace compass::compass20

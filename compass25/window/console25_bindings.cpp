@@ -26,18 +26,13 @@ CompensationRange withStep(CompensationRange range, Text text) {
 }
 
 // The command buttons of the command table press their command; they are
-// not repeated here. What both windows show alike comes first: the heading
-// (the dial shows its text itself), the readouts, the port row and its
-// status line.
+// not repeated here. What both windows show and do alike comes first: the
+// heading (the dial shows its text itself), the readouts, the port row and
+// its status line, the record and the end.
 const auto kBindings = joinBindings(
-    sharedBindings<C, Control>(),
-    std::array<Binding, 19>{{
-        {.control = Control::TiltX,
-         .text = [](const C& c) { return c.readouts().tiltX; },
-         .enabled = live<C>},
-        {.control = Control::TiltY,
-         .text = [](const C& c) { return c.readouts().tiltY; },
-         .enabled = live<C>},
+    sharedBindings<C, Control, &C::Readouts::tiltX, &C::Readouts::tiltY>(Control::TiltX,
+                                                                         Control::TiltY),
+    std::array<Binding, 15>{{
         // The other status lines.
         {.control = Control::CalibrationLine,
          .text = [](const C& c) { return c.calibrationLine(); }},
@@ -45,12 +40,10 @@ const auto kBindings = joinBindings(
          .text = [](const C& c) { return c.softIronFigures().text; },
          .visible = [](const C& c) { return c.softIronFigures().visible; }},
         {.control = Control::AddressLine, .text = [](const C& c) { return c.addressLine(); }},
-        // The address, the records and the end.
+        // The address and the frame record.
         {.control = Control::AddressBox, .typed = [](C& c, Text t) { c.addressTextChanged(t); }},
         {.control = Control::WriteAddress, .click = [](C& c) { c.writeAddress(); }},
-        {.control = Control::KeepRecord, .click = [](C& c) { c.keepDataRecord(); }},
         {.control = Control::StartRecording, .click = [](C& c) { c.startRecording(); }},
-        {.control = Control::ExitButton, .click = [](C& c) { c.exit(); }},
         // The factory procedure.
         {.control = Control::AllowFactoryCal, .click = [](C& c) { c.allowFactoryCal(); }},
         {.control = Control::DisableFactoryCal,

@@ -1,6 +1,5 @@
 #include "compass25/window/console25_window.h"
 
-#include "calibration_view/calibration_view_texts.h"
 #include "compass25/command_buttons.h"
 #include "compass25/window/console25_bindings.h"
 #include "compass25/window/console25_layout.h"
@@ -12,13 +11,8 @@
 #include "console_common/widgets/font_faces.h"
 #include "console_common/widgets/layout_units.h"
 #include "console_common/widgets/system_colours.h"
-#include "device_list/device_list_texts.h"
-#include "link/line_settings.h"
-#include "traffic_view/traffic_texts.h"
-#include "trend_view/trend_texts.h"
 
 #include <QComboBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -74,51 +68,22 @@ private:
 };
 
 Console25Window::Console25Window(Console25& console, bool factoryControls, QWidget* parent)
-    : QWidget(parent), console_(console), controls_(form1Bindings(), console),
-      repaint_([this] { return console_.revision(); }, [this] { draw(); }),
-      // The tilts named as the window's captions name them.
-      trendView_(console.protocol(), "X 轴角度", "Y 轴角度") {
-    // The frames come from the line as they are read; nothing polls for them.
-    console_.setAfterRead([this] { repaint_.drawSoon(); });
-    setObjectName("Form1");
-    setWindowIcon(QIcon(QStringLiteral(":/icons/compass25.svg")));
     // Fixed single border, no maximize button, no title text.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setBackground(*this, systemColour(SystemColour::ScrollBar));
+    : TableWindow(console, form1Controls(), form1Bindings(),
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
+                  QStringLiteral(":/icons/compass25.svg"), "X 轴角度", "Y 轴角度", parent),
+      console_(console) {
     build(factoryControls);
-    calibrationWindow_ = std::make_unique<CalibrationWindow>(console_.calibrationView(), *this);
-    console_.setReportPicture([this] { return calibrationWindow_->picture(); });
-    console_.addSink(trendView_);
-    const std::optional<std::filesystem::path> record = console_.dataRecordPath();
-    trendWindow_ = std::make_unique<TrendWindow>(
-        trendView_, *this, record ? std::optional(record->parent_path()) : std::nullopt);
-    lineViews_ =
-        std::make_unique<LineViews>(console_, *this, *control<QLineEdit>(Control::PortNumber));
-
-    // The health strip's clock and the watch for a lost port ride on the
-    // banner's tick: a timer of their own would wake the program 4 more
-    // times a second, idle or not.
-    bannerTimer_.setInterval(100);
-    connect(&bannerTimer_, &QTimer::timeout, this, [this] {
-        console_.bannerTick();
-        banner_->apply(console_.banner());
-        console_.clockTick();
-        repaint_.drawNow();
-        lineViews_->follow();
-    });
+    addViews(*control<QLineEdit>(Control::PortNumber));
 }
 
-Console25Window::~Console25Window() {
-    console_.setAfterRead(nullptr);
-    console_.removeSink(trendView_);
-}
+Console25Window::~Console25Window() = default;
 
 void Console25Window::build(bool factoryControls) {
     checkCommandsPlaced(commandButtons(), form1Controls(), ControlKind::CommandButton);
-    dial_ = new DialWidget(console_.protocol().dial, this);
-    addDirectionLetters(this, console_.protocol().dial);
+    makeDial();
 
     const Form1Layout layout = form1Layout(factoryControls);
     setFixedSize(unitsToPixels(layout.width), unitsToPixels(layout.height));
@@ -139,7 +104,7 @@ void Console25Window::build(bool factoryControls) {
         controls_.leaveOut(Control::CaptureProgress);
     }
     buildControls(
-        form1Controls(), *dial_, controls_, handles_,
+        form1Controls(), dial(), controls_, handles_,
         [&](const FormControl& c) {
             bool visible = c.visible || (factoryControls && isFactoryControl(c));
             QWidget* widget = makeControl(c, factoryControls, visible);
@@ -152,26 +117,11 @@ void Console25Window::build(bool factoryControls) {
             return layoutRect(p.left, p.top, p.width, p.height);
         });
 
-    // The health strip goes under everything designed; the window grows by it.
-    strip_ = new HealthStripBar(this);
-    connect(strip_, &HealthStripBar::baudSearchClicked, this, [this] {
-        console_.detectBaud();
-        afterClick();
-    });
-    const int stripHeight = HealthStripBar::heightFor(*this);
-    strip_->setGeometry(0, height(), width(), stripHeight);
-    setFixedSize(width(), height() + stripHeight);
-    strip_->addViewButton(calibration_text::kTitle, [this] { calibrationWindow_->toggle(); });
-    strip_->addViewButton(trend_text::kTitle, [this] { trendWindow_->toggle(); });
-    strip_->addViewButton(traffic_text::kTitle, [this] { lineViews_->trafficWindow().toggle(); });
-    strip_->addViewButton(device_list_text::kTitle,
-                          [this] { lineViews_->deviceListWindow().toggle(); });
-
+    addStrip();
     // The banner creeps over everything along the top edge.
-    banner_ = new BannerLabel(this);
-    banner_->apply(console_.banner());
-    banner_->raise();
-    orderKeysByScreen(*this, strip_->viewButtons());
+    makeBanner();
+    banner().raise();
+    orderKeysByScreen(*this, strip().viewButtons());
 }
 
 QWidget* Console25Window::makeControl(const FormControl& c, bool factoryControls, bool& visible) {
@@ -187,12 +137,12 @@ QWidget* Console25Window::makeControl(const FormControl& c, bool factoryControls
         return makeLabel(c);
     case ControlKind::TextBox: {
         QLineEdit* box =
-            controls_.makeTextBox(this, c.handle, c.text, [this] { repaint_.drawNow(); });
+            controls_.makeTextBox(this, c.handle, c.text, [this] { repaint().drawNow(); });
         box->setAccessibleName(toQString(c.name));
         return box;
     }
     case ControlKind::ComboBox: {
-        QComboBox* list = makeBaudList(this, kBaudRates, c.text);
+        QComboBox* list = makeBaudList(c.text);
         list->setInsertPolicy(QComboBox::NoInsert);
         list->setAccessibleName(toQString(c.name));
         controls_.wireList(*list, c.handle);
@@ -247,7 +197,7 @@ QLabel* Console25Window::makeLabel(const FormControl& c) {
         label->setFrameStyle(QFrame::Box | QFrame::Plain);
     }
     if (c.kind == ControlKind::ActivityLamp) {
-        activityLamp_ = label;
+        setActivityLamp(*label);
         setBackground(*label, designColour(0x000000FF));
     }
     if (!c.tooltip.empty()) {
@@ -256,37 +206,23 @@ QLabel* Console25Window::makeLabel(const FormControl& c) {
     return label;
 }
 
-void Console25Window::afterClick() {
-    if (console_.exited()) {
-        bannerTimer_.stop();
-        emit exitFinished(*console_.exitReport());
-        return;
-    }
-    calibrationWindow_->follow();
-    trendWindow_->follow();
-    repaint_.drawNow();
+void Console25Window::exitedByClick() {
+    stopTicks();
+    emit exitFinished(*console_.exitReport());
 }
 
 void Console25Window::start() {
     console_.start();
-    bannerTimer_.start();
-    repaint_.drawNow();
+    startTicks();
+    repaint().drawNow();
 }
 
-void Console25Window::draw() {
-    dial_->apply(console_.dial());
+void Console25Window::drawControls() {
     controls_.draw();
-    showActivityLamp(*activityLamp_, console_.lamp() == ActivityLamp::Red);
     portLamp_->setLamp(console_.portLamp());
     if (captureProgress_) {
         keepWhole(*captureProgress_, captureProgressHeight_);
     }
-    strip_->apply(console_.health());
-    const bool old = console_.health().readoutsStale();
-    dial_->setEnabled(!old);
-    calibrationWindow_->follow();
-    trendWindow_->follow();
-    lineViews_->follow();
 }
 
 } // namespace compass::compass25

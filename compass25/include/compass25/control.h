@@ -8,23 +8,9 @@ namespace compass::compass25 {
 // its command, the code outside the window that reaches it: the soak, the
 // tests, the fault driver), by a typed handle; each is carried by one row of
 // the layout table, whose name is the control's object name. Those both
-// windows have come first, as SharedControl has them.
+// windows have come first (SharedControl, the dial's Text1 on no row).
 enum class Control {
-    HeadingLine,             // Label1
-    HeadingText,             // the dial's Text1
-    Temperature,             // Label4
-    FieldX,                  // Label5
-    FieldY,                  // Label6
-    FieldZ,                  // Label7
-    EchoLine,                // Label8
-    PortLine,                // Label23, the port row's status line
-    PortButton,              // Command25
-    PortNumber,              // Text2
-    BaudList,                // Combo1
-    SingleOutput,            // Command110
-    KeepRecord,              // Command26
-    ExitButton,              // Command22
-    ActivityLamp,            // Label16
+    COMPASS_SHARED_CONTROLS,
     StartRecording,          // JL_SJ
     AddressLine,             // Label25, which also tells of bad reads
     CalibrationLine,         // Label21, which also tells of a failed record write

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace compass::testing {
@@ -41,6 +42,11 @@ const ViewSave kViewSaves[] = {
      "已保存: ", "保存失败: ",
      [](const std::string& b) { return b.find("发送      77 04\r\n") != std::string::npos; }},
 };
+
+// Named in the test's name by its row.
+void PrintTo(const ViewSave& save, std::ostream* out) {
+    *out << save.name;
+}
 
 class ViewSaveTest : public Form1Test, public ::testing::WithParamInterface<ViewSave> {
 protected:

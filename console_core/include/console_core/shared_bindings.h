@@ -16,12 +16,14 @@ template <typename C> constexpr bool live(const C& c) {
     return !c.health().readoutsStale();
 }
 
-// The bindings of what both consoles show alike: the heading line and the
-// dial's text, the readouts but the tilts, and the port row with its status
-// line; for a console built on ConsoleCore whose readouts name those fields
-// alike, and a window whose handles begin with the shared ones.
-template <typename C, typename Handle>
-constexpr std::array<ControlBinding<C, Handle>, 11> sharedBindings() {
+// The bindings of what both consoles show and do alike: the heading line and
+// the dial's text, the readouts, the port row with its status line, and the
+// record and end buttons; for a console built on ConsoleCore whose readouts
+// name those fields alike (the tilts are `TiltX` and `TiltY` of its
+// readouts, shown on `tiltX` and `tiltY`), and a window whose handles begin
+// with the shared ones.
+template <typename C, typename Handle, auto TiltX, auto TiltY>
+constexpr std::array<ControlBinding<C, Handle>, 15> sharedBindings(Handle tiltX, Handle tiltY) {
     using Text = std::string_view;
     struct Shared {
         Handle headingLine = handleOf<Handle>(SharedControl::HeadingLine);
@@ -35,6 +37,8 @@ constexpr std::array<ControlBinding<C, Handle>, 11> sharedBindings() {
         Handle portButton = handleOf<Handle>(SharedControl::PortButton);
         Handle portNumber = handleOf<Handle>(SharedControl::PortNumber);
         Handle baudList = handleOf<Handle>(SharedControl::BaudList);
+        Handle keepRecord = handleOf<Handle>(SharedControl::KeepRecord);
+        Handle exitButton = handleOf<Handle>(SharedControl::ExitButton);
     } n;
     return {{
         {.control = n.headingLine,
@@ -71,6 +75,15 @@ constexpr std::array<ControlBinding<C, Handle>, 11> sharedBindings() {
                  return found ? std::to_string(*found) : std::string();
              },
          .typed = [](C& c, Text t) { c.baudTextChanged(t); }},
+        {.control = tiltX,
+         .text = [](const C& c) { return c.readouts().*TiltX; },
+         .enabled = live<C>},
+        {.control = tiltY,
+         .text = [](const C& c) { return c.readouts().*TiltY; },
+         .enabled = live<C>},
+        {.control = n.keepRecord, .click = [](C& c) { c.keepDataRecord(); }},
+        // The console keeps how its exit went; the window reports it.
+        {.control = n.exitButton, .click = [](C& c) { static_cast<void>(c.exit()); }},
     }};
 }
 

@@ -3,28 +3,17 @@
 namespace compass {
 
 // The controls both windows have, under one handle: each window's own enum
-// of controls begins with these, by the same names and in this order, so a
-// shared control has the same handle in either window and code that works
-// both windows (the shared bindings, the soak, the fault driver) names it
-// once.
-enum class SharedControl {
-    HeadingLine,
-    HeadingText, // the dial's box, which the dial makes: on no row of a layout table
-    Temperature,
-    FieldX,
-    FieldY,
-    FieldZ,
-    EchoLine,
-    PortLine, // the port row's status line
-    PortButton,
-    PortNumber,
-    BaudList,
-    SingleOutput,
-    KeepRecord,
-    ExitButton,
-    ActivityLamp,
-    Count
-};
+// of controls begins with COMPASS_SHARED_CONTROLS, so a shared control has
+// the same name and handle in either window and code that works both
+// windows (the shared bindings, the soak, the fault driver) names it once.
+// In the design: Label1, the dial's Text1, Label4 to Label8, the port row's
+// status line (Label23 in compass25, Label22 in compass20), Command25, Text2,
+// Combo1, Command110, Command26, Command22 and Label16.
+#define COMPASS_SHARED_CONTROLS                                                                    \
+    HeadingLine, HeadingText, Temperature, FieldX, FieldY, FieldZ, EchoLine, PortLine, PortButton, \
+        PortNumber, BaudList, SingleOutput, KeepRecord, ExitButton, ActivityLamp
+
+enum class SharedControl { COMPASS_SHARED_CONTROLS, Count };
 
 // The window's handle of a shared control.
 template <typename Control> constexpr Control handleOf(SharedControl control) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace compass {
@@ -48,6 +49,18 @@ private:
     std::array<QWidget*, index(Handle::Count)> widgets_{};
     std::vector<QWidget*> rows_;
 };
+
+// The name of the row of a layout table that carries `handle`; empty when
+// none does.
+template <typename Handle, typename Row>
+std::string_view rowName(std::span<const Row> rows, Handle handle) {
+    for (const Row& row : rows) {
+        if (row.handle == handle) {
+            return row.name;
+        }
+    }
+    return {};
+}
 
 // Whether every handle stands on exactly one row of a layout table, but
 // those `beside` it, which stand on none.
