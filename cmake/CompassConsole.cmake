@@ -20,6 +20,7 @@ function(compass_add_console_program name core)
     add_executable(${name} main.cpp)
     compass_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${name}_window)
+    compass_add_qt_translations(${name})
     install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${name}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES icons/${name}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -73,6 +74,7 @@ function(compass_add_widgets_library name)
                          SOURCES ${tests}
                          LIBS ${name} window_test_support
                          PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+        compass_add_qt_translations(${name}_tests)
         # The same cases on a virtual screen (Xvfb), drawn as on a desktop;
         # a case that takes a screenshot leaves it in screenshots/.
         if(COMPASS_ON_VIRTUAL_SCREEN)

@@ -55,12 +55,41 @@ function(compass_set_runtime_path test)
     endforeach()
     list(JOIN folders "\\;" wine_path)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "WINEPATH=${wine_path}")
-    # Qt's platform plugins (offscreen, windows) from its own folder.
+    # Wine keeps the host's QT_ variables from Windows programs and passes
+    # WINEQT_ ones on without the WINE. Qt's platform plugins (offscreen,
+    # windows) from its own folder.
     foreach(prefix ${COMPASS_WINDOWS_PREFIXES})
         if(EXISTS ${prefix}/plugins)
-            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QT_PLUGIN_PATH=${prefix}/plugins")
+            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "WINEQT_PLUGIN_PATH=${prefix}/plugins")
         endif()
     endforeach()
+    # Offscreen Qt on Windows reads its faces from one folder, not from the
+    # system: the free stand-ins, as on a PC without the design faces.
+    find_path(COMPASS_STAND_IN_FONTS uming.ttc PATHS /usr/share/fonts/truetype/arphic
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(COMPASS_STAND_IN_FONTS)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+                     "WINEQT_QPA_FONTDIR=${COMPASS_STAND_IN_FONTS}")
+    endif()
+endfunction()
+
+# Windows: the Chinese texts of Qt's base in the folder translations beside
+# the program, where the consoles look for them, as in the package.
+function(compass_add_qt_translations target)
+    if(NOT WIN32)
+        return()
+    endif()
+    find_path(COMPASS_QT_TRANSLATIONS qtbase_zh_CN.qm PATHS /usr/share/qt6/translations
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT COMPASS_QT_TRANSLATIONS)
+        message(WARNING "Qt's translations (qt6-translations-l10n) are missing: Qt's own texts stay English")
+        return()
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/translations
+                       COMMAND ${CMAKE_COMMAND} -E copy_if_different
+                               ${COMPASS_QT_TRANSLATIONS}/qtbase_zh_CN.qm
+                               $<TARGET_FILE_DIR:${target}>/translations)
 endfunction()
 
 # Of a folder's test sources, the ones this build can run: on Windows none
@@ -73,7 +102,7 @@ function(compass_buildable_tests out)
         set(found)
         if(NOT COMPASS_POSIX_TOOLS)
             file(STRINGS ${file} found REGEX
-                 "#include [<\"](unistd|fcntl|termios|poll|pwd|grp|signal|sys/[a-z_]+)\\.h[>\"]|#include \"(child_process|pseudo_terminal|simulator_process|as_nobody|fake_system)\\.h\"|#include \"sim/|::(setenv|unsetenv)\\(|create_symlink\\(")
+                 "#include [<\"](unistd|fcntl|termios|poll|pwd|grp|signal|sys/[a-z_]+)\\.h[>\"]|#include \"([^\"]*/)?(child_process|pseudo_terminal|simulator_process|as_nobody|fake_system)\\.h\"|#include \"sim/|::(setenv|unsetenv)\\(|create_symlink\\(")
         endif()
         if(NOT found AND NOT COMPASS_WITH_QT)
             file(STRINGS ${file} found REGEX "#include <Q")

@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
     // The design faces must map onto installed ones before any widget exists.
     useConsoleStyle(app);
 
-    const Console20Folders folders{driveCFolder(), programFilesFolder()};
+    const std::optional<DriveCFolder> foundDriveC = findDriveCFolder();
+    const Console20Folders folders{
+        foundDriveC ? std::optional(foundDriveC->folder) : std::nullopt,
+        foundDriveC ? std::optional(programFilesFolder(foundDriveC->folder)) : std::nullopt};
     if (!folders.driveC) {
         std::fprintf(stderr, "compass20: no folder for the data-record file; set COMPASS_ROOT\n");
     }
@@ -52,6 +55,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "compass20: the end signals are not watched\n");
     }
     window.start();
+    if (foundDriveC && !driveCNotice(*foundDriveC).empty()) {
+        console.showNotice(driveCNotice(*foundDriveC), NoticeTone::Alert);
+    }
     window.show();
     return app.exec();
 }

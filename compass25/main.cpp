@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
     app.setDesktopFileName("compass25");
     useConsoleStyle(app);
 
-    const std::optional<std::filesystem::path> driveC = driveCFolder();
+    const std::optional<DriveCFolder> foundDriveC = findDriveCFolder();
+    const std::optional<std::filesystem::path> driveC =
+        foundDriveC ? std::optional(foundDriveC->folder) : std::nullopt;
     if (!driveC) {
         std::fprintf(stderr, "compass25: no folder for the record files; set COMPASS_ROOT\n");
     }
@@ -73,6 +75,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "compass25: the end signals are not watched\n");
     }
     form.start();
+    if (foundDriveC && !driveCNotice(*foundDriveC).empty()) {
+        console.showNotice(driveCNotice(*foundDriveC), NoticeTone::Alert);
+    }
     form.show();
     return app.exec();
 }

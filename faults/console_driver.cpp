@@ -143,7 +143,7 @@ public:
     }
     void rejected(const compass::RejectedRead& read) override {
         counts_.bytes += static_cast<long long>(read.length);
-        if (read.kind == compass::RejectKind::BadChecksum) {
+        if (read.kind == compass::Rejection::Kind::Checksum) {
             ++counts_.badChecksum;
             return;
         }

@@ -30,10 +30,10 @@ void note(const std::string& text) {
 }
 
 std::string wallTimeNow() {
-    return isoTime(ArrivalClock::now().at(SteadyClock::now()));
+    return isoTime(ArrivalClock::now().at(LineClock::now()));
 }
 
-std::string wholeSeconds(SteadyClock::duration span) {
+std::string wholeSeconds(LineClock::duration span) {
     return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count()) + " s";
 }
 
@@ -183,12 +183,12 @@ void LogRun::startSearch() {
                            "ended by " + signalName(signal) + " while looking for the rate");
     });
     QObject::connect(&searchTimer_, &QTimer::timeout, [this] {
-        if (const auto step = search_.tick(SteadyClock::now())) {
+        if (const auto step = search_.tick(LineClock::now())) {
             follow(*step);
         }
     });
     searchTimer_.start(50);
-    follow(search_.start(options_.baud, SteadyClock::now()));
+    follow(search_.start(options_.baud, LineClock::now()));
 }
 
 void LogRun::follow(const BaudStep& step) {
@@ -211,12 +211,12 @@ void LogRun::follow(const BaudStep& step) {
         endBeforeRecording(kSetUpFailed, "the port went away (the adapter was pulled out?)");
     });
     source_ = std::make_unique<PortReadSource>(*port_);
-    source_->start([this](TimedRead read) { onSearchRead(read); });
+    source_->start([this](LineRead read) { onSearchRead(read); });
 }
 
-void LogRun::onSearchRead(const TimedRead& read) {
-    const AcceptedRead verdict = acceptRead(*options_.protocol, read.bytes);
-    if (const auto step = search_.heard(baudVerdict(verdict), read.arrival)) {
+void LogRun::onSearchRead(const LineRead& read) {
+    const CheckedRead verdict = acceptRead(*options_.protocol, read.bytes);
+    if (const auto step = search_.heard(baudVerdict(verdict), read.lastArrival)) {
         follow(*step);
     }
 }
@@ -403,7 +403,7 @@ void LogRun::startBroker() {
 void LogRun::startReading() {
     port_->setLostHandler([this] { onPortLost(); });
     source_ = std::make_unique<PortReadSource>(*port_);
-    source_->start([this](TimedRead read) { onRead(std::move(read)); });
+    source_->start([this](LineRead read) { onRead(std::move(read)); });
 }
 
 // Each command in one write, as the consoles send them.
@@ -429,7 +429,7 @@ void LogRun::startTimers() {
     progress_ = isTerminal(StandardStream::Error) &&
                 (!options_.output.empty() || !isTerminal(StandardStream::Output));
     if (progress_) {
-        lastProgress_ = SteadyClock::now();
+        lastProgress_ = LineClock::now();
         QObject::connect(&progressTimer_, &QTimer::timeout, [this] { showProgress(); });
         progressTimer_.start(1000);
     }
@@ -437,7 +437,7 @@ void LogRun::startTimers() {
 
 // Long runs reach their end in steps that a timer takes.
 void LogRun::waitForTheEnd() {
-    const auto now = SteadyClock::now();
+    const auto now = LineClock::now();
     if (deadline_->due(now)) {
         finish(kRecorded, "time is up");
         return;
@@ -445,7 +445,7 @@ void LogRun::waitForTheEnd() {
     endTimer_.start(deadline_->nextWait(now));
 }
 
-void LogRun::onRead(TimedRead read) {
+void LogRun::onRead(LineRead read) {
     if (finished_) {
         return;
     }
@@ -469,7 +469,7 @@ void LogRun::onPortLost() {
     inGap_ = true;
     anotherDeviceTold_ = false;
     ++gaps_;
-    gapStarted_ = SteadyClock::now();
+    gapStarted_ = LineClock::now();
     note(wallTimeNow() + " the port went away; waiting for " + lineDescription(*port_, options_) +
          " to come back (--reconnect)");
     reopenTimer_.start(1000);
@@ -489,7 +489,7 @@ void LogRun::tryReopen() {
     }
     reopenTimer_.stop();
     inGap_ = false;
-    const auto away = SteadyClock::now() - gapStarted_;
+    const auto away = LineClock::now() - gapStarted_;
     gapTime_ += away;
     note(wallTimeNow() + " the port is back after " + wholeSeconds(away));
     startReading();
@@ -500,7 +500,7 @@ void LogRun::serviceBroker() {
     if (finished_ || !publisher_) {
         return;
     }
-    publisher_->service(SteadyClock::now());
+    publisher_->service(MqttPublisher::Clock::now());
     if (const auto& fatal = publisher_->fatal()) {
         finish(kSetUpFailed, "MQTT: " + *fatal);
         return;
@@ -536,7 +536,7 @@ void LogRun::watchBrokerSocket() {
 }
 
 void LogRun::showProgress() {
-    const auto now = SteadyClock::now();
+    const auto now = LineClock::now();
     const LogCounts& counts = recorder_->counts();
     const double seconds = std::chrono::duration<double>(now - lastProgress_).count();
     const double rate =
@@ -609,14 +609,14 @@ void LogRun::finish(int status, const std::string& why) {
     }
     finished_ = true;
     // The recording ends here; the broker's drain below is not part of it.
-    recordedFor_ = SteadyClock::now() - recorder_->started();
+    recordedFor_ = LineClock::now() - recorder_->started();
     if (inGap_) {
-        gapTime_ += SteadyClock::now() - gapStarted_;
+        gapTime_ += LineClock::now() - gapStarted_;
     }
     stopEverything();
     if (publisher_) {
         // What waits for the broker gets a little while to go out.
-        publisher_->finish(SteadyClock::now() + 3s);
+        publisher_->finish(MqttPublisher::Clock::now() + 3s);
     }
     if (!recorder_->end() && status == kRecorded) {
         status = kSetUpFailed;

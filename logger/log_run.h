@@ -49,7 +49,7 @@ private:
     // --baud auto, before the recording: each rate listened to in turn.
     void startSearch();
     void follow(const BaudStep& step);
-    void onSearchRead(const TimedRead& read);
+    void onSearchRead(const LineRead& read);
     void searchEnded(const BaudStep& step);
     void endBeforeRecording(int status, const std::string& why);
 
@@ -58,7 +58,7 @@ private:
     OpenResult reopenPort();
     void noteDevice();
     void waitForTheEnd();
-    void onRead(TimedRead read);
+    void onRead(LineRead read);
     void onPortLost();
     void tryReopen();
     void serviceBroker();
@@ -97,13 +97,13 @@ private:
     QTimer reopenTimer_;
     bool progress_ = false;
     std::uint64_t framesAtLastProgress_ = 0;
-    SteadyClock::time_point lastProgress_{};
+    LineClock::time_point lastProgress_{};
     // The port's absences with --reconnect.
     std::uint64_t gaps_ = 0;
-    SteadyClock::duration gapTime_{};
-    SteadyClock::time_point gapStarted_{};
+    LineClock::duration gapTime_{};
+    LineClock::time_point gapStarted_{};
     bool inGap_ = false;
-    SteadyClock::duration recordedFor_{};
+    LineClock::duration recordedFor_{};
     bool finished_ = false;
     int status_ = 0;
 };

@@ -18,8 +18,9 @@
 #
 # Qt for Windows is in no registry, so it is built once from Debian's own
 # source of the host's Qt (the host's moc, rcc and uic serve the build) into
-# a cache folder outside the checkout, keyed by its version; GoogleTest is
-# built the same way from Debian's source. COMPASS_WINDOWS_CACHE moves the
+# a cache folder outside the checkout, keyed by its version and features.
+# QCustomPlot and libmosquitto are built the same way from Debian's source,
+# GoogleTest from the source libgtest-dev ships. COMPASS_WINDOWS_CACHE moves the
 # cache (default ~/.cache/compass-windows), COMPASS_WINDOWS_BUILD the build
 # folder (default build-windows), COMPASS_JOBS the parallel jobs (default 4).
 set -euo pipefail
@@ -52,15 +53,42 @@ else
     ./scripts/setup.sh windows-qt
 fi
 
-# One builder of the cache at a time; a second waits for the first.
-exec 9>"$cache/.lock"
-flock 9
+# Each entry of the cache is named by its version and, for Qt, by the
+# features it was configured with, and has a lock of its own: a second
+# builder of the same entry waits for the first, and builders of other
+# entries (an older Qt that a checkout still names, say) go on beside it.
+lock_entry() {
+    exec 9>"$cache/.lock-$1"
+    flock 9
+}
+unlock_entry() { exec 9>&-; }
 
 upstream_version() { dpkg-query -W -f='${Version}' "$1" | sed 's/^[0-9]*://; s/[+~-].*//'; }
+
+# Debian's source of a package, unpacked once into $cache/src/NAME-VERSION
+# (under a lock of its own: two entries may be built from one source).
+debian_source() {
+    local package=$1 version=$2 debian_version=$3 src=$cache/src/$1-$2
+    exec 8>"$cache/.lock-src-$package-$version"
+    flock 8
+    if [ ! -e "$src/.complete" ]; then
+        local download
+        download=$(mktemp -d "$cache/src/.download-XXXXXX")
+        (cd "$download" && apt-get source -q "$package=$debian_version") >&2
+        rm -rf "$src"
+        mv "$download/$package-"*/ "$src"
+        rm -rf "$download"
+        touch "$src/.complete"
+    fi
+    exec 8>&-
+    echo "$src"
+}
+mkdir -p "$cache/src" "$cache/build"
 
 # GoogleTest, from the source libgtest-dev ships.
 gtest_version=$(upstream_version googletest)
 gtest_prefix=$cache/googletest-$gtest_version
+lock_entry "googletest-$gtest_version"
 if [ ! -e "$gtest_prefix/.complete" ]; then
     rm -rf "$cache/build/googletest-$gtest_version" "$gtest_prefix"
     cmake -S /usr/src/googletest -B "$cache/build/googletest-$gtest_version" -G Ninja \
@@ -70,81 +98,98 @@ if [ ! -e "$gtest_prefix/.complete" ]; then
     cmake --install "$cache/build/googletest-$gtest_version" >/dev/null
     touch "$gtest_prefix/.complete"
 fi
-
-# Debian's source of a package at the version of the host's binary package.
-debian_source() {
-    local package=$1 binary=$2 version
-    version=$(upstream_version "$binary")
-    local src=$cache/src/$package-$version
-    if [ ! -d "$src" ]; then
-        mkdir -p "$cache/src/download"
-        (cd "$cache/src/download" && apt-get source -q "$package=$(dpkg-query -W -f='${Version}' "$binary")") >&2
-        mv "$cache/src/download/$package"-*/ "$src"
-        rm -rf "$cache/src/download"
-    fi
-    echo "$src"
-}
+unlock_entry
 
 prefixes=$gtest_prefix
+qt_debian_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+qt_version=$(upstream_version qt6-base-dev)
+# The name of a Qt entry: its version and a short hash of its features.
+qt_entry() { echo "$1-$qt_version-$(printf '%s\n' "${@:2}" | sha1sum | cut -c1-8)"; }
 if [ "$mode" = qt-core ]; then
     # Qt Core alone: what the serial port and compass-log need.
-    qt_version=$(upstream_version qt6-base-dev)
-    qt_prefix=$cache/qt-core-$qt_version
+    qt_features=(
+        -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_testlib=OFF -DFEATURE_sql=OFF
+        -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
+        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_icu=OFF
+    )
+    qt_name=$(qt_entry qt-core "${qt_features[@]}")
+    qt_prefix=$cache/$qt_name
+    lock_entry "$qt_name"
     if [ ! -e "$qt_prefix/.complete" ]; then
-        src=$(debian_source qt6-base qt6-base-dev)
-        rm -rf "$cache/build/qt-core-$qt_version" "$qt_prefix"
-        cmake -S "$src" -B "$cache/build/qt-core-$qt_version" -G Ninja \
+        src=$(debian_source qt6-base "$qt_version" "$qt_debian_version")
+        rm -rf "$cache/build/$qt_name" "$qt_prefix"
+        cmake -S "$src" -B "$cache/build/$qt_name" -G Ninja \
             -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
             -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 /cmake/Qt6/Qt6Config.cmake)")")" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
             -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_WITH_PCH=OFF \
-            -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_testlib=OFF -DFEATURE_sql=OFF \
-            -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
-            -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_icu=OFF >/dev/null
-        cmake --build "$cache/build/qt-core-$qt_version" -j "$jobs"
-        cmake --install "$cache/build/qt-core-$qt_version" >/dev/null
+            "${qt_features[@]}" >/dev/null
+        cmake --build "$cache/build/$qt_name" -j "$jobs"
+        cmake --install "$cache/build/$qt_name" >/dev/null
         touch "$qt_prefix/.complete"
-        rm -rf "$cache/build/qt-core-$qt_version"
+        rm -rf "$cache/build/$qt_name"
     fi
+    unlock_entry
     prefixes="$qt_prefix;$gtest_prefix"
 elif [ "$mode" != no-qt ]; then
-    qt_version=$(upstream_version qt6-base-dev)
-    qt_prefix=$cache/qt-$qt_version
+    # What the programs use: Core, Gui, Widgets, Test, PrintSupport (the
+    # trend view's plot needs it), the windows and offscreen platforms.
+    # Debian's source lacks wintab.h (tablet events); OpenGL stays on, as
+    # the windows platform of this version does not build without it.
+    qt_features=(
+        -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
+        -DFEATURE_dbus=OFF -DFEATURE_printsupport=ON -DFEATURE_concurrent=OFF
+        -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_opengl=ON
+    )
+    qt_name=$(qt_entry qt "${qt_features[@]}")
+    qt_prefix=$cache/$qt_name
+    lock_entry "$qt_name"
     if [ ! -e "$qt_prefix/.complete" ]; then
-        src=$cache/src/qt6-base-$qt_version
-        if [ ! -d "$src" ]; then
-            mkdir -p "$cache/src/download"
-            (cd "$cache/src/download" && apt-get source -q "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)")
-            mv "$cache/src/download"/qt6-base-*/ "$src"
-            rm -rf "$cache/src/download"
-        fi
-        rm -rf "$cache/build/qt-$qt_version" "$qt_prefix"
-        # What the programs use: Core, Gui, Widgets, Test, the windows and
-        # offscreen platforms. Debian's source lacks wintab.h (tablet
-        # events); OpenGL stays on, as the windows platform of this version
-        # does not build without it.
-        cmake -S "$src" -B "$cache/build/qt-$qt_version" -G Ninja \
+        src=$(debian_source qt6-base "$qt_version" "$qt_debian_version")
+        rm -rf "$cache/build/$qt_name" "$qt_prefix"
+        cmake -S "$src" -B "$cache/build/$qt_name" -G Ninja \
             -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
             -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 /cmake/Qt6/Qt6Config.cmake)")")" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
             -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_WITH_PCH=OFF \
-            -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF \
-            -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF \
-            -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_opengl=ON
-        cmake --build "$cache/build/qt-$qt_version" -j "$jobs"
-        cmake --install "$cache/build/qt-$qt_version" >/dev/null
+            "${qt_features[@]}"
+        cmake --build "$cache/build/$qt_name" -j "$jobs"
+        cmake --install "$cache/build/$qt_name" >/dev/null
         touch "$qt_prefix/.complete"
-        rm -rf "$cache/build/qt-$qt_version"
+        rm -rf "$cache/build/$qt_name"
     fi
-    prefixes="$qt_prefix;$gtest_prefix"
+    unlock_entry
+
+    # QCustomPlot (the trend view's plot), from Debian's source of the
+    # host's version, built against that Qt: its entry names both.
+    qcp_debian_version=$(dpkg-query -W -f='${Version}' libqcustomplot-dev)
+    qcp_version=$(upstream_version libqcustomplot-dev)
+    qcp_name=qcustomplot-$qcp_version-$qt_name
+    qcp_prefix=$cache/$qcp_name
+    lock_entry "$qcp_name"
+    if [ ! -e "$qcp_prefix/.complete" ]; then
+        src=$(debian_source qcustomplot "$qcp_version" "$qcp_debian_version")
+        rm -rf "$cache/build/$qcp_name" "$qcp_prefix"
+        cmake -S "$src" -B "$cache/build/$qcp_name" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCOMPASS_WINDOWS_PREFIXES="$qt_prefix" \
+            -DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr -DUSE_QT_VERSION=6 \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qcp_prefix" >/dev/null
+        cmake --build "$cache/build/$qcp_name" -j "$jobs"
+        cmake --install "$cache/build/$qcp_name" >/dev/null
+        touch "$qcp_prefix/.complete"
+        rm -rf "$cache/build/$qcp_name"
+    fi
+    unlock_entry
+    prefixes="$qt_prefix;$qcp_prefix;$gtest_prefix"
 fi
 
 # libmosquitto, the client library alone, linked into compass-log.exe.
 if [ "$mode" = qt-core ] || [ "$mode" = all ]; then
     mosquitto_version=$(upstream_version libmosquitto-dev)
     mosquitto_prefix=$cache/mosquitto-$mosquitto_version
+    lock_entry "mosquitto-$mosquitto_version"
     if [ ! -e "$mosquitto_prefix/.complete" ]; then
-        src=$(debian_source mosquitto libmosquitto-dev)
+        src=$(debian_source mosquitto "$mosquitto_version" "$(dpkg-query -W -f='${Version}' libmosquitto-dev)")
         rm -rf "$cache/build/mosquitto-$mosquitto_version" "$mosquitto_prefix"
         # No threads of its own: compass-log drives it from its event loop.
         cmake -S "$src" -B "$cache/build/mosquitto-$mosquitto_version" -G Ninja \
@@ -160,20 +205,34 @@ if [ "$mode" = qt-core ] || [ "$mode" = all ]; then
         touch "$mosquitto_prefix/.complete"
         rm -rf "$cache/build/mosquitto-$mosquitto_version"
     fi
+    unlock_entry
     prefixes="$prefixes;$mosquitto_prefix"
 fi
-flock -u 9
 [ "$mode" = qt-only ] && exit 0
+
+# Eigen and nlohmann's JSON are headers only: the host's serve. JSON's
+# folder is the host's /usr/include, whose C headers would come before the
+# compiler's own; a copy of its headers alone goes into the cache.
+json_version=$(upstream_version nlohmann-json3-dev)
+json_prefix=$cache/nlohmann-json-$json_version
+lock_entry "nlohmann-json-$json_version"
+if [ ! -e "$json_prefix/.complete" ]; then
+    rm -rf "$json_prefix"
+    mkdir -p "$json_prefix/include" "$json_prefix/share/cmake"
+    cp -r /usr/include/nlohmann "$json_prefix/include/"
+    cp -r /usr/share/cmake/nlohmann_json "$json_prefix/share/cmake/"
+    touch "$json_prefix/.complete"
+fi
+unlock_entry
 
 build=${COMPASS_WINDOWS_BUILD:-build-windows}
 qt_option=ON
 qt_core_option=OFF
 [ "$mode" = no-qt ] && qt_option=OFF
 [ "$mode" = qt-core ] && qt_option=OFF qt_core_option=ON
-# Eigen and nlohmann's JSON are headers only: the host's serve.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCOMPASS_WINDOWS_PREFIXES="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
-    -DEigen3_DIR=/usr/share/eigen3/cmake -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
+    -DEigen3_DIR=/usr/share/eigen3/cmake -Dnlohmann_json_DIR="$json_prefix/share/cmake/nlohmann_json" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCOMPASS_WERROR=ON -DCOMPASS_BUILD_BENCHMARKS=OFF -DCOMPASS_WITH_QT=$qt_option \
     -DCOMPASS_WITH_QT_CORE=$qt_core_option >/dev/null

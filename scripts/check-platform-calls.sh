@@ -6,7 +6,8 @@
 # when there is one.
 #
 # Allowed besides platform/: what runs on Linux only and is never built for
-# Windows: the simulator, the test harness and the tests that drive
+# Windows: the simulator, the test harness (but for its clicker into Windows
+# programs under Wine, a Windows test tool) and the tests that drive
 # processes and pseudo-terminals, the bare reader (the floor), the soak and the
 # benchmarks; and link/src/posix/, the device facts the device list and the
 # POSIX serial port share, until the device list has a Windows side.

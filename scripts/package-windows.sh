@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes compass-windows.zip: a folder a technician unpacks anywhere and runs
-# from, holding compass25.exe and compass20.exe, the Qt and compiler
-# libraries and plug-ins they load, Qt's Chinese translation and 使用说明.txt.
+# from, holding compass25.exe, compass20.exe and compass-log.exe, the Qt,
+# QCustomPlot and compiler libraries and plug-ins they load, Qt's Chinese
+# translation and 使用说明.txt.
 # Builds first (scripts/build-windows.sh). COMPASS_WINDOWS_BUILD names the
-# build folder (default build-windows), COMPASS_WINDOWS_CACHE the cache.
+# build folder (default build-windows).
 #
 #   ./scripts/package-windows.sh [ZIP]   (default build-windows/compass-windows.zip)
 set -euo pipefail
@@ -12,9 +13,15 @@ cd "$top"
 
 ./scripts/build-windows.sh
 build=${COMPASS_WINDOWS_BUILD:-build-windows}
-cache=${COMPASS_WINDOWS_CACHE:-$HOME/.cache/compass-windows}
-qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/^[0-9]*://; s/[+~-].*//')
-qt=$cache/qt-$qt_version
+# The prefixes the build was made with: Qt's holds the plug-ins.
+prefixes=$(sed -n 's/^COMPASS_WINDOWS_PREFIXES:[A-Z]*=//p' "$build/CMakeCache.txt")
+IFS=';' read -r -a prefix_list <<<"$prefixes"
+qt=
+qcustomplot=
+for prefix in "${prefix_list[@]}"; do
+    [ -e "$prefix/bin/Qt6Core.dll" ] && qt=$prefix
+    [ -e "$prefix/bin/libQCustomPlotQt6.dll" ] && qcustomplot=$prefix
+done
 zip_file=$(realpath -m "${1:-$build/compass-windows.zip}")
 
 stage=$(mktemp -d)
@@ -23,9 +30,12 @@ folder=$stage/compass
 mkdir -p "$folder/platforms" "$folder/styles" "$folder/imageformats" "$folder/translations"
 
 cp "$build/compass25/compass25.exe" "$build/compass20/compass20.exe" "$folder/"
-for dll in Qt6Core Qt6Gui Qt6Widgets; do
+[ -e "$build/logger/compass-log.exe" ] && cp "$build/logger/compass-log.exe" "$folder/"
+# The trend view's plot and the print support it asks for.
+for dll in Qt6Core Qt6Gui Qt6Widgets Qt6PrintSupport; do
     cp "$qt/bin/$dll.dll" "$folder/"
 done
+cp "$qcustomplot/bin/libQCustomPlotQt6.dll" "$folder/"
 cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
 cp "$qt/plugins/imageformats/qico.dll" "$folder/imageformats/"
@@ -34,10 +44,10 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
 done
 # Without their symbols: the compiler's library alone holds 20 MB of them.
 find "$folder" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
-# Qt's own texts (its dialogs and menus) in Chinese; the catalogue and the
-# part it names.
-translations=$(dirname "$(dpkg -L qt6-translations-l10n | grep -m1 '/qt_zh_CN.qm$')")
-cp "$translations/qt_zh_CN.qm" "$translations/qtbase_zh_CN.qm" "$folder/translations/"
+# Qt's own texts (its dialogs and menus) in Chinese: those of Qt's base, the
+# part the windows use, where the consoles look for them.
+translations=$(dirname "$(dpkg -L qt6-translations-l10n | grep -m1 '/qtbase_zh_CN.qm$')")
+cp "$translations/qtbase_zh_CN.qm" "$folder/translations/"
 # Qt looks for its plug-ins and translations beside the programs.
 printf '[Paths]\r\nPrefix=.\r\nPlugins=.\r\nTranslations=translations\r\n' >"$folder/qt.conf"
 
@@ -47,6 +57,7 @@ iconv -f UTF-8 -t CP936 <<'EOF_TEXT' | sed 's/$/\r/' >"$folder/使用说明.txt"
 
 compass25.exe  QM7160 等带地址的罗盘模块（协议 25）的调试程序
 compass20.exe  旧型罗盘模块（协议 20）的调试程序
+compass-log.exe  不带窗口的记录程序，在命令提示符中运行，用法见 compass-log.exe --help
 
 串口：在程序的“串口”框里填写设备管理器中“端口 (COM 和 LPT)”下
 显示的 COM 口号，例如 COM5 填 5。一个串口同一时间只能由一个程序打开，

@@ -24,15 +24,18 @@ run_packages=(
     util-linux
 )
 # The Windows build and its tests: the MinGW-w64 cross compiler (its POSIX
-# threads variant, for std::thread), Wine to run what it builds, and unshare
-# for the Wine tests' private pseudo-terminals. GoogleTest's source comes
+# threads variant, for std::thread), Wine to run what it builds, unshare for
+# the Wine tests' private pseudo-terminals, and the Chinese locale's
+# definition (the code page of the Windows side). GoogleTest's source comes
 # with libgtest-dev.
-windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 util-linux)
-# Qt for Windows is built from Debian's own source of the host's Qt: apt-get
-# source needs dpkg-dev to unpack it and a deb-src entry to find it; zip and
-# Qt's translations make the package, python3 checks the serial reads.
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 util-linux locales)
+# Qt and QCustomPlot for Windows are built from Debian's own source of the
+# host's versions: apt-get source needs dpkg-dev to unpack it and a deb-src
+# entry to find it; zip and Qt's translations make the package, python3
+# checks the serial reads, and the consoles run on a virtual screen whose
+# picture ImageMagick keeps.
 windows_qt_packages=("${windows_packages[@]}" dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools zip
-    qt6-translations-l10n python3)
+    libqcustomplot-dev qt6-translations-l10n python3 xvfb dbus imagemagick)
 
 # The tests, the benchmarks, the fuzz build, the screenshots, the
 # accessibility bus a screen reader reads the windows on, and the load

@@ -9,8 +9,9 @@
 #                                            compass-log.exe against compass-sim
 #   ./scripts/test-windows.sh --windows-gui  Qt for Windows too (built once
 #                                            into the cache, about 70
-#                                            processor-minutes), the consoles
-#                                            and the widget tests besides
+#                                            processor-minutes), the widget
+#                                            tests, and both consoles on a
+#                                            virtual screen against compass-sim
 #
 # The serial tests link the simulator's pseudo-terminal as COM5 in the Wine
 # prefix. They run in a private devpts namespace (unshare), so that no other
@@ -69,8 +70,14 @@ cleanup() {
 trap cleanup EXIT
 wineserver -p >/dev/null 2>&1
 wineboot -i >/dev/null 2>&1
+# The technicians' Windows has the ANSI code page 936. Wine takes it from
+# the locale of the Unix side, whose file names must stay UTF-8: a Chinese
+# locale in UTF-8, made here, as the machine may have none.
+localedef -i zh_CN -f UTF-8 "$work/zh_CN.UTF-8" >/dev/null 2>&1 || true
+chinese=(env LOCPATH="$work" LC_ALL=zh_CN.UTF-8)
 status=0
-ctest --test-dir "$build" --output-on-failure -j "${COMPASS_JOBS:-4}" --timeout 300 || status=$?
+"${chinese[@]}" ctest --test-dir "$build" --output-on-failure -j "${COMPASS_JOBS:-4}" --timeout 300 ||
+    status=$?
 
 # The Windows serial port against the simulator: every frame it sent
 # cleanly comes as one read, byte for byte, in order.
@@ -129,10 +136,12 @@ for read in reads:
         stray.append(read)
         continue
     matched, at = matched + 1, found + 1
-# Every byte comes, unchanged and in order; the last frame may have been cut
-# off by the simulator's end.
+# Every byte comes, unchanged and in order. At the simulator's end the last
+# frame of its log may be cut off, or one begun and not yet logged may have
+# come in part.
 sent, read = " ".join(frames), " ".join(reads)
-whole = sent.startswith(read) and len(read) >= len(" ".join(frames[:-1]))
+whole = ((sent.startswith(read) and len(read) >= len(" ".join(frames[:-1]))) or
+         (read.startswith(sent) and len(read) - len(sent) < len(frames[-1])))
 print(f"{baud} baud, {pace} pacing: {len(frames)} frames sent, {clean} cleanly, "
       f"{matched} read byte for byte, {len(stray)} other reads, "
       f"{'every byte in order' if whole else 'bytes lost or changed'}")
@@ -209,4 +218,96 @@ if not linux or linux != windows:
 PY
 }
 log_case || status=1
+
+# The port going away and coming back: the simulator ends and a new one
+# takes COM5 (its link leads to a new terminal); compass-log.exe, given the
+# port as a device name, waits and opens the same name again.
+lines_of() { wc -l <"$1" 2>/dev/null || echo 0; }
+reconnect_case() {
+    local name=$work/again frames=30
+    sim_line=(--protocol 25 --baud 38400 --pace frame --fps 10)
+    "$COMPASS_SIM" --port $port --ports-folder "$ports" "${sim_line[@]}" --sent "$name.sent1" \
+        2>"$name.sim1" &
+    local sim=$!
+    wait_for "$ports/com$port" || return 1
+    wine "$build/logger/compass-log.exe" --device COM$port --baud 38400 --reconnect \
+        --frames $frames --seconds 120 -o "$(winepath -w "$name.csv")" 2>"$name.log" &
+    local log=$!
+    for _ in $(seq 600); do
+        [ "$(lines_of "$name.sent1")" -ge 10 ] && break
+        sleep 0.1
+    done
+    kill -TERM $sim
+    wait $sim || true
+    for _ in $(seq 300); do
+        grep -q "the port went away" "$name.log" && break
+        sleep 0.1
+    done
+    "$COMPASS_SIM" --port $port --ports-folder "$ports" "${sim_line[@]}" --sent "$name.sent2" \
+        2>"$name.sim2" &
+    sim=$!
+    local result=0
+    wait $log || result=$?
+    kill -TERM $sim 2>/dev/null || true
+    wait $sim || true
+    local rows
+    rows=$(($(lines_of "$name.csv") - 1))
+    echo "compass-log.exe --device COM$port --reconnect: status $result, $rows rows," \
+        "$(grep -o "the port was away [0-9]* times" "$name.log" || echo "no gap told")"
+    if [ $result -ne 0 ] || [ $rows -ne $frames ] || ! grep -q "the port is back" "$name.log" ||
+        ! grep -q "the port was away 1 times" "$name.log"; then
+        cat "$name.log" >&2
+        return 1
+    fi
+}
+reconnect_case || status=1
+
+# Both consoles under Wine with the windows platform on a virtual screen,
+# and offscreen: the port opens on COM1 with a click, the readouts and the
+# record file follow the simulator (testing/wine_console_run.sh). The
+# pictures stay in $build/windows-gui, those of the zip's programs in
+# $build/windows-gui/zip.
+if [ $gui -eq 1 ]; then
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$ports/com1" /f >/dev/null 2>&1
+    wineserver -k
+    wineserver -w
+    wineserver -p >/dev/null 2>&1
+    wineboot >/dev/null 2>&1
+    # The programs from the build, then from the zip as a technician gets
+    # it: unpacked into a fresh prefix, with no library but its own.
+    gui_runs() { # FOLDER OUT: FOLDER/compassNN.exe, or the build's when empty
+        local console program
+        for console in 25 20; do
+            program=${1:-$build/compass$console}/compass$console.exe
+            "${chinese[@]}" PORTS="$ports" WINDOW_CLICK="$build/testing/window_click.exe" \
+                "$top/testing/on_virtual_screen.sh" "$top/testing/wine_console_run.sh" \
+                "$console" "$program" "$2" || return 1
+        done
+    }
+    gui_runs "" "$build/windows-gui" || status=1
+    # And offscreen, the windows pressing their own buttons; offscreen Qt
+    # on Windows reads its faces from one folder.
+    for console in 25 20; do
+        "${chinese[@]}" PORTS="$ports" WINEQT_QPA_FONTDIR=/usr/share/fonts/truetype/arphic \
+            "$top/testing/wine_console_run.sh" --offscreen "$console" \
+            "$build/testing/wine_console_offscreen.exe" "$build/windows-gui" || status=1
+    done
+    zip=$work/compass-windows.zip
+    COMPASS_WINDOWS_BUILD=$build ./scripts/package-windows.sh "$zip" >/dev/null
+    unzip -q "$zip" -d "$work/unpacked"
+    (
+        export WINEPREFIX=$work/wine-zip WINEPATH=
+        mkdir "$WINEPREFIX"
+        wineserver -p >/dev/null 2>&1
+        wineboot -i >/dev/null 2>&1
+        unpacked=$work/unpacked/compass
+        version=$("${chinese[@]}" wine "$unpacked/compass25.exe" --version | tr -d '\r')
+        echo "compass25.exe --version from the zip in a fresh prefix: $version"
+        [[ $version == "compass25 "[0-9]* ]]
+        wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$ports/com1" /f >/dev/null 2>&1
+        wineserver -k
+        wineserver -w
+        gui_runs "$unpacked" "$build/windows-gui/zip"
+    ) || status=1
+fi
 exit $status

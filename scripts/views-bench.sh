@@ -6,7 +6,8 @@
 # ratio to the bare reader, and the memory.
 #
 #   scripts/views-bench.sh [seconds] [runs] [view option]
-#       default: 60 s, 3 runs, --traffic-view (or --device-list; or
+#       default: 60 s, 3 runs, --traffic-view (or --device-list,
+#       --trend-view, --calibration-view; or
 #       --strip-hidden, whose "open" run never draws the health strip, so
 #       that open minus closed is what drawing the strip costs, negative)
 #       the line: 38400 baud, a 5 ms pause after every frame, byte by byte

@@ -147,7 +147,7 @@ long countLines(const std::optional<std::filesystem::path>& file) {
 class WrongReadTally final : public ReadingSink {
 public:
     void rejected(const RejectedRead& read) override {
-        if (read.kind == RejectKind::WrongLength) {
+        if (read.kind == Rejection::Kind::Length) {
             ++wrongReads_[read.length];
         }
     }

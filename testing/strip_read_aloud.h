@@ -59,7 +59,7 @@ inline std::vector<StripState> stripStates() {
 
     strip.portChanged({PortEvent::RateChanged, 38400, t0 + 5s});
     for (int i = 0; i < 30; ++i) {
-        strip.rejected({RejectKind::WrongLength, 7, t0 + 5s + i * 100ms, {}});
+        strip.rejected({Rejection::Kind::Length, 7, t0 + 5s + i * 100ms, {}});
     }
     strip.tick(t0 + 8s);
     states.push_back({"WrongRate", strip,

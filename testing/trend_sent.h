@@ -34,7 +34,7 @@ inline std::vector<SentFrame> sentFrames(const std::filesystem::path& log,
         for (std::string b; hex >> b;) {
             bytes.push_back(static_cast<std::uint8_t>(std::stoi(b, nullptr, 16)));
         }
-        const AcceptedRead read = acceptRead(protocol, bytes);
+        const CheckedRead read = acceptRead(protocol, bytes);
         if (const auto* decoded = std::get_if<DecodedFrame>(&read)) {
             frames.emplace_back(bytes, decoded->common);
         }

@@ -83,14 +83,14 @@ void Console25::press(const CommandButton& button) {
     changed();
 }
 
-void Console25::resetA() {
+void Console25::resetCalibration() {
     softIronWatch_ = false;
     hardIronWatch_ = false;
     calibrationLine_.clear();
     softIronFigures_.visible = false;
 }
 
-void Console25::resetB() {
+void Console25::resetSoftIronCalibration() {
     softIronWatch_ = false;
     calibrationLine_.clear();
     softIronFigures_.visible = false;
@@ -98,14 +98,14 @@ void Console25::resetB() {
 
 void Console25::applyAfterSend(AfterSend after) {
     switch (after) {
-    case AfterSend::ResetA:
-        resetA();
+    case AfterSend::ResetCalibration:
+        resetCalibration();
         break;
-    case AfterSend::ResetB:
-        resetB();
+    case AfterSend::ResetSoftIronCalibration:
+        resetSoftIronCalibration();
         break;
     case AfterSend::HardIronStart:
-        resetB();
+        resetSoftIronCalibration();
         showCalibration(text::kHardIronCollecting);
         hardIronWatch_ = false;
         readings().calibrationStarted(CalibrationKind::HardIron);
@@ -113,7 +113,7 @@ void Console25::applyAfterSend(AfterSend after) {
     case AfterSend::HardIronEnd:
         resultReported_ = false;
         readings().calibrationEnded(CalibrationKind::HardIron);
-        resetB();
+        resetSoftIronCalibration();
         showCalibration(text::kComputing);
         hardIronWatch_ = true;
         break;

@@ -27,26 +27,28 @@ void PrintTo(const ButtonCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const After kResetA{false, false, "", false};
-const After kResetBFromSoft{false, false, "", false};
-const After kResetBFromHard{false, true, "", false};
+const After kCalibrationReset{false, false, "", false};
+const After kSoftIronResetFromSoftWatch{false, false, "", false};
+const After kSoftIronResetFromHardWatch{false, true, "", false};
 const After kUnchangedSoft{true, false, "软磁标定完成!", true};
 const After kUnchangedHard{false, true, "硬磁标定完成!", false};
 
 const ButtonCase kButtonCases[] = {
-    {"Command1", Control::Rate1, 0x01, kResetA, kResetA},
-    {"Command2", Control::Rate2, 0x02, kResetA, kResetA},
-    {"Command3", Control::Rate3, 0x03, kResetA, kResetA},
-    {"Command4", Control::Rate4, 0x04, kResetA, kResetA},
-    {"Command5", Control::Rate5, 0x05, kResetA, kResetA},
-    {"Command110", Control::SingleOutput, 0xA2, kResetBFromSoft, kResetBFromHard},
-    {"Command111", Control::ContinuousOutput, 0xA4, kResetBFromSoft, kResetBFromHard},
-    {"Command15", Control::AngleZero1, 0xFA, kResetA, kResetA},
-    {"Command16", Control::AngleZero2, 0xFB, kResetA, kResetA},
-    {"Command17", Control::RecordAngleZero, 0xFC, kResetA, kResetA},
-    {"Command18", Control::SetZeroHeading, 0xA5, kResetA, kResetA},
-    {"Command19", Control::ClearNorthCorrection, 0xE8, kResetA, kResetA},
-    {"Command20", Control::NorthCorrection, 0xE5, kResetA, kResetA},
+    {"Command1", Control::Rate1, 0x01, kCalibrationReset, kCalibrationReset},
+    {"Command2", Control::Rate2, 0x02, kCalibrationReset, kCalibrationReset},
+    {"Command3", Control::Rate3, 0x03, kCalibrationReset, kCalibrationReset},
+    {"Command4", Control::Rate4, 0x04, kCalibrationReset, kCalibrationReset},
+    {"Command5", Control::Rate5, 0x05, kCalibrationReset, kCalibrationReset},
+    {"Command110", Control::SingleOutput, 0xA2, kSoftIronResetFromSoftWatch,
+     kSoftIronResetFromHardWatch},
+    {"Command111", Control::ContinuousOutput, 0xA4, kSoftIronResetFromSoftWatch,
+     kSoftIronResetFromHardWatch},
+    {"Command15", Control::AngleZero1, 0xFA, kCalibrationReset, kCalibrationReset},
+    {"Command16", Control::AngleZero2, 0xFB, kCalibrationReset, kCalibrationReset},
+    {"Command17", Control::RecordAngleZero, 0xFC, kCalibrationReset, kCalibrationReset},
+    {"Command18", Control::SetZeroHeading, 0xA5, kCalibrationReset, kCalibrationReset},
+    {"Command19", Control::ClearNorthCorrection, 0xE8, kCalibrationReset, kCalibrationReset},
+    {"Command20", Control::NorthCorrection, 0xE5, kCalibrationReset, kCalibrationReset},
     {"Command24",
      Control::HardIronStart,
      0xD0,
@@ -67,10 +69,12 @@ const ButtonCase kButtonCases[] = {
      0x15,
      {true, false, "计算参数.....", true},
      {true, false, "计算参数.....", false}},
-    {"Command11", Control::FieldXYMax, 0xF5, kResetBFromSoft, kResetBFromHard},
-    {"Command12", Control::FieldZMax, 0xF6, kResetA, kResetA},
-    {"Command13", Control::FieldCompute, 0xF7, kResetA, kResetA},
-    {"Command14", Control::StopRotation, 0xF8, kResetBFromSoft, kResetBFromHard},
+    {"Command11", Control::FieldXYMax, 0xF5, kSoftIronResetFromSoftWatch,
+     kSoftIronResetFromHardWatch},
+    {"Command12", Control::FieldZMax, 0xF6, kCalibrationReset, kCalibrationReset},
+    {"Command13", Control::FieldCompute, 0xF7, kCalibrationReset, kCalibrationReset},
+    {"Command14", Control::StopRotation, 0xF8, kSoftIronResetFromSoftWatch,
+     kSoftIronResetFromHardWatch},
     {"GCZC", Control::FactoryFieldCalStart, 0x11, kUnchangedSoft, kUnchangedHard},
     {"JSGC", Control::FactoryFieldCalEnd, 0x12, kUnchangedSoft, kUnchangedHard},
     {"KSSD", Control::ManualSoftIronCalStart, 0x14, kUnchangedSoft, kUnchangedHard},

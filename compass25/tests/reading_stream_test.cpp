@@ -75,10 +75,10 @@ TEST_F(ReadingStream25, GoodFramesAndRejectedReadsGoOutOnce) {
     EXPECT_DOUBLE_EQ(g.reading.heading, 45.3);
 
     ASSERT_EQ(sink.rejectedReads.size(), 2u);
-    EXPECT_EQ(sink.rejectedReads[0].kind, RejectKind::BadChecksum);
+    EXPECT_EQ(sink.rejectedReads[0].kind, Rejection::Kind::Checksum);
     EXPECT_EQ(sink.rejectedReads[0].length, 25u);
     EXPECT_EQ(sink.rejectedReads[0].arrival, t1 + 10ms);
-    EXPECT_EQ(sink.rejectedReads[1].kind, RejectKind::WrongLength);
+    EXPECT_EQ(sink.rejectedReads[1].kind, Rejection::Kind::Length);
     EXPECT_EQ(sink.rejectedReads[1].length, 24u);
     EXPECT_EQ(console->counts().accepted, 1u);
     EXPECT_EQ(console->counts().checksumError, 1u);

@@ -2,6 +2,7 @@
 
 #include "platform/file.h"
 #include "platform/home_folder.h"
+#include "platform/utf8_path.h"
 
 #include <cstdlib>
 #include <string>
@@ -33,29 +34,57 @@ bool canCreateFilesIn(const std::filesystem::path& folder) {
 
 std::optional<std::filesystem::path>
 driveCFolder(const std::optional<std::filesystem::path>& systemRoot) {
-    std::filesystem::path folder;
-    if (const char* root = std::getenv("COMPASS_ROOT"); root != nullptr && *root != '\0') {
-        folder = root; // in the system's own code page, as the environment holds it
+    const auto found = findDriveCFolder(systemRoot);
+    return found ? std::optional(found->folder) : std::nullopt;
+}
+
+std::optional<DriveCFolder> findDriveCFolder(const std::optional<std::filesystem::path>& systemRoot,
+                                             const std::optional<std::filesystem::path>& home) {
+    DriveCFolder found;
+    if (const auto root = platform::environmentPath("COMPASS_ROOT")) {
         // A relative name would be read against the current folder, which
         // decides nothing in these programs.
-        if (!folder.is_absolute()) {
+        if (!root->is_absolute()) {
             return std::nullopt;
         }
+        found.folder = *root;
     } else if (systemRoot && canCreateFilesIn(*systemRoot)) {
-        return *systemRoot;
+        found.folder = *systemRoot;
+        return found;
     } else {
-        const auto home = platform::homeFolder();
         if (!home || !home->is_absolute()) {
             return std::nullopt;
         }
-        folder = *home / "compass";
+        found.folder = *home / "compass";
+        found.unwritableRoot = systemRoot;
     }
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error)) {
+    std::filesystem::create_directories(found.folder, error);
+    if (!std::filesystem::is_directory(found.folder, error)) {
         return std::nullopt;
     }
-    return folder;
+    return found;
+}
+
+std::string driveCNotice(const DriveCFolder& found) {
+    if (!found.unwritableRoot) {
+        return {};
+    }
+    return platform::utf8Of(*found.unwritableRoot) + " 不能建立文件，记录文件存于 " +
+           platform::utf8Of(found.folder);
+}
+
+std::string recordFolderHelp(const std::optional<std::filesystem::path>& systemRoot,
+                             const std::optional<std::filesystem::path>& home) {
+    if (!systemRoot) {
+        return "The record files go into $COMPASS_ROOT (default ~/compass), one console at a "
+               "time per folder.";
+    }
+    const std::string standIn =
+        home ? platform::utf8Of(*home / "compass") : std::string("compass in the user's folder");
+    return "The record files go into %COMPASS_ROOT% (default " + platform::utf8Of(*systemRoot) +
+           ", or " + standIn + " where no file can be created there), one console at a time " +
+           "per folder.";
 }
 
 std::optional<std::filesystem::path> programFilesFolder() {
@@ -63,7 +92,11 @@ std::optional<std::filesystem::path> programFilesFolder() {
     if (!folder) {
         return std::nullopt;
     }
-    return *folder / "Program Files";
+    return programFilesFolder(*folder);
+}
+
+std::filesystem::path programFilesFolder(const std::filesystem::path& driveC) {
+    return driveC / "Program Files";
 }
 
 } // namespace compass

@@ -4,6 +4,7 @@
 #include "console_common/safe_file.h"
 #include "console_common/text_file.h"
 #include "console_common/whole_file.h"
+#include "platform/utf8_path.h"
 
 #include <array>
 #include <cstdio>
@@ -132,10 +133,10 @@ static IoStatus writePicture(const std::filesystem::path& driveC, const Calibrat
         std::filesystem::create_directory(folder, error);
     } else if (found.type() != std::filesystem::file_type::directory) {
         // A link or a file in its place: the picture goes nowhere else.
-        return IoStatus::failure("标定报告文件夹不是文件夹：" + folder.string());
+        return IoStatus::failure("标定报告文件夹不是文件夹：" + platform::utf8Of(folder));
     }
     if (error) {
-        return IoStatus::failure("标定报告文件夹无法建立：" + folder.string());
+        return IoStatus::failure("标定报告文件夹无法建立：" + platform::utf8Of(folder));
     }
     return replaceWholeFile(driveC / reportPicturePath(report), png);
 }

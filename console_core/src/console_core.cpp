@@ -62,7 +62,7 @@ void ConsoleCore::takeRead(LineRead read) {
     ++counts_.reads;
     if (!result.frame) {
         stream_.rejected(
-            RejectedRead{RejectKind::WrongLength, length, arrival, result.errorText, wrong});
+            RejectedRead{Rejection::Kind::Length, length, arrival, result.errorText, wrong});
         return;
     }
     const Frame& frame = *result.frame;
@@ -77,7 +77,7 @@ void ConsoleCore::takeDecoded(const std::optional<DecodedFrame>& decoded,
     changed();
     if (!decoded) {
         // A frame with a bad checksum changes nothing else.
-        stream_.rejected(RejectedRead{RejectKind::BadChecksum, frame.size(), arrival,
+        stream_.rejected(RejectedRead{Rejection::Kind::Checksum, frame.size(), arrival,
                                       checksumErrorText(), frame});
         return;
     }

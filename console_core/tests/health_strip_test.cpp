@@ -166,7 +166,7 @@ TEST_P(HealthStripCase, Texts) {
             strip.accepted(AcceptedReading(at, odd, odd, bytes));
             break;
         case Ev::Bad:
-            strip.rejected({RejectKind::WrongLength, 24, at, {}});
+            strip.rejected({Rejection::Kind::Length, 24, at, {}});
             break;
         case Ev::Tick:
             strip.tick(at);
@@ -283,7 +283,7 @@ TEST(HealthStrip, OffersTheBaudSearchWhileTheRateSeemsWrong) {
     EXPECT_EQ(strip.warning(), kSilent);
     EXPECT_FALSE(strip.offersBaudSearch()) << "a module that sends nothing has no rate to find";
 
-    strip.rejected({RejectKind::WrongLength, 7, t0 + 2100ms, {}});
+    strip.rejected({Rejection::Kind::Length, 7, t0 + 2100ms, {}});
     strip.tick(t0 + 2200ms);
     EXPECT_TRUE(strip.wrongRate());
     EXPECT_TRUE(strip.offersBaudSearch());

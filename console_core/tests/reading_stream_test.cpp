@@ -62,7 +62,7 @@ TEST(ReadingStreamOrder, AReportDuringASendArrivesAfterItReachedEverySink) {
     // Outside a send the report goes out at once, and the next send starts clean.
     log.clear();
     stream.recordWritten({"file", 7});
-    stream.rejected(RejectedRead{RejectKind::WrongLength, 3, {}, {}, kBytes});
+    stream.rejected(RejectedRead{Rejection::Kind::Length, 3, {}, {}, kBytes});
     EXPECT_EQ(log,
               (std::vector<std::string>{"before record 7", "record record 7", "view record 7",
                                         "before rejected", "record rejected", "view rejected"}));

@@ -133,7 +133,7 @@ bool DeviceList::refresh(std::optional<std::int16_t> openNumber) {
         int seen = 0;
         for (; !error && entries != fs::directory_iterator() && seen < kMostEntries;
              entries.increment(error), ++seen) {
-            const std::string name = entries->path().filename().string();
+            const std::string name = platform::utf8Of(entries->path().filename());
             const std::optional<long> number = numberAfter(name, "com");
             if (!number || *number < 1) {
                 continue;

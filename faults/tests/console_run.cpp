@@ -360,7 +360,7 @@ RecordFile readRecordFile(const fs::path& file) {
 }
 
 bool recordMatchesFrame(Program program, const std::string& line, const ByteBuffer& frame) {
-    const AcceptedRead read = acceptRead(protocolOf(program), frame);
+    const CheckedRead read = acceptRead(protocolOf(program), frame);
     const auto* decoded = std::get_if<DecodedFrame>(&read);
     if (decoded == nullptr) {
         return false;

@@ -100,9 +100,12 @@ Return judgeReturn(const KeptDevice& kept, const std::string& entry, const Devic
 }
 
 std::string describeDevice(const KeptDevice& device) {
+    // Windows gives a port no device number: it is known by its name alone.
     std::string text =
-        std::to_string(device.number.major) + ":" + std::to_string(device.number.minor) +
-        (device.kind == DeviceKind::PseudoTerminal ? " pseudo-terminal" : " serial line");
+        device.number == DeviceNumber{}
+            ? std::string()
+            : std::to_string(device.number.major) + ":" + std::to_string(device.number.minor) + " ";
+    text += device.kind == DeviceKind::PseudoTerminal ? "pseudo-terminal" : "serial line";
     if (!device.identity.byIdName.empty()) {
         text += ", by-id " + device.identity.byIdName;
     }

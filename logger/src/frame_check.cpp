@@ -2,12 +2,8 @@
 
 namespace compass::logger {
 
-std::string_view kindName(RejectedRead::Kind kind) {
-    return kind == RejectedRead::Kind::Length ? "length" : "checksum";
-}
-
-CheckedRead checkRead(const ProtocolDescription& protocol, std::span<const std::uint8_t> bytes) {
-    return acceptRead(protocol, ByteBuffer(bytes.begin(), bytes.end()));
+std::string_view kindName(Rejection::Kind kind) {
+    return kind == Rejection::Kind::Length ? "length" : "checksum";
 }
 
 } // namespace compass::logger

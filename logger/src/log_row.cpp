@@ -41,7 +41,7 @@ std::string isoTime(const RowTime& time) {
     return text;
 }
 
-RowTime ArrivalClock::at(SteadyClock::time_point arrival) const {
+RowTime ArrivalClock::at(LineClock::time_point arrival) const {
     const auto wall = wall_ + std::chrono::duration_cast<WallClock::duration>(arrival - steady_);
     return RowTime{wall, localOffsetSeconds(wall)};
 }

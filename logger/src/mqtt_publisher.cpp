@@ -255,7 +255,7 @@ bool MqttPublisher::connectClient() {
     return true;
 }
 
-void MqttPublisher::connect(SteadyClock::time_point now) {
+void MqttPublisher::connect(Clock::time_point now) {
     if (client_ != nullptr) {
         mosquitto_destroy(client_);
         client_ = nullptr;
@@ -289,7 +289,7 @@ void MqttPublisher::connect(SteadyClock::time_point now) {
     connectStarted_ = now;
 }
 
-void MqttPublisher::lose(SteadyClock::time_point now, const std::string& why) {
+void MqttPublisher::lose(Clock::time_point now, const std::string& why) {
     const bool wasConnected = connected_;
     connected_ = false;
     connecting_ = false;
@@ -316,10 +316,10 @@ void MqttPublisher::lose(SteadyClock::time_point now, const std::string& why) {
 
 void MqttPublisher::publish(std::string message) {
     queue_.accept(std::move(message));
-    sendWaiting(SteadyClock::now());
+    sendWaiting(Clock::now());
 }
 
-void MqttPublisher::sendWaiting(SteadyClock::time_point now) {
+void MqttPublisher::sendWaiting(Clock::time_point now) {
     if (!connected_ || client_ == nullptr) {
         return;
     }
@@ -347,10 +347,10 @@ void MqttPublisher::sendWaiting(SteadyClock::time_point now) {
 
 void MqttPublisher::confirm(int id) {
     queue_.confirmed(id);
-    lastProgress_ = SteadyClock::now();
+    lastProgress_ = Clock::now();
 }
 
-std::optional<std::string> MqttPublisher::trouble(int rc, SteadyClock::time_point now) {
+std::optional<std::string> MqttPublisher::trouble(int rc, Clock::time_point now) {
     // The refusal first: the library reports it as an error of the round too.
     if (refusal_) {
         const int reason = std::exchange(refusal_, std::nullopt).value();
@@ -386,7 +386,7 @@ std::optional<std::string> MqttPublisher::trouble(int rc, SteadyClock::time_poin
     return std::nullopt;
 }
 
-void MqttPublisher::service(SteadyClock::time_point now) {
+void MqttPublisher::service(Clock::time_point now) {
     if (fatal_) {
         return;
     }
@@ -404,12 +404,12 @@ void MqttPublisher::service(SteadyClock::time_point now) {
     sendWaiting(now);
 }
 
-void MqttPublisher::finish(SteadyClock::time_point deadline) {
-    while (queue_.held() > 0 && SteadyClock::now() < deadline && !fatal_) {
+void MqttPublisher::finish(Clock::time_point deadline) {
+    while (queue_.held() > 0 && Clock::now() < deadline && !fatal_) {
         if (!connected_ && client_ == nullptr && retryAt_ > deadline) {
             break;
         }
-        service(SteadyClock::now());
+        service(Clock::now());
         if (client_ == nullptr || !connected_) {
             // Waiting for the connection or its retry.
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -42,7 +42,7 @@ bool Recorder::begin() {
     return true;
 }
 
-bool Recorder::take(const TimedRead& read) {
+bool Recorder::take(const LineRead& read) {
     if (!failure_.empty()) {
         return false;
     }
@@ -51,17 +51,16 @@ bool Recorder::take(const TimedRead& read) {
     }
     // The raw file keeps every read, also those the rows leave out.
     const auto offset =
-        std::chrono::duration_cast<std::chrono::microseconds>(read.arrival - clock_.start());
+        std::chrono::duration_cast<std::chrono::microseconds>(read.lastArrival - clock_.start());
     if (raw_ && !raw_->write(offset, read.bytes)) {
         return fail(raw_->error());
     }
     ++counts_.reads;
-    LogRow row{clock_.at(read.arrival), counts_.reads, checkRead(*layout_.protocol, read.bytes),
-               layout_.protocol};
-    const auto* rejected = std::get_if<RejectedRead>(&row.content);
+    LogRow row{clock_.at(read.lastArrival), counts_.reads,
+               acceptRead(*layout_.protocol, read.bytes), layout_.protocol};
+    const auto* rejected = std::get_if<Rejection>(&row.content);
     if (rejected != nullptr) {
-        ++(rejected->kind == RejectedRead::Kind::Length ? counts_.wrongLength
-                                                        : counts_.badChecksum);
+        ++(rejected->kind == Rejection::Kind::Length ? counts_.wrongLength : counts_.badChecksum);
         if (const ProtocolDescription* other =
                 otherProtocolOfLength(*layout_.protocol, rejected->length)) {
             ++counts_.otherProtocolLength;
@@ -102,7 +101,7 @@ void Recorder::discardUnused() {
     rows_.discardIfUnused();
 }
 
-std::string progressLine(const LogCounts& counts, SteadyClock::duration elapsed,
+std::string progressLine(const LogCounts& counts, LineClock::duration elapsed,
                          double framesPerSecond) {
     const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
     char clock[32];

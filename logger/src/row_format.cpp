@@ -85,7 +85,7 @@ std::string csvRow(const RowLayout& layout, const LogRow& row) {
     }
     if (layout.errorRows) {
         line += ',';
-        if (const auto* rejected = std::get_if<RejectedRead>(&row.content)) {
+        if (const auto* rejected = std::get_if<Rejection>(&row.content)) {
             line += kindName(rejected->kind);
             line += ',';
             line += std::to_string(rejected->length);
@@ -110,7 +110,7 @@ std::string jsonText(const LogRow& row) {
                 append(text, field, *value);
             }
         }
-    } else if (const auto* rejected = std::get_if<RejectedRead>(&row.content)) {
+    } else if (const auto* rejected = std::get_if<Rejection>(&row.content)) {
         text += ",\"error\":\"";
         text += kindName(rejected->kind);
         text += "\",\"length\":";

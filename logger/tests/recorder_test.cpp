@@ -46,10 +46,13 @@ protected:
         recorder.publishTo([this](const std::string& json) { published.push_back(json); });
         return recorder;
     }
-    TimedRead at(int ms, ByteBuffer bytes) { return {std::move(bytes), start + milliseconds(ms)}; }
+    LineRead at(int ms, ByteBuffer bytes) {
+        const LineClock::time_point arrival = start + milliseconds(ms);
+        return {std::move(bytes), arrival, arrival};
+    }
 
     testing::TestFolder folder;
-    SteadyClock::time_point start = SteadyClock::time_point(seconds(100));
+    LineClock::time_point start = LineClock::time_point(seconds(100));
     std::vector<std::string> published;
 };
 
@@ -59,10 +62,10 @@ TEST_F(RecorderTest, FramesRejectsAndTheLimit) {
     Recorder recorder = make({&addressedProtocol(), true}, RowFormat::Csv);
     recorder.stopAfter(2);
     ASSERT_TRUE(recorder.begin());
-    const std::vector<TimedRead> reads = {at(10, goodFrame(10)), at(20, ByteBuffer(7, 1)),
-                                          at(30, badSum), at(40, goodFrame(20)),
-                                          at(50, goodFrame(30))};
-    for (const TimedRead& read : reads) {
+    const std::vector<LineRead> reads = {at(10, goodFrame(10)), at(20, ByteBuffer(7, 1)),
+                                         at(30, badSum), at(40, goodFrame(20)),
+                                         at(50, goodFrame(30))};
+    for (const LineRead& read : reads) {
         ASSERT_TRUE(recorder.take(read));
     }
     EXPECT_TRUE(recorder.limitReached());

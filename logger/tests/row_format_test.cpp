@@ -55,7 +55,7 @@ double number(const std::string& text) {
 LogRow rowOf(const ProtocolDescription* protocol, const ByteBuffer& bytes,
              std::uint64_t sequence = 7) {
     return LogRow{RowTime{WallClock::time_point(seconds(1766397801)) + milliseconds(45), 0},
-                  sequence, checkRead(*protocol, bytes), protocol};
+                  sequence, acceptRead(*protocol, bytes), protocol};
 }
 
 TEST(RowFormat, HeadersNameEveryColumnOfTheLayout) {
@@ -288,7 +288,7 @@ TEST(IsoTime, OffsetsAndMilliseconds) {
 
 TEST(ArrivalClock, KeepsTheSpacingOfTheReads) {
     const WallClock::time_point wall(seconds(1766397801));
-    const SteadyClock::time_point steady(seconds(5000));
+    const LineClock::time_point steady(seconds(5000));
     const ArrivalClock clock(wall, steady);
     EXPECT_EQ(clock.at(steady + milliseconds(1250)).wall, wall + milliseconds(1250));
     EXPECT_EQ(clock.at(steady).wall, wall);

@@ -4,7 +4,7 @@
 
 namespace compass {
 
-AcceptedRead acceptRead(const ProtocolDescription& protocol, ByteBuffer read) {
+CheckedRead acceptRead(const ProtocolDescription& protocol, ByteBuffer read) {
     const std::size_t length = read.size();
     const std::optional<Frame> frame =
         acceptFrame(std::move(read), static_cast<std::size_t>(protocol.intake.frameLength));

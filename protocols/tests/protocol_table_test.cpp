@@ -41,7 +41,7 @@ TEST(ProtocolTable, AcceptsWhatItsEncoderSendsAndRejectsTheRest) {
         const ByteBuffer frame = protocol->encode(sample());
         ASSERT_EQ(frame.size(), static_cast<std::size_t>(protocol->intake.frameLength));
 
-        const AcceptedRead good = acceptRead(*protocol, frame);
+        const CheckedRead good = acceptRead(*protocol, frame);
         ASSERT_TRUE(std::holds_alternative<DecodedFrame>(good));
         const CommonReading& r = std::get<DecodedFrame>(good).common;
         EXPECT_DOUBLE_EQ(r.tiltX, 1000 / 3141.59 * 180.0);
@@ -62,7 +62,7 @@ TEST(ProtocolTable, AcceptsWhatItsEncoderSendsAndRejectsTheRest) {
 
         ByteBuffer damaged = frame;
         damaged[10] ^= 0x40;
-        const AcceptedRead read = acceptRead(*protocol, damaged);
+        const CheckedRead read = acceptRead(*protocol, damaged);
         if (protocol->hasChecksum) {
             EXPECT_EQ(std::get<Rejection>(read),
                       (Rejection{Rejection::Kind::Checksum, frame.size()}));
@@ -107,7 +107,7 @@ TEST(ProtocolTable, ImplausibleReadingsAtTheEdgesOfTheRawFields) {
             s.headingHundredths = c.heading;
             s.tiltX = c.tiltX;
             s.tiltY = c.tiltY;
-            const AcceptedRead read = acceptRead(*protocol, protocol->encode(s));
+            const CheckedRead read = acceptRead(*protocol, protocol->encode(s));
             EXPECT_EQ(baudVerdict(read),
                       c.plausible ? ReadVerdict::PlausibleFrame : ReadVerdict::Other);
             EXPECT_EQ(isPlausible(std::get<DecodedFrame>(read).common), c.plausible)

@@ -21,7 +21,7 @@ using testing::Simulator;
 
 // A telemetry reading of a read, accepted as a console accepts it; empty for none.
 std::optional<TelemetryReading> decode25(const ByteBuffer& read) {
-    const AcceptedRead accepted = acceptRead(addressedProtocol(), read);
+    const CheckedRead accepted = acceptRead(addressedProtocol(), read);
     if (const auto* decoded = std::get_if<DecodedFrame>(&accepted)) {
         return *decoded->own.get<TelemetryReading>();
     }

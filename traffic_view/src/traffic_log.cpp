@@ -92,7 +92,7 @@ void TrafficLog::accepted(const AcceptedReading& reading) {
 
 void TrafficLog::rejected(const RejectedRead& read) {
     const TrafficKind kind =
-        read.kind == RejectKind::WrongLength ? TrafficKind::WrongLength : TrafficKind::BadChecksum;
+        read.kind == Rejection::Kind::Length ? TrafficKind::WrongLength : TrafficKind::BadChecksum;
     add(TrafficLine{clock_(read.arrival), kind, ByteBuffer(read.bytes.begin(), read.bytes.end())});
 }
 

@@ -63,14 +63,14 @@ TEST(TrafficLog, LongReadsGiveWayToTheByteBoundButTheNewestStays) {
     const ByteBuffer noise(4096, 0x55);
     const std::size_t fit = TrafficLog::kMostBytes / noise.size();
     for (std::size_t i = 0; i < fit + 3; ++i) {
-        log.rejected(RejectedRead{RejectKind::WrongLength, noise.size(), atMs(0), {}, noise});
+        log.rejected(RejectedRead{Rejection::Kind::Length, noise.size(), atMs(0), {}, noise});
     }
     EXPECT_EQ(log.size(), fit);
     EXPECT_EQ(log.firstNumber(), 3u);
 
     TrafficLog one(noonClock());
     const ByteBuffer huge(TrafficLog::kMostBytes + 1, 0x00);
-    one.rejected(RejectedRead{RejectKind::WrongLength, huge.size(), atMs(0), {}, huge});
+    one.rejected(RejectedRead{Rejection::Kind::Length, huge.size(), atMs(0), {}, huge});
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one.line(0).bytes.size(), huge.size());
 }
@@ -101,7 +101,7 @@ TEST(TrafficLog, APauseHoldsWhatWasShownWhileTheNewLinesAreKept) {
 TEST(TrafficLog, TheSelectedLinesAsShownInTheOrderAsked) {
     TrafficLog log(noonClock());
     log.sent(SentCommand{ByteBuffer{0x01}, atMs(1)});
-    log.rejected(RejectedRead{RejectKind::BadChecksum, 2, atMs(2), {}, ByteBuffer{0xA0, 0x0B}});
+    log.rejected(RejectedRead{Rejection::Kind::Checksum, 2, atMs(2), {}, ByteBuffer{0xA0, 0x0B}});
     const std::vector<std::size_t> rows{1, 0, 7};
     EXPECT_EQ(log.text(rows), "12:00:00.002  校验错误  A0 0B\n"
                               "12:00:00.001  发送      01\n");
@@ -112,7 +112,7 @@ TEST(TrafficLog, SavesEveryShownLineInUtf8WithCrLf) {
     TestFolder folder;
     TrafficLog log(noonClock());
     log.sent(SentCommand{ByteBuffer{0x77, 0x04}, atMs(10)});
-    log.rejected(RejectedRead{RejectKind::WrongLength, 1, atMs(20), {}, ByteBuffer{0x0F}});
+    log.rejected(RejectedRead{Rejection::Kind::Length, 1, atMs(20), {}, ByteBuffer{0x0F}});
     const auto file = folder.write("traffic.txt", "an older file, longer than what is saved now\n");
     ASSERT_TRUE(log.save(file).ok());
     EXPECT_EQ(readBytes(file), "12:00:00.010  发送      77 04\r\n"

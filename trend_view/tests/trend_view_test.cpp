@@ -27,12 +27,12 @@ public:
 
     void frame(TrendClock::time_point at, ModuleSample sample) {
         const ByteBuffer bytes = addressedProtocol().encode(sample);
-        const AcceptedRead read = acceptRead(addressedProtocol(), bytes);
+        const CheckedRead read = acceptRead(addressedProtocol(), bytes);
         const DecodedFrame& decoded = std::get<DecodedFrame>(read);
         view_.accepted(AcceptedReading(at, decoded.common, decoded.common, bytes));
     }
     void rejected(TrendClock::time_point at) {
-        view_.rejected(RejectedRead{RejectKind::WrongLength, 7, at, {}});
+        view_.rejected(RejectedRead{Rejection::Kind::Length, 7, at, {}});
     }
 
 private:

@@ -10,8 +10,11 @@ namespace compass {
 
 // What a command button does after its command went out.
 enum class AfterSend {
-    ResetA,        // both watches off, the calibration line empty, the soft-iron figures hidden
-    ResetB,        // the soft-iron watch off, the calibration line empty, the figures hidden
+    // Both watches off, the calibration line empty, the soft-iron figures hidden.
+    ResetCalibration,
+    // The soft-iron watch off, the calibration line empty, the figures hidden;
+    // the hard-iron watch stays as it was.
+    ResetSoftIronCalibration,
     HardIronStart, // "硬磁数据采集.....", both watches off
     HardIronEnd,   // "计算参数.....", the hard-iron watch on
     SoftIronStart, // "软磁数据采集.....", both watches off

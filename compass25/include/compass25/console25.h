@@ -117,8 +117,8 @@ private:
     std::string_view checksumErrorText() const override;
     StatusLine& recordNoticeLine() override { return calibrationLine_; }
     void applyAfterSend(AfterSend after);
-    void resetA();
-    void resetB();
+    void resetCalibration();
+    void resetSoftIronCalibration();
     void applyFactoryLabels(const FactoryLabels& labels);
     IoStatus appendToDriveC(std::string_view fileName, std::string_view line) const;
     void showCalibration(std::string_view text);

@@ -11,6 +11,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTranslator>
+#include <cstdio>
 
 namespace compass {
 
@@ -63,7 +64,12 @@ public:
 } // namespace
 
 void useConsoleStyle(QApplication& app) {
-    installFontFaces();
+    for (const QString& notice : installFontFaces()) {
+        const QByteArray line =
+            (QCoreApplication::applicationName() + QStringLiteral(": ") + notice + '\n')
+                .toLocal8Bit();
+        std::fwrite(line.data(), 1, static_cast<std::size_t>(line.size()), stderr);
+    }
     // Fusion paints a button in its palette's button colour on every desktop.
     if (QStyle* fusion = QStyleFactory::create("Fusion")) {
         app.setStyle(new FlatButtonStyle(fusion));
@@ -74,9 +80,13 @@ void useConsoleStyle(QApplication& app) {
     // translation, and the locale that names file types and writes dates.
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
+    // Qt's catalogue where Qt was installed; the Windows package holds the
+    // part the windows use, Qt's base, in translations beside the program.
     auto* qtTexts = new QTranslator(&app);
     if (qtTexts->load(chinese, QStringLiteral("qt"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        qtTexts->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QCoreApplication::applicationDirPath() + QStringLiteral("/translations"))) {
         QApplication::installTranslator(qtTexts);
     }
 }

@@ -1,5 +1,6 @@
 #include "console_common/widgets/program_start.h"
 
+#include "console_common/drive_root.h"
 #include "platform/standard_streams.h"
 
 #include <QCommandLineParser>
@@ -108,10 +109,8 @@ std::variant<CommandLine, int> readCommandLine(const ProgramDescription& program
     QCoreApplication::setApplicationVersion(QStringLiteral(COMPASS_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(program.summary) +
-                                     QStringLiteral("\n\nThe record files go into $COMPASS_ROOT "
-                                                    "(default ~/compass), one console at a "
-                                                    "time per folder."));
+    parser.setApplicationDescription(QString::fromUtf8(program.summary) + QStringLiteral("\n\n") +
+                                     QString::fromStdString(recordFolderHelp()));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption factory(

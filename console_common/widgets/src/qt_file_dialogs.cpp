@@ -128,8 +128,8 @@ std::optional<std::filesystem::path> run(QFileDialog& dialog) {
 } // namespace
 
 QtFileDialogs::QtFileDialogs(std::optional<std::filesystem::path> startFolder)
-    : startFolder_(startFolder ? QString::fromStdString(startFolder->string()) : QDir::homePath()) {
-}
+    : startFolder_(startFolder ? QString::fromStdString(platform::utf8Of(*startFolder))
+                               : QDir::homePath()) {}
 
 std::optional<std::filesystem::path>
 QtFileDialogs::save(std::string_view title, std::string_view filter, bool askToReplace) {

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <array>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -193,6 +194,17 @@ TEST(BoundControls, ALookedUpTooltipIsMadeWhenItIsAboutToShow) {
     EXPECT_EQ(box.toolTip(), QString::fromUtf8("设备 2"));
 }
 
+// Qt writes its messages to the debugger instead of stderr when stderr has
+// no console, as under Wine; the dying statement writes them to stderr
+// itself, where the death test reads them.
+void messagesToStderr() {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        const QByteArray line = message.toLocal8Bit() + '\n';
+        std::fwrite(line.data(), 1, static_cast<std::size_t>(line.size()), stderr);
+        std::fflush(stderr); // the end comes before any flush
+    });
+}
+
 // A binding whose control the window did not make would stay silently
 // undrawn: the start stops and names its handle.
 TEST(BoundControlsDeathTest, ABindingWhoseControlWasNotMadeStopsTheStartWithItsHandle) {
@@ -201,7 +213,12 @@ TEST(BoundControlsDeathTest, ABindingWhoseControlWasNotMadeStopsTheStartWithItsH
     BoundControls<LookingConsole, Handle> controls(kLookingBindings, console);
     QLineEdit box;
     controls.add(Handle::AddressBox, &box);
-    EXPECT_DEATH(controls.checkEveryBindingPlaced(), "no control for the binding of handle 0");
+    EXPECT_DEATH(
+        {
+            messagesToStderr();
+            controls.checkEveryBindingPlaced();
+        },
+        "no control for the binding of handle 0");
     controls.add(Handle::PortNumber, &box);
     controls.checkEveryBindingPlaced();
 }
@@ -234,10 +251,20 @@ TEST(CommandTableDeathTest, ACommandAndItsButtonMustCarryOneHandle) {
         {{"Command1", Kind::CommandButton, Handle::PortNumber},
          {"Command2", Kind::CommandButton, std::nullopt},
          {"Label1", Kind::Label, Handle::AddressBox}}};
-    EXPECT_DEATH(check(rowWithoutHandle), "no command for Command2");
+    EXPECT_DEATH(
+        {
+            messagesToStderr();
+            check(rowWithoutHandle);
+        },
+        "no command for Command2");
     const std::array<Row, 2> commandLeftOut{{{"Command1", Kind::CommandButton, Handle::PortNumber},
                                              {"Command2", Kind::Label, Handle::AddressBox}}};
-    EXPECT_DEATH(check(commandLeftOut), "command of handle 1 is on no command button");
+    EXPECT_DEATH(
+        {
+            messagesToStderr();
+            check(commandLeftOut);
+        },
+        "command of handle 1 is on no command button");
 }
 
 TEST(QtTexts, QtsOwnTextsAreChinese) {

@@ -7,17 +7,22 @@
 #include "console_common/widgets/system_colours.h"
 #include "window_helpers.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace compass {
 namespace {
@@ -37,6 +42,23 @@ TEST(DesignColour, PlainAndSystemColours) {
     EXPECT_EQ(designColour(0x80000002), systemColour(SystemColour::ActiveCaption));
 }
 
+// The family that draws a design face: the free stand-in, but on a Windows
+// PC the face itself where it is installed, or the stand-in it has.
+std::string drawnFamily([[maybe_unused]] const char* face,
+                        [[maybe_unused]] const char* freeStandIn) {
+#ifdef _WIN32
+    const auto hasFamily = [](const QString& family) { return QFontDatabase::hasFamily(family); };
+    for (const FaceStandIn& standIn : windowsStandIns(hasFamily)) {
+        if (std::string_view(standIn.face) == face) {
+            return standIn.drawnWith.toStdString();
+        }
+    }
+    return face;
+#else
+    return freeStandIn;
+#endif
+}
+
 TEST(FontFaces, DesignFacesResolveToTheFreeStandIns) {
     struct Case {
         const char* face;
@@ -45,9 +67,41 @@ TEST(FontFaces, DesignFacesResolveToTheFreeStandIns) {
     for (const Case& c : {Case{kSongTi, kSongTiStandIn}, Case{kKaiTi, kKaiTiStandIn},
                           Case{kLiShu, kKaiTiStandIn}}) {
         QFont font = designFont(c.face, 14.25);
-        EXPECT_EQ(QFontInfo(font).family().toStdString(), c.family) << c.face;
+        EXPECT_EQ(QFontInfo(font).family().toStdString(), drawnFamily(c.face, c.family)) << c.face;
         EXPECT_EQ(font.pixelSize(), 19) << c.face;
     }
+}
+
+// A Windows PC draws a design face it has (by its Chinese or its English
+// name) in itself, and one it lacks in the nearest face it has.
+TEST(FontFaces, WindowsDrawsAFaceItLacksInTheNearestItHas) {
+    struct Case {
+        const char* pc;
+        std::vector<const char*> installed;
+        std::vector<FaceStandIn> standIns;
+    };
+    const std::vector<Case> cases{
+        {"all three", {"宋体", "楷体_GB2312", "隶书"}, {}},
+        {"English names", {"SimSun", "KaiTi_GB2312", "LiSu"}, {}},
+        {"later Windows", {"SimSun", "楷体"}, {{kKaiTi, "楷体"}, {kLiShu, "楷体"}}},
+        {"free faces",
+         {"NSimSun", kKaiTiStandIn},
+         {{kSongTi, "NSimSun"}, {kKaiTi, kKaiTiStandIn}, {kLiShu, kKaiTiStandIn}}},
+        {"Kai alone", {"楷体_GB2312"}, {{kSongTi, ""}, {kLiShu, "楷体_GB2312"}}},
+        {"none", {}, {{kSongTi, ""}, {kKaiTi, ""}, {kLiShu, ""}}},
+    };
+    for (const Case& c : cases) {
+        const auto hasFamily = [&c](const QString& family) {
+            return std::any_of(c.installed.begin(), c.installed.end(),
+                               [&family](const char* name) { return family == name; });
+        };
+        EXPECT_EQ(windowsStandIns(hasFamily), c.standIns) << c.pc;
+    }
+    EXPECT_EQ(standInNotice({kLiShu, "楷体"}).toStdString(),
+              "the face 隶书 is not installed; its texts are drawn in 楷体");
+    EXPECT_EQ(standInNotice({kSongTi, ""}).toStdString(),
+              "the face 宋体 is not installed, nor any face that stands in for it; its texts are "
+              "drawn in the default face");
 }
 
 // Renders the widget and tells whether the pixel at (x, y) layout units is
@@ -80,8 +134,10 @@ TEST(DialWidget, HeadingBoxFaceFollowsTheStyle) {
     QWidget window;
     DialWidget song(DialStyle{.face = DialFace::SongTi}, &window);
     DialWidget li(DialStyle{.face = DialFace::LiShu}, &window);
-    EXPECT_EQ(QFontInfo(song.headingBox()->font()).family().toStdString(), kSongTiStandIn);
-    EXPECT_EQ(QFontInfo(li.headingBox()->font()).family().toStdString(), kKaiTiStandIn);
+    EXPECT_EQ(QFontInfo(song.headingBox()->font()).family().toStdString(),
+              drawnFamily(kSongTi, kSongTiStandIn));
+    EXPECT_EQ(QFontInfo(li.headingBox()->font()).family().toStdString(),
+              drawnFamily(kLiShu, kKaiTiStandIn));
     EXPECT_EQ(song.headingBox()->geometry(), QRect(56, 112, 65, 25));
 }
 

@@ -214,7 +214,7 @@ private:
             }
         }
         void rejected(const RejectedRead& read) override {
-            ++(read.kind == RejectKind::WrongLength ? counts_.wrongLength : counts_.checksumError);
+            ++(read.kind == Rejection::Kind::Length ? counts_.wrongLength : counts_.checksumError);
         }
 
     private:

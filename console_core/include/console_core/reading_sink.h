@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/line_read.h"
+#include "protocol/protocol_description.h"
 #include "protocol/reading.h"
 
 #include <cstddef>
@@ -48,13 +49,10 @@ private:
     const OwnReading* decoded_ = nullptr;
 };
 
-enum class RejectKind {
-    WrongLength, // not exactly one frame long
-    BadChecksum, // one frame long, but its checksum fails
-};
-
+// A read the console did not take, as the sinks hear of it. Length: not
+// exactly one frame long; checksum: one frame long, but its checksum fails.
 struct RejectedRead {
-    RejectKind kind;
+    Rejection::Kind kind;
     std::size_t length; // bytes in the read
     LineClock::time_point arrival;
     std::string_view errorText; // what the console shows for it; empty where it shows nothing

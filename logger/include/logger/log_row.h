@@ -1,7 +1,7 @@
 #pragma once
 
+#include "link/line_read.h"
 #include "logger/frame_check.h"
-#include "logger/timed_read.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,17 +26,17 @@ std::string isoTime(const RowTime& time);
 // spacing the reads had even when the wall clock is set meanwhile.
 class ArrivalClock {
 public:
-    ArrivalClock(WallClock::time_point wall, SteadyClock::time_point steady)
+    ArrivalClock(WallClock::time_point wall, LineClock::time_point steady)
         : wall_(wall), steady_(steady) {}
-    static ArrivalClock now() { return ArrivalClock(WallClock::now(), SteadyClock::now()); }
+    static ArrivalClock now() { return ArrivalClock(WallClock::now(), LineClock::now()); }
 
     // The local offset is the system's at that moment.
-    RowTime at(SteadyClock::time_point arrival) const;
-    SteadyClock::time_point start() const { return steady_; }
+    RowTime at(LineClock::time_point arrival) const;
+    LineClock::time_point start() const { return steady_; }
 
 private:
     WallClock::time_point wall_;
-    SteadyClock::time_point steady_;
+    LineClock::time_point steady_;
 };
 
 // One row of the output: an accepted frame, or with the error rows on, a

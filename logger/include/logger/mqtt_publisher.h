@@ -1,7 +1,6 @@
 #pragma once
 
 #include "logger/publish_queue.h"
-#include "logger/timed_read.h"
 
 #include <chrono>
 #include <functional>
@@ -48,6 +47,7 @@ std::string connackText(int code);
 // fatal() then says why.
 class MqttPublisher {
 public:
+    using Clock = std::chrono::steady_clock;
     using Note = std::function<void(const std::string&)>;
 
     MqttPublisher(MqttSettings settings, Note note);
@@ -60,10 +60,10 @@ public:
     std::optional<std::string> check() const;
 
     void publish(std::string message);
-    void service(SteadyClock::time_point now);
+    void service(Clock::time_point now);
     // Sends what is held until `deadline`, then disconnects; what is still
     // held then counts as dropped.
-    void finish(SteadyClock::time_point deadline);
+    void finish(Clock::time_point deadline);
 
     bool connected() const { return connected_; }
     const PublishQueue& queue() const { return queue_; }
@@ -85,13 +85,13 @@ private:
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onPublish(mosquitto*, void* self, int id);
 
-    void connect(SteadyClock::time_point now);
+    void connect(Clock::time_point now);
     bool connectClient();
-    void lose(SteadyClock::time_point now, const std::string& why);
-    void sendWaiting(SteadyClock::time_point now);
+    void lose(Clock::time_point now, const std::string& why);
+    void sendWaiting(Clock::time_point now);
     void confirm(int id);
     // The trouble of the connection after a round of network work, if any.
-    std::optional<std::string> trouble(int rc, SteadyClock::time_point now);
+    std::optional<std::string> trouble(int rc, Clock::time_point now);
 
     MqttSettings settings_;
     Note note_;
@@ -100,18 +100,18 @@ private:
     bool connecting_ = false;
     bool connected_ = false;
     bool disconnected_ = false;
-    SteadyClock::time_point connectStarted_{};
+    Clock::time_point connectStarted_{};
     bool everConnected_ = false;
     std::optional<int> refusal_; // the broker's answer to the last CONNECT, when it refused
     std::string lastProblem_;
-    SteadyClock::time_point retryAt_{};
+    Clock::time_point retryAt_{};
     std::chrono::milliseconds retryPause_{500};
     // Confirmations that came inside mosquitto_publish, before its id was known.
     std::vector<int> confirmedEarly_;
     bool publishing_ = false;
     // The last sign that the socket takes messages: a confirmation, or the
     // first message handed over after none was in flight.
-    SteadyClock::time_point lastProgress_{};
+    Clock::time_point lastProgress_{};
     std::uint64_t stalls_ = 0;
     std::uint64_t connections_ = 0;
     std::optional<std::string> fatal_;

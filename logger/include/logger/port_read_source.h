@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/serial_link.h"
-#include "logger/timed_read.h"
+#include "logger/read_source.h"
 
 namespace compass::logger {
 
@@ -10,10 +10,8 @@ class PortReadSource final : public ReadSource {
 public:
     explicit PortReadSource(SerialLink& link) : link_(link) {}
 
-    void start(std::function<void(TimedRead)> onRead) override {
-        link_.setReadHandler([onRead = std::move(onRead)](LineRead read) {
-            onRead(TimedRead{std::move(read.bytes), read.lastArrival});
-        });
+    void start(std::function<void(LineRead)> onRead) override {
+        link_.setReadHandler(std::move(onRead));
     }
     void stop() override { link_.setReadHandler({}); }
 

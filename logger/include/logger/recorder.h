@@ -1,10 +1,10 @@
 #pragma once
 
+#include "link/line_read.h"
 #include "logger/files/output_file.h"
 #include "logger/files/raw_file.h"
 #include "logger/log_row.h"
 #include "logger/row_format.h"
-#include "logger/timed_read.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,7 +54,7 @@ public:
     bool begin();
     // False once a file cannot be written (the reason in failure()); the run
     // then ends. Reads after the frame limit are ignored.
-    bool take(const TimedRead& read);
+    bool take(const LineRead& read);
     // Closes the files; false when that failed.
     bool end();
     // The run failed before it started: files this run made and left empty go.
@@ -63,7 +63,7 @@ public:
     bool limitReached() const { return frameLimit_ && counts_.accepted >= *frameLimit_; }
     const LogCounts& counts() const { return counts_; }
     const std::string& failure() const { return failure_; }
-    SteadyClock::time_point started() const { return clock_.start(); }
+    LineClock::time_point started() const { return clock_.start(); }
 
 private:
     bool fail(const std::string& why);
@@ -85,7 +85,7 @@ private:
 // The progress line: elapsed time, frames, frames a second (as measured over
 // the last refresh), rejected reads by kind (and the frames left out, once
 // there are any), rows written.
-std::string progressLine(const LogCounts& counts, SteadyClock::duration elapsed,
+std::string progressLine(const LogCounts& counts, LineClock::duration elapsed,
                          double framesPerSecond);
 
 } // namespace compass::logger

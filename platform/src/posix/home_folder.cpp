@@ -25,4 +25,12 @@ std::optional<std::filesystem::path> driveCRoot() {
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> environmentPath(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
 } // namespace compass::platform

@@ -22,4 +22,13 @@ std::optional<std::filesystem::path> driveCRoot() {
     return std::filesystem::path(L"C:\\");
 }
 
+std::optional<std::filesystem::path> environmentPath(const char* name) {
+    const std::wstring wide(name, name + std::char_traits<char>::length(name)); // ASCII names
+    const wchar_t* value = ::_wgetenv(wide.c_str());
+    if (value == nullptr || *value == L'\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
 } // namespace compass::platform

@@ -115,7 +115,8 @@ struct Rejection {
     friend bool operator==(const Rejection&, const Rejection&) = default;
 };
 
-using AcceptedRead = std::variant<DecodedFrame, Rejection>;
+// A read after the consoles' rule: its decoded frame, or why it is none.
+using CheckedRead = std::variant<DecodedFrame, Rejection>;
 
 // No module reads a heading of 360.00 degrees or more, nor a tilt beyond half
 // a turn; a frame that says so is bytes at a wrong baud rate that happened to
@@ -135,12 +136,12 @@ constexpr bool isPlausible(const CommonReading& reading) {
 }
 
 // How the search for a module's rate counts a read.
-inline ReadVerdict baudVerdict(const AcceptedRead& read) {
+inline ReadVerdict baudVerdict(const CheckedRead& read) {
     const auto* frame = std::get_if<DecodedFrame>(&read);
     return frame && isPlausible(frame->common) ? ReadVerdict::PlausibleFrame : ReadVerdict::Other;
 }
 
 // The consoles' rule for one read: exactly one frame long, then decoded.
-AcceptedRead acceptRead(const ProtocolDescription& protocol, ByteBuffer read);
+CheckedRead acceptRead(const ProtocolDescription& protocol, ByteBuffer read);
 
 } // namespace compass

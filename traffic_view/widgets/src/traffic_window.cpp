@@ -1,6 +1,7 @@
 #include "traffic_view/widgets/traffic_window.h"
 
 #include "calibration_view/widgets/window_placement.h"
+#include "platform/utf8_path.h"
 #include "traffic_view/traffic_texts.h"
 
 #include <QApplication>
@@ -366,8 +367,9 @@ void TrafficWindow::save() {
         return; // a cancel saves nothing and says nothing
     }
     const IoStatus saved = log_.save(*file);
-    saveNote_ = saved ? toQString(text::kSaved) + QString::fromStdString(file->filename().string())
-                      : toQString(text::kSaveFailed) + QString::fromStdString(saved.error());
+    saveNote_ =
+        saved ? toQString(text::kSaved) + QString::fromStdString(platform::utf8Of(file->filename()))
+              : toQString(text::kSaveFailed) + QString::fromStdString(saved.error());
     showStatus();
 }
 

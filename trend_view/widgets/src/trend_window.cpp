@@ -3,6 +3,7 @@
 #include "calibration_view/widgets/window_placement.h"
 #include "console_common/whole_file.h"
 #include "console_common/widgets/controls.h"
+#include "platform/utf8_path.h"
 #include "trend_view/trend_export.h"
 #include "trend_view/trend_texts.h"
 
@@ -462,7 +463,7 @@ void TrendWindow::savePicture() {
         encoded ? replaceWholeFile(*file, std::string_view(png.constData(),
                                                            static_cast<std::size_t>(png.size())))
                 : IoStatus::failure("PNG");
-    showText(*saved_, written ? std::string(text::kSaved) + file->string()
+    showText(*saved_, written ? std::string(text::kSaved) + platform::utf8Of(*file)
                               : std::string(text::kNotSaved) + written.error());
 }
 
@@ -474,7 +475,7 @@ void TrendWindow::exportData() {
     }
     const IoStatus written =
         replaceWholeFile(*file, trendCsv(view_, view_.shownRange(), arrivalClock_));
-    showText(*saved_, written ? std::string(text::kSaved) + file->string()
+    showText(*saved_, written ? std::string(text::kSaved) + platform::utf8Of(*file)
                               : std::string(text::kNotSaved) + written.error());
 }
 

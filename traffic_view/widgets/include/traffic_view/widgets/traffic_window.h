@@ -39,7 +39,7 @@ private:
 
 // "数据视图": the traffic view's own window, beside the main window and never
 // over it, opened and closed by F4 in either window (and by its close box).
-// It draws what came at most 5 times a second, and only while shown; the
+// It draws what came at most twice a second, and only while shown; the
 // log is filled whether it shows or not.
 class TrafficWindow : public QWidget {
 public:
