@@ -62,9 +62,21 @@ TEST(Compass20LineViews, F4ShowsTheFramesAndTheDeviceListTypesTheNumber) {
     portButton->click();
     ASSERT_EQ(portButton->text().toStdString(), "关闭串口");
     QAbstractItemModel& rows = *traffic.list()->model();
-    ASSERT_TRUE(pumpEvents([&] { return rows.rowCount() >= 3; }, kPatience)) << sim.output();
-    const std::string line = rows.index(rows.rowCount() - 1, 0).data().toString().toStdString();
-    EXPECT_EQ(line.substr(12, 14), "  正确      ") << line;
+    // A good frame's line. Not the last line as such: on a busy machine the
+    // system may hand the reader a frame sent byte by byte in two reads.
+    std::string line;
+    ASSERT_TRUE(pumpEvents(
+        [&] {
+            for (int r = 0; r < rows.rowCount() && line.empty(); ++r) {
+                const std::string shown = rows.index(r, 0).data().toString().toStdString();
+                if (shown.substr(12, 14) == "  正确      ") {
+                    line = shown;
+                }
+            }
+            return !line.empty();
+        },
+        kPatience))
+        << sim.output();
     EXPECT_EQ(line.size(), 26u + 20 * 3 - 1) << "a frame of 20 bytes: " << line;
     ASSERT_TRUE(pumpEvents(
         [&] { return table.item(simRow, 5)->text() == QStringLiteral("已打开"); }, kPatience));

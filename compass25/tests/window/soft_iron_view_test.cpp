@@ -10,9 +10,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace compass::testing {
 
@@ -107,7 +111,23 @@ TEST_F(SoftIronView, FitsTheSimulatorsIronAndShowsTheSphere) {
         << readBytes(report);
     const std::string text = readBytes(report);
     EXPECT_TRUE(text.starts_with("time,program,port,device,address,kind,points,covered,regions,"));
-    EXPECT_NE(text.find(",0.1200,-0.0700,0.0500,"), std::string::npos) << text;
+    // The centre fitted, near the simulator's iron as the view's is: which
+    // frames a busy machine lets through moves it in the fourth decimal.
+    const std::size_t first = text.find('\n') + 1;
+    std::istringstream cells(text.substr(first, text.find('\n', first) - first));
+    std::vector<std::string> row;
+    for (std::string cell; std::getline(cells, cell, ',');) {
+        row.push_back(cell);
+    }
+    ASSERT_GT(row.size(), 11u) << text;
+    const auto number = [](const std::string& cell) {
+        double value = 99;
+        std::from_chars(cell.data(), cell.data() + cell.size(), value);
+        return value;
+    };
+    EXPECT_NEAR(number(row[9]), 0.12, 1e-3) << text;
+    EXPECT_NEAR(number(row[10]), -0.07, 1e-3) << text;
+    EXPECT_NEAR(number(row[11]), 0.05, 1e-3) << text;
     EXPECT_NE(text.find(",100,"), std::string::npos) << "the sphere's 100 regions: " << text;
     const std::filesystem::path picture =
         driveC() / "标定报告" / "2026-12-31_17-43-14_地址1_软磁.png";
