@@ -102,7 +102,7 @@ function(compass_buildable_tests out)
         set(found)
         if(NOT COMPASS_POSIX_TOOLS)
             file(STRINGS ${file} found REGEX
-                 "#include [<\"](unistd|fcntl|termios|poll|pwd|grp|signal|sys/[a-z_]+)\\.h[>\"]|#include \"([^\"]*/)?(child_process|pseudo_terminal|simulator_process|as_nobody|fake_system)\\.h\"|#include \"sim/|::(setenv|unsetenv)\\(|create_symlink\\(")
+                 "#include [<\"](unistd|fcntl|termios|poll|pwd|grp|signal|sys/[a-z_]+)\\.h[>\"]|#include \"([^\"]*/)?(child_process|pseudo_terminal|simulator_process|as_nobody|fake_system|file_entries)\\.h\"|#include \"sim/|::(setenv|unsetenv)\\(|create_symlink\\(")
         endif()
         if(NOT found AND NOT COMPASS_WITH_QT)
             file(STRINGS ${file} found REGEX "#include <Q")

@@ -4,11 +4,11 @@
 #include "compass25/window/console25_window.h"
 #include "console_common/drive_root.h"
 #include "console_common/event_loop/end_signal_notifier.h"
-#include "console_common/local_time.h"
 #include "console_common/widgets/console_style.h"
 #include "console_common/widgets/program_start.h"
 #include "console_common/widgets/qt_file_dialogs.h"
 #include "platform/end_signals.h"
+#include "platform/local_time.h"
 #include "platform/serial/serial_port.h"
 #include "solver/solver_registry.h"
 

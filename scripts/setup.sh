@@ -18,7 +18,7 @@ set -euo pipefail
 # Qt's serial port module.
 run_packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl1-mesa-dev libeigen3-dev
+    qt6-base-dev libgl1-mesa-dev libeigen3-dev libqcustomplot-dev
     nlohmann-json3-dev libmosquitto-dev
     fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n shared-mime-info libqt6svg6
     util-linux

@@ -393,7 +393,7 @@ int run(const Options& options) {
     }
     std::signal(SIGPIPE, SIG_IGN);
     if (!options.replay.empty()) {
-        return compass::sim::runReplay(options, endSignals.descriptor());
+        return compass::sim::runReplay(options, endSignals);
     }
     auto sentLog = openSentLog(options);
     if (const auto* problem = std::get_if<std::string>(&sentLog)) {

@@ -10,9 +10,9 @@
 #include "compass20/window/console20_window.h"
 #include "compass25/console25.h"
 #include "compass25/window/console25_window.h"
-#include "console_common/local_time.h"
 #include "console_common/widgets/console_style.h"
 #include "console_common/widgets/program_start.h"
+#include "platform/local_time.h"
 #include "platform/serial/serial_port.h"
 #include "trend_view/trend_texts.h"
 

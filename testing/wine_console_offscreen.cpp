@@ -13,9 +13,9 @@
 #include "compass25/console25.h"
 #include "compass25/window/console25_window.h"
 #include "console_common/drive_root.h"
-#include "console_common/local_time.h"
 #include "console_common/widgets/console_style.h"
 #include "console_common/widgets/qt_file_dialogs.h"
+#include "platform/local_time.h"
 #include "platform/serial/serial_port.h"
 #include "solver/solver_registry.h"
 

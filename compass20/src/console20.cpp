@@ -1,8 +1,8 @@
 #include "compass20/console20.h"
 
 #include "console_common/number_text.h"
-#include "console_common/safe_file.h"
 #include "console_common/text_file.h"
+#include "platform/safe_file.h"
 #include "platform/utf8_path.h"
 
 #include <cstdio>

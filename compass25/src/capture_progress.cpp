@@ -2,7 +2,7 @@
 
 #include "compass25/console25_texts.h"
 #include "console_common/number_parse.h"
-#include "console_common/safe_file.h"
+#include "platform/safe_file.h"
 #include "solver/capture_file.h"
 
 #include <algorithm>

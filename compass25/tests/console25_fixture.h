@@ -1,9 +1,9 @@
 #pragma once
 
 #include "compass25/console25.h"
-#include "console_common/local_time.h"
 #include "console_common/text_file.h"
 #include "fake_link.h"
+#include "platform/local_time.h"
 #include "platform/utf8_path.h"
 #include "telemetry_frames.h"
 #include "test_folder.h"

@@ -1,6 +1,6 @@
 #include "console_common/text_file.h"
 
-#include "console_common/safe_file.h"
+#include "platform/safe_file.h"
 #include "platform/utf8_path.h"
 
 #include <algorithm>

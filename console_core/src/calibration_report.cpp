@@ -1,9 +1,9 @@
 #include "console_core/calibration_report.h"
 
 #include "console_common/number_text.h"
-#include "console_common/safe_file.h"
 #include "console_common/text_file.h"
 #include "console_common/whole_file.h"
+#include "platform/safe_file.h"
 #include "platform/utf8_path.h"
 
 #include <array>

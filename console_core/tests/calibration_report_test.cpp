@@ -1,5 +1,5 @@
-#include "console_common/safe_file.h"
 #include "console_core/calibration_report.h"
+#include "platform/safe_file.h"
 #include "test_folder.h"
 
 #include <cstdio>

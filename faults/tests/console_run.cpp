@@ -12,7 +12,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
+#include <variant>
 
 namespace compass::faults {
 
@@ -106,9 +108,8 @@ private:
 
 ProgramFacts facts(Program p) {
     if (p == Program::Compass25) {
-        return {"QM7160记录数据.txt",
-                {compass25::Control::CalibrationLine, std::nullopt},
-                WindowControl{compass25::Control::StartRecording, std::nullopt}};
+        return {"QM7160记录数据.txt", WindowControl{compass25::Control::CalibrationLine},
+                WindowControl{compass25::Control::StartRecording}};
     }
     return {"罗盘数据记录.txt", kPortLine, std::nullopt};
 }
@@ -202,11 +203,14 @@ std::string Console::answer(const std::string& command, const std::string& prefi
 }
 
 std::size_t Console::handle(WindowControl control) const {
-    const std::optional<std::size_t> handle =
-        program_ == Program::Compass25
-            ? (control.in25 ? std::optional(static_cast<std::size_t>(*control.in25)) : std::nullopt)
-            : (control.in20 ? std::optional(static_cast<std::size_t>(*control.in20))
-                            : std::nullopt);
+    const bool in25 = program_ == Program::Compass25;
+    const std::optional<std::size_t> handle = std::visit(
+        [in25]<typename Handle>(Handle h) -> std::optional<std::size_t> {
+            const bool here = std::is_same_v<Handle, SharedControl> ||
+                              std::is_same_v<Handle, compass25::Control> == in25;
+            return here ? std::optional(static_cast<std::size_t>(h)) : std::nullopt;
+        },
+        control);
     if (!handle || *handle >= names_.size()) {
         throw std::logic_error("this console's window has no such control");
     }

@@ -4,6 +4,7 @@
 #include "compass20/control.h"
 #include "compass25/control.h"
 #include "console_common/bytes.h"
+#include "console_core/shared_control.h"
 #include "protocol/protocol_description.h"
 #include "simulator_process.h"
 #include "test_folder.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace compass::faults {
@@ -61,25 +63,20 @@ inline int frameLength(Program p) {
     return protocolOf(p).intake.frameLength;
 }
 
-// A control of a console's window by the window's own handle: a control
-// that both windows have carries both handles, one that only one window has
-// carries the one.
-struct WindowControl {
-    std::optional<compass25::Control> in25;
-    std::optional<compass20::Control> in20;
-};
+// A control of a console's window by its handle: one that both windows
+// have by the handle they share, one that only one window has by that
+// window's own.
+using WindowControl = std::variant<SharedControl, compass25::Control, compass20::Control>;
 
 // The controls both windows have, and compass25's address line.
-using Control25 = compass25::Control;
-using Control20 = compass20::Control;
-inline constexpr WindowControl kPortButton{Control25::PortButton, Control20::PortButton};
-inline constexpr WindowControl kPortNumber{Control25::PortNumber, Control20::PortNumber};
-inline constexpr WindowControl kBaudList{Control25::BaudList, Control20::BaudList};
-inline constexpr WindowControl kPortLine{Control25::PortLine, Control20::PortLine};
-inline constexpr WindowControl kEchoLine{Control25::EchoLine, Control20::EchoLine};
-inline constexpr WindowControl kKeepRecord{Control25::KeepRecord, Control20::KeepRecord};
-inline constexpr WindowControl kExitButton{Control25::ExitButton, Control20::ExitButton};
-inline constexpr WindowControl kAddressLine{Control25::AddressLine, std::nullopt};
+inline constexpr WindowControl kPortButton{SharedControl::PortButton};
+inline constexpr WindowControl kPortNumber{SharedControl::PortNumber};
+inline constexpr WindowControl kBaudList{SharedControl::BaudList};
+inline constexpr WindowControl kPortLine{SharedControl::PortLine};
+inline constexpr WindowControl kEchoLine{SharedControl::EchoLine};
+inline constexpr WindowControl kKeepRecord{SharedControl::KeepRecord};
+inline constexpr WindowControl kExitButton{SharedControl::ExitButton};
+inline constexpr WindowControl kAddressLine{compass25::Control::AddressLine};
 
 // What the console's failure texts and record files are called.
 struct ProgramFacts {

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 #include <variant>
 
@@ -90,9 +89,9 @@ namespace {
 class Replay {
 public:
     Replay(const Options& options, std::unique_ptr<logger::RawReader> reader,
-           std::unique_ptr<PtyLink> line, int signalFd)
+           std::unique_ptr<PtyLink> line, const EndSignals& endSignals)
         : options_(options), reader_(std::move(reader)), line_(std::move(line)),
-          signalFd_(signalFd) {
+          endSignals_(endSignals) {
         // At a high speed reads may come closer together than the recorded
         // line could carry them; a reader then takes them as one, which is told.
         recordedLine_ = parseLineSettings(headerValue(*reader_, "line"));
@@ -189,7 +188,7 @@ private:
                 ++pass_.crowded;
             }
             pass_.lastDue = due;
-            if (!writeAll(line_->master(), signalFd_, pass_.next->bytes)) {
+            if (!writeAll(line_->master(), endSignals_.descriptor(), pass_.next->bytes)) {
                 break;
             }
             ++pass_.played;
@@ -239,7 +238,8 @@ private:
         // Look at the line again soon: a console's coming and going shows only there.
         const Clock::time_point check = Clock::now() + 20ms;
         const timespec timeout = timeUntil(std::min(wake.value_or(check), check));
-        std::array<pollfd, 2> fds{{{signalFd_, POLLIN, 0}, {line_->master(), POLLIN, 0}}};
+        std::array<pollfd, 2> fds{
+            {{endSignals_.descriptor(), POLLIN, 0}, {line_->master(), POLLIN, 0}}};
         if (::ppoll(fds.data(), present_ ? 2 : 1, &timeout, nullptr) < 0 && errno != EINTR) {
             note("cannot wait on the line");
             return 1;
@@ -247,9 +247,11 @@ private:
         if ((fds[0].revents & POLLIN) == 0) {
             return std::nullopt;
         }
-        signalfd_siginfo info{};
-        [[maybe_unused]] const ssize_t got = ::read(signalFd_, &info, sizeof info);
-        note("ending on signal " + std::to_string(info.ssi_signo) + " after " +
+        const std::optional<int> signal = endSignals_.take();
+        if (!signal) {
+            return std::nullopt;
+        }
+        note("ending on signal " + std::to_string(*signal) + " after " +
              std::to_string(pass_.played) + " reads; " + std::to_string(skippedInFile_) +
              " lines of the file skipped");
         return skippedInFile_ > 0 ? kReplaySkippedLines : 0;
@@ -258,7 +260,7 @@ private:
     const Options& options_;
     std::unique_ptr<logger::RawReader> reader_;
     std::unique_ptr<PtyLink> line_;
-    int signalFd_;
+    const EndSignals& endSignals_;
     std::optional<LineSettings> recordedLine_;
     Clock::duration byteTime_ = Clock::duration::zero();
     bool present_ = false;
@@ -268,7 +270,7 @@ private:
 
 } // namespace
 
-int runReplay(const Options& options, int signalFd) {
+int runReplay(const Options& options, const EndSignals& endSignals) {
     std::string problem;
     std::unique_ptr<logger::RawReader> reader = openFile(options.replay, problem);
     if (!reader) {
@@ -292,7 +294,7 @@ int runReplay(const Options& options, int signalFd) {
     note("replaying " + options.replay.string() + " (protocol " + headerValue(*reader, "protocol") +
          ", " + headerValue(*reader, "line") + ", recorded " + headerValue(*reader, "started") +
          ") at speed " + speed + " on " + line->device() + ", linked as " + line->link().string());
-    return Replay(options, std::move(reader), std::move(line), signalFd).run();
+    return Replay(options, std::move(reader), std::move(line), endSignals).run();
 }
 
 } // namespace compass::sim

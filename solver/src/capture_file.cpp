@@ -1,6 +1,6 @@
 #include "solver/capture_file.h"
 
-#include "console_common/safe_file.h"
+#include "platform/safe_file.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console_common/io_status.h"
-#include "console_common/local_time.h"
+#include "platform/io_status.h"
+#include "platform/local_time.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console_common/io_status.h"
 #include "platform/code_page_936.h"
+#include "platform/io_status.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console_common/io_status.h"
+#include "platform/io_status.h"
 
 #include <filesystem>
 #include <string_view>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "calibration_view/calibration_view.h"
-#include "console_common/io_status.h"
-#include "console_common/local_time.h"
+#include "platform/io_status.h"
+#include "platform/local_time.h"
 
 #include <filesystem>
 #include <optional>

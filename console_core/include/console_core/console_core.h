@@ -3,8 +3,6 @@
 #include "calibration_view/calibration_view.h"
 #include "console_common/data_record_file.h"
 #include "console_common/heading_dial.h"
-#include "console_common/io_status.h"
-#include "console_common/local_time.h"
 #include "console_common/number_text.h"
 #include "console_common/status_line.h"
 #include "console_core/calibration_report.h"
@@ -14,6 +12,8 @@
 #include "link/frame_intake.h"
 #include "link/port_panel.h"
 #include "link/serial_link.h"
+#include "platform/io_status.h"
+#include "platform/local_time.h"
 #include "protocol/protocol_description.h"
 
 #include <cstdint>

@@ -25,49 +25,38 @@ template <typename C> constexpr bool live(const C& c) {
 template <typename C, typename Handle, auto TiltX, auto TiltY>
 constexpr std::array<ControlBinding<C, Handle>, 15> sharedBindings(Handle tiltX, Handle tiltY) {
     using Text = std::string_view;
-    struct Shared {
-        Handle headingLine = handleOf<Handle>(SharedControl::HeadingLine);
-        Handle headingText = handleOf<Handle>(SharedControl::HeadingText);
-        Handle temperature = handleOf<Handle>(SharedControl::Temperature);
-        Handle fieldX = handleOf<Handle>(SharedControl::FieldX);
-        Handle fieldY = handleOf<Handle>(SharedControl::FieldY);
-        Handle fieldZ = handleOf<Handle>(SharedControl::FieldZ);
-        Handle echo = handleOf<Handle>(SharedControl::EchoLine);
-        Handle portLine = handleOf<Handle>(SharedControl::PortLine);
-        Handle portButton = handleOf<Handle>(SharedControl::PortButton);
-        Handle portNumber = handleOf<Handle>(SharedControl::PortNumber);
-        Handle baudList = handleOf<Handle>(SharedControl::BaudList);
-        Handle keepRecord = handleOf<Handle>(SharedControl::KeepRecord);
-        Handle exitButton = handleOf<Handle>(SharedControl::ExitButton);
-    } n;
+    const auto h = [](SharedControl control) { return handleOf<Handle>(control); };
     return {{
-        {.control = n.headingLine,
+        {.control = h(SharedControl::HeadingLine),
          .text = [](const C& c) { return c.dial().headingLine; },
          .enabled = live<C>},
-        {.control = n.headingText, .text = [](const C& c) { return c.dial().headingText; }},
-        {.control = n.temperature,
+        {.control = h(SharedControl::HeadingText),
+         .text = [](const C& c) { return c.dial().headingText; }},
+        {.control = h(SharedControl::Temperature),
          .text = [](const C& c) { return c.readouts().temperature; },
          .enabled = live<C>},
-        {.control = n.fieldX,
+        {.control = h(SharedControl::FieldX),
          .text = [](const C& c) { return c.readouts().fieldX; },
          .enabled = live<C>},
-        {.control = n.fieldY,
+        {.control = h(SharedControl::FieldY),
          .text = [](const C& c) { return c.readouts().fieldY; },
          .enabled = live<C>},
-        {.control = n.fieldZ,
+        {.control = h(SharedControl::FieldZ),
          .text = [](const C& c) { return c.readouts().fieldZ; },
          .enabled = live<C>},
-        {.control = n.echo, .text = [](const C& c) { return c.echo(); }, .enabled = live<C>},
-        {.control = n.portLine,
+        {.control = h(SharedControl::EchoLine),
+         .text = [](const C& c) { return c.echo(); },
+         .enabled = live<C>},
+        {.control = h(SharedControl::PortLine),
          .text = [](const C& c) { return c.portLine(); },
          .tooltip = [](const C& c) { return c.portLineTooltip(); }},
-        {.control = n.portButton,
+        {.control = h(SharedControl::PortButton),
          .text = [](const C& c) { return c.portCaption(); },
          .click = [](C& c) { c.portButton(); }},
-        {.control = n.portNumber,
+        {.control = h(SharedControl::PortNumber),
          .lookedUpTooltip = [](const C& c) { return c.portNumberTooltip(); },
          .typed = [](C& c, Text t) { c.portNumberChanged(t); }},
-        {.control = n.baudList,
+        {.control = h(SharedControl::BaudList),
          // Empty but for the rate a search found, which the list shows as if chosen.
          .text =
              [](const C& c) {
@@ -81,9 +70,10 @@ constexpr std::array<ControlBinding<C, Handle>, 15> sharedBindings(Handle tiltX,
         {.control = tiltY,
          .text = [](const C& c) { return c.readouts().*TiltY; },
          .enabled = live<C>},
-        {.control = n.keepRecord, .click = [](C& c) { c.keepDataRecord(); }},
+        {.control = h(SharedControl::KeepRecord), .click = [](C& c) { c.keepDataRecord(); }},
         // The console keeps how its exit went; the window reports it.
-        {.control = n.exitButton, .click = [](C& c) { static_cast<void>(c.exit()); }},
+        {.control = h(SharedControl::ExitButton),
+         .click = [](C& c) { static_cast<void>(c.exit()); }},
     }};
 }
 

@@ -1,7 +1,7 @@
 #include "link/device_facts.h"
 
-#include "console_common/safe_file.h"
 #include "link/serial_devices.h"
+#include "platform/safe_file.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "link/serial_devices.h"
 
-#include "console_common/safe_file.h"
 #include "link/device_facts.h"
+#include "platform/safe_file.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logger/files/raw_file.h"
+#include "platform/end_signals.h"
 #include "sim/options.h"
 #include "sim/transmitter.h"
 
@@ -29,8 +30,8 @@ inline constexpr int kReplaySkippedLines = 3;
 
 // compass-sim --replay: plays the raw file onto the line whenever a console
 // opens it, each read in one write, until SIGINT, SIGTERM or SIGHUP comes
-// through `signalFd`. A line that holds no read is skipped and told. The exit
+// through `endSignals`. A line that holds no read is skipped and told. The exit
 // status: 0, 1 when the replay cannot start, kReplaySkippedLines.
-int runReplay(const Options& options, int signalFd);
+int runReplay(const Options& options, const EndSignals& endSignals);
 
 } // namespace compass::sim

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "console_common/bytes.h"
-#include "console_common/io_status.h"
 #include "console_core/reading_sink.h"
+#include "platform/io_status.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console_common/folder_lock.h"
+#include "platform/folder_lock.h"
 
 #include <QString>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "console_common/folder_lock.h"
+#include "platform/folder_lock.h"
 
 #include "platform/utf8_path.h"
 

@@ -1,5 +1,3 @@
-#include "console_common/local_time.h"
-
 #include "platform/local_time.h"
 
 #include <ctime>

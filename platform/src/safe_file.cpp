@@ -1,4 +1,4 @@
-#include "console_common/safe_file.h"
+#include "platform/safe_file.h"
 
 #include "platform/utf8_path.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console_common/io_status.h"
 #include "platform/file.h"
+#include "platform/io_status.h"
 
 #include <cstddef>
 #include <filesystem>
