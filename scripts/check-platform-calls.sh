@@ -9,12 +9,11 @@
 # Windows: the simulator, the test harness (but for its clicker into Windows
 # programs under Wine, a Windows test tool) and the tests that drive
 # processes and pseudo-terminals, the bare reader (the floor), the soak and the
-# benchmarks; and link/src/posix/, the device facts the device list and the
-# POSIX serial port share, until the device list has a Windows side.
+# benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-allowed='^(platform|sim|testing|faults|soak|bare_reader|fuzz)/|^link/src/posix/|/tests/|/bench/'
+allowed='^(platform|sim|testing|faults|soak|bare_reader|fuzz)/|/tests/|/bench/'
 
 headers='unistd|fcntl|termios|pwd|grp|poll|iconv|dirent|dlfcn|pthread|signal|spawn|pty|utmp'
 headers="$headers|sys/[a-z_]+|linux/[a-z_]+|asm/[a-z_]+|arpa/[a-z_]+|netinet/[a-z_]+"

@@ -1,17 +1,15 @@
 #include "link/device_facts.h"
 
 #include "link/serial_devices.h"
+#include "platform/device_node.h"
+#include "platform/file.h"
 #include "platform/safe_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string_view>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <system_error>
-#include <unistd.h>
+#include <utility>
 
 namespace compass {
 
@@ -60,13 +58,14 @@ std::string usbSerialOf(const fs::path& device, const fs::path& ttyClassFolder) 
 
 namespace {
 
-DeviceFacts factsOf(const struct stat& info, const fs::path& device, const DeviceFolders& folders) {
+DeviceFacts factsOf(const platform::DeviceNode& node, const fs::path& device,
+                    const DeviceFolders& folders) {
     DeviceFacts facts;
-    facts.characterDevice = S_ISCHR(info.st_mode);
+    facts.characterDevice = node.characterDevice;
     if (!facts.characterDevice) {
         return facts;
     }
-    facts.number = {::major(info.st_rdev), ::minor(info.st_rdev)};
+    facts.number = {node.major, node.minor};
     facts.byIdNames = byIdNamesOf(device, folders.byId);
     facts.usbSerial = usbSerialOf(device, folders.ttyClass);
     return facts;
@@ -100,8 +99,9 @@ std::optional<long> masterIndex(const fs::path& fdinfo) {
     return index;
 }
 
-// The controlling terminal in /proc/<pid>/stat, as the kernel encodes it.
-std::optional<dev_t> controllingTerminal(const fs::path& statFile) {
+// The controlling terminal in /proc/<pid>/stat, as the kernel encodes it:
+// its major and minor number.
+std::optional<std::pair<unsigned, unsigned>> controllingTerminal(const fs::path& statFile) {
     std::string text;
     if (!readWithLimit(statFile, 4096, text)) {
         return std::nullopt;
@@ -131,43 +131,36 @@ std::optional<dev_t> controllingTerminal(const fs::path& statFile) {
         at = next;
     }
     const auto encoded = static_cast<unsigned long long>(field);
-    return ::makedev((encoded >> 8) & 0xfff, (encoded & 0xff) | ((encoded >> 12) & 0xfff00));
+    return std::pair{static_cast<unsigned>((encoded >> 8) & 0xfff),
+                     static_cast<unsigned>((encoded & 0xff) | ((encoded >> 12) & 0xfff00))};
 }
 
 } // namespace
 
 DeviceFacts deviceFacts(const fs::path& device, const DeviceFolders& folders) {
-    struct stat info {};
-    if (::stat(device.c_str(), &info) != 0) {
-        return {};
-    }
-    return factsOf(info, device, folders);
+    const std::optional<platform::DeviceNode> node = platform::deviceNodeOf(device);
+    return node ? factsOf(*node, device, folders) : DeviceFacts{};
 }
 
 DeviceFacts openDeviceFacts(int descriptor, const fs::path& device, const DeviceFolders& folders) {
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0) {
-        return {};
-    }
-    return factsOf(info, device, folders);
+    const std::optional<platform::DeviceNode> node = platform::deviceNodeOf(descriptor);
+    return node ? factsOf(*node, device, folders) : DeviceFacts{};
 }
 
 TerminalUse terminalUse(int descriptor, const DeviceFolders& folders) {
     TerminalUse use;
-    pid_t session = 0;
-    // Fails with ENOTTY on a terminal that controls no session, but tells only
-    // of this process's own session on a slave; the others are found below,
-    // by the processes that hold it.
-    use.controlsASession = ::ioctl(descriptor, TIOCGSID, &session) == 0 || errno != ENOTTY;
+    // Tells only of this process's own session on a slave; the others are
+    // found below, by the processes that hold it.
+    use.controlsASession = platform::mayControlASession(descriptor);
 
-    struct stat mine {};
-    if (::fstat(descriptor, &mine) != 0) {
+    const std::optional<platform::DeviceNode> mine = platform::deviceNodeOf(descriptor);
+    if (!mine) {
         use.heldByOthers = true;
         return use;
     }
-    const long index = static_cast<long>(::minor(mine.st_rdev)) +
-                       256L * (static_cast<long>(::major(mine.st_rdev)) - 136);
-    const std::string self = std::to_string(::getpid());
+    const long index =
+        static_cast<long>(mine->minor) + 256L * (static_cast<long>(mine->major) - 136);
+    const std::string self = std::to_string(platform::processId());
     std::error_code error;
     for (fs::directory_iterator process(folders.processes, error), end; !error && process != end;
          process.increment(error)) {
@@ -180,19 +173,20 @@ TerminalUse terminalUse(int descriptor, const DeviceFolders& folders) {
         std::error_code fdError;
         for (fs::directory_iterator fd(process->path() / "fd", fdError), fdEnd;
              !fdError && fd != fdEnd; fd.increment(fdError)) {
-            struct stat held {};
             // By the file itself: a path may name another devpts instance's node.
-            if (::stat(fd->path().c_str(), &held) != 0 || !S_ISCHR(held.st_mode)) {
+            const std::optional<platform::DeviceNode> held = platform::deviceNodeOf(fd->path());
+            if (!held || !held->characterDevice) {
                 continue;
             }
-            if (held.st_dev == mine.st_dev && held.st_ino == mine.st_ino) {
+            if (held->fileSystem == mine->fileSystem && held->inode == mine->inode) {
                 holdsSlave = true;
-            } else if (::major(held.st_rdev) == 5 && ::minor(held.st_rdev) == 2 &&
+            } else if (held->major == 5 && held->minor == 2 &&
                        masterIndex(process->path() / "fdinfo" / fd->path().filename()) == index) {
                 holdsMaster = true;
             }
         }
-        if (holdsSlave && controllingTerminal(process->path() / "stat") == mine.st_rdev) {
+        if (holdsSlave &&
+            controllingTerminal(process->path() / "stat") == std::pair{mine->major, mine->minor}) {
             use.controlsASession = true;
         }
         if (holdsSlave && !holdsMaster) {
