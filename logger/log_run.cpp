@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 constexpr const char* kAnotherDevice = "another device took the port's name: not opened";
 
 void note(const std::string& text) {
-    std::fprintf(stderr, "compass-log: %s\n", text.c_str());
+    writeText(StandardStream::Error, "compass-log: " + text + "\n");
 }
 
 std::string wallTimeNow() {
@@ -553,7 +553,7 @@ void LogRun::showProgress() {
         line += "  waiting for the port";
     }
     line += "\x1b[K";
-    std::fputs(line.c_str(), stderr);
+    writeText(StandardStream::Error, line);
     std::fflush(stderr);
 }
 
@@ -599,7 +599,7 @@ void LogRun::stopEverything() {
     brokerRead_.reset();
     brokerWrite_.reset();
     if (progress_) {
-        std::fputs("\r\x1b[K", stderr);
+        writeText(StandardStream::Error, "\r\x1b[K");
     }
 }
 
