@@ -212,7 +212,14 @@ qt_option=ON
 qt_core_option=OFF
 [ "$mode" = no-qt ] && qt_option=OFF
 [ "$mode" = qt-core ] && qt_option=OFF qt_core_option=ON
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+# A folder last configured with the other Qt would keep finding that one
+# through its cached package folders: it is configured afresh.
+fresh=()
+if [ -e "$build/CMakeCache.txt" ] &&
+    [ "$(sed -n 's/^COMPASS_WINDOWS_PREFIXES:[A-Z]*=//p' "$build/CMakeCache.txt")" != "$prefixes" ]; then
+    fresh=(--fresh)
+fi
+cmake "${fresh[@]}" -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCOMPASS_WINDOWS_PREFIXES="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
     -DEigen3_DIR=/usr/share/eigen3/cmake -Dnlohmann_json_DIR="$json_prefix/share/cmake/nlohmann_json" \
     -DCMAKE_BUILD_TYPE=Release \

@@ -333,6 +333,7 @@ if [ $gui -eq 1 ]; then
                     exit 1
             done
         done
+        echo "compass25.exe and compass20.exe --help and --version on a console: as in a pipe"
         wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$ports/com1" /f >/dev/null 2>&1
         wineserver -k
         wineserver -w
