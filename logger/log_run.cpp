@@ -164,16 +164,17 @@ std::optional<int> LogRun::brokerSettings(MqttSettings& mqtt) const {
 }
 
 std::optional<int> LogRun::openLine() {
+    // The port's one open is the look: a second one would reset some boards.
+    const OpenResult opened = openPort();
+    if (opened.ok()) {
+        return std::nullopt;
+    }
     if (!options_.device.empty()) {
-        if (const auto what = notASerialPort(platform::pathFromUtf8(options_.device))) {
+        if (const auto what = notASerialPort(platform::pathFromUtf8(options_.device), opened)) {
             return refuse(options_.device + ": not a serial port: " + *what, kSetUpFailed);
         }
     }
-    const OpenResult opened = openPort();
-    if (!opened.ok()) {
-        return refuse(portProblem(opened, *port_, options_), kSetUpFailed);
-    }
-    return std::nullopt;
+    return refuse(portProblem(opened, *port_, options_), kSetUpFailed);
 }
 
 // Nothing is sent meanwhile: a module takes commands at its own rate only.
