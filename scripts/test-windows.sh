@@ -79,8 +79,8 @@ status=0
 "${chinese[@]}" ctest --test-dir "$build" --output-on-failure -j "${COMPASS_JOBS:-4}" --timeout 300 ||
     status=$?
 
-# The Windows serial port against the simulator: every frame it sent
-# cleanly comes as one read, byte for byte, in order.
+# The Windows serial port against the simulator: every byte comes, in
+# order; every frame it sent cleanly comes as one read, byte for byte.
 check=$build/platform/serial/serial_line_check.exe
 # The compiler's libraries and those of the prefixes the build was made
 # with (Qt's), as the tests find them (cmake/CompassWarnings.cmake).
@@ -115,9 +115,13 @@ serial_case() {
     done
     wine "$check" $port "$baud" >"$name.reads" 2>"$name.check" &
     local reader=$!
-    # Forty frames, then the simulator ends and the port goes away.
-    for _ in $(seq 600); do
-        [ "$(wc -l <"$name.sent" 2>/dev/null || echo 0)" -ge 40 ] && break
+    # Forty frames (a hundred byte by byte, where a reader that takes a late
+    # byte for a pause shows only now and then), then the simulator ends and
+    # the port goes away.
+    local frames=40
+    [ "$pace" = frame ] || frames=100
+    for _ in $(seq 1200); do
+        [ "$(wc -l <"$name.sent" 2>/dev/null || echo 0)" -ge $frames ] && break
         sleep 0.1
     done
     kill -TERM $sim
@@ -146,9 +150,12 @@ print(f"{baud} baud, {pace} pacing: {len(frames)} frames sent, {clean} cleanly, 
       f"{matched} read byte for byte, {len(stray)} other reads, "
       f"{'every byte in order' if whole else 'bytes lost or changed'}")
 # A frame written at once comes as one read. Where the simulator writes byte
-# by byte, where a read ends is a matter of timing, which a loaded machine
-# upsets: only the bytes count there.
-if clean == 0 or not whole or (pace == "frame" and (matched < clean or stray)):
+# by byte, a loaded machine makes some of its writes late: such a frame is
+# not sent cleanly, and may come in pieces or joined to the next. Yet as
+# many frames come whole as it sent cleanly, less two for bytes that the
+# terminal itself hands on late.
+if (clean == 0 or not whole or (pace == "frame" and (matched < clean or stray)) or
+        matched < clean - 2):
     print(open(name + ".check").read(), open(name + ".sim").read(), reads[:2], file=sys.stderr)
     sys.exit(1)
 PY
@@ -163,6 +170,29 @@ done
 missing=$(wine "$check" 99 9600 | tr -d "\r" || true)
 echo "COM99: $missing"
 [ "$missing" = "failure: 串口不存在" ] || status=1
+
+# A program's texts on a console window, which Wine makes for a program
+# started on a terminal: the same as it writes into a pipe, in a console of
+# code page 936 as on the technicians' PCs. Spaces and line ends aside: the
+# console wraps long lines and moves its cursor over blanks.
+same_on_console() { # NAME COMMAND...
+    local name=$work/console-$1
+    shift
+    "${chinese[@]}" python3 "$top/testing/on_console.py" "$@" >"$name.console" || true
+    "${chinese[@]}" "$@" >"$name.pipe" 2>&1 </dev/null || true
+    if [ "$(tr -d ' \t\r\n' <"$name.console")" != "$(tr -d ' \t\r\n' <"$name.pipe")" ]; then
+        echo "on a console: $(cat "$name.console")" >&2
+        echo "into a pipe: $(cat "$name.pipe")" >&2
+        return 1
+    fi
+}
+log_exe=$build/logger/compass-log.exe
+same_on_console log-help wine "$log_exe" --help || status=1
+same_on_console log-missing wine "$log_exe" --port 99 -o 'C:\none.csv' || status=1
+echo "compass-log.exe --port 99 on a console: $(tr -d '\r\n' <"$work/console-log-missing.console")"
+# Into a pipe the text stays UTF-8, as the Linux build writes it.
+grep -q "^compass-log: 串口不存在: no such port: port 99 (COM99)" "$work/console-log-missing.pipe" ||
+    status=1
 
 # compass-log.exe on COM5 and the Linux build's compass-log on a port of its
 # own, each fed by the simulator replaying one raw recording, so that both
@@ -303,7 +333,14 @@ if [ $gui -eq 1 ]; then
         unpacked=$work/unpacked/compass
         version=$("${chinese[@]}" wine "$unpacked/compass25.exe" --version | tr -d '\r')
         echo "compass25.exe --version from the zip in a fresh prefix: $version"
-        [[ $version == "compass25 "[0-9]* ]]
+        [[ $version == "compass25 "[0-9]* ]] || exit 1
+        for console in 25 20; do
+            for option in --help --version; do
+                same_on_console "$console$option" wine "$unpacked/compass$console.exe" $option ||
+                    exit 1
+            done
+        done
+        echo "compass25.exe and compass20.exe --help and --version on a console: as in a pipe"
         wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$ports/com1" /f >/dev/null 2>&1
         wineserver -k
         wineserver -w
