@@ -7,9 +7,9 @@
 #include "platform/end_signals.h"
 #include "platform/local_time.h"
 #include "platform/serial/serial_port.h"
+#include "platform/standard_streams.h"
 
 #include <QApplication>
-#include <cstdio>
 
 int main(int argc, char** argv) {
     using namespace compass;
@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
         foundDriveC ? std::optional(foundDriveC->folder) : std::nullopt,
         foundDriveC ? std::optional(programFilesFolder(foundDriveC->folder)) : std::nullopt};
     if (!folders.driveC) {
-        std::fprintf(stderr, "compass20: no folder for the data-record file; set COMPASS_ROOT\n");
+        writeText(StandardStream::Error,
+                  "compass20: no folder for the data-record file; set COMPASS_ROOT\n");
     }
     // Held for the program's life; taken before anything in the folder is touched.
     auto folderLock = lockDriveCFolder(program, folders.driveC);
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     const EndSignals endSignals(EndSignals::Afterwards::DefaultAction);
     const EndSignalNotifier onEndSignal(endSignals, [&window](int) { window.close(); });
     if (!endSignals.watching()) {
-        std::fprintf(stderr, "compass20: the end signals are not watched\n");
+        writeText(StandardStream::Error, "compass20: the end signals are not watched\n");
     }
     window.start();
     if (foundDriveC && !driveCNotice(*foundDriveC).empty()) {

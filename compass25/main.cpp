@@ -10,10 +10,10 @@
 #include "platform/end_signals.h"
 #include "platform/local_time.h"
 #include "platform/serial/serial_port.h"
+#include "platform/standard_streams.h"
 #include "solver/solver_registry.h"
 
 #include <QApplication>
-#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     const std::optional<std::filesystem::path> driveC =
         foundDriveC ? std::optional(foundDriveC->folder) : std::nullopt;
     if (!driveC) {
-        std::fprintf(stderr, "compass25: no folder for the record files; set COMPASS_ROOT\n");
+        writeText(StandardStream::Error,
+                  "compass25: no folder for the record files; set COMPASS_ROOT\n");
     }
     // Held for the program's life; taken before anything in the folder is touched.
     auto folderLock = lockDriveCFolder(program, driveC);
@@ -58,9 +59,9 @@ int main(int argc, char** argv) {
     QObject::connect(
         &form, &compass25::Console25Window::exitFinished, &app, [&app](const ExitReport& report) {
             if (!report.archive.ok()) {
-                std::fprintf(stderr,
-                             "compass25: the data-record file stays under its plain name: %s\n",
-                             report.archive.error().c_str());
+                writeText(StandardStream::Error,
+                          "compass25: the data-record file stays under its plain name: " +
+                              report.archive.error() + "\n");
             }
             app.quit();
         });
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     const EndSignals endSignals(EndSignals::Afterwards::DefaultAction);
     const EndSignalNotifier onEndSignal(endSignals, [&form](int) { form.close(); });
     if (!endSignals.watching()) {
-        std::fprintf(stderr, "compass25: the end signals are not watched\n");
+        writeText(StandardStream::Error, "compass25: the end signals are not watched\n");
     }
     form.start();
     if (foundDriveC && !driveCNotice(*foundDriveC).empty()) {

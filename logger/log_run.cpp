@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 constexpr const char* kAnotherDevice = "another device took the port's name: not opened";
 
 void note(const std::string& text) {
-    std::fprintf(stderr, "compass-log: %s\n", text.c_str());
+    writeText(StandardStream::Error, "compass-log: " + text + "\n");
 }
 
 std::string wallTimeNow() {
@@ -164,16 +164,17 @@ std::optional<int> LogRun::brokerSettings(MqttSettings& mqtt) const {
 }
 
 std::optional<int> LogRun::openLine() {
+    // The port's one open is the look: a second one would reset some boards.
+    const OpenResult opened = openPort();
+    if (opened.ok()) {
+        return std::nullopt;
+    }
     if (!options_.device.empty()) {
-        if (const auto what = notASerialPort(platform::pathFromUtf8(options_.device))) {
+        if (const auto what = notASerialPort(platform::pathFromUtf8(options_.device), opened)) {
             return refuse(options_.device + ": not a serial port: " + *what, kSetUpFailed);
         }
     }
-    const OpenResult opened = openPort();
-    if (!opened.ok()) {
-        return refuse(portProblem(opened, *port_, options_), kSetUpFailed);
-    }
-    return std::nullopt;
+    return refuse(portProblem(opened, *port_, options_), kSetUpFailed);
 }
 
 // Nothing is sent meanwhile: a module takes commands at its own rate only.
@@ -553,7 +554,7 @@ void LogRun::showProgress() {
         line += "  waiting for the port";
     }
     line += "\x1b[K";
-    std::fputs(line.c_str(), stderr);
+    writeText(StandardStream::Error, line);
     std::fflush(stderr);
 }
 
@@ -599,7 +600,7 @@ void LogRun::stopEverything() {
     brokerRead_.reset();
     brokerWrite_.reset();
     if (progress_) {
-        std::fputs("\r\x1b[K", stderr);
+        writeText(StandardStream::Error, "\r\x1b[K");
     }
 }
 

@@ -7,7 +7,6 @@
 #include "platform/standard_streams.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 #include <variant>
 
 int main(int argc, char** argv) {
@@ -26,18 +25,22 @@ int main(int argc, char** argv) {
 
     auto parsed = parseLogOptions(app.arguments().mid(1));
     if (const auto* end = std::get_if<CommandLineEnd>(&parsed)) {
-        std::fputs(end->text.c_str(), end->status == 0 ? stdout : stderr);
+        compass::writeText(end->status == 0 ? compass::StandardStream::Output
+                                            : compass::StandardStream::Error,
+                           end->text);
         return end->status;
     }
     if (!endSignals.watching()) {
-        std::fputs("compass-log: cannot catch SIGINT and SIGTERM\n", stderr);
+        compass::writeText(compass::StandardStream::Error,
+                           "compass-log: cannot catch SIGINT and SIGTERM\n");
         return kSetUpFailed;
     }
     LogOptions options = std::get<LogOptions>(std::move(parsed));
     // Rows written to the /dev/null put in its place would be a run that
     // recorded nothing, told as a success.
     if (streams.filled[1] && options.output.empty()) {
-        std::fputs("compass-log: standard output is closed: give -o FILE\n", stderr);
+        compass::writeText(compass::StandardStream::Error,
+                           "compass-log: standard output is closed: give -o FILE\n");
         return kSetUpFailed;
     }
     LogRun run(std::move(options), endSignals);

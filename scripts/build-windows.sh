@@ -103,19 +103,15 @@ unlock_entry
 prefixes=$gtest_prefix
 qt_debian_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 qt_version=$(upstream_version qt6-base-dev)
-# The name of a Qt entry: its version and a short hash of its features.
-qt_entry() { echo "$1-$qt_version-$(printf '%s\n' "${@:2}" | sha1sum | cut -c1-8)"; }
-if [ "$mode" = qt-core ]; then
-    # Qt Core alone: what the serial port and compass-log need.
-    qt_features=(
-        -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_testlib=OFF -DFEATURE_sql=OFF
-        -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
-        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_icu=OFF
-    )
-    qt_name=$(qt_entry qt-core "${qt_features[@]}")
+# A Qt for Windows from Debian's source, built once into the cache entry
+# named by NAME, the version and a short hash of the FEATURES it is
+# configured with; sets qt_name and qt_prefix.
+build_qt() { # NAME FEATURE...
+    qt_name=$1-$qt_version-$(printf '%s\n' "${@:2}" | sha1sum | cut -c1-8)
     qt_prefix=$cache/$qt_name
     lock_entry "$qt_name"
     if [ ! -e "$qt_prefix/.complete" ]; then
+        local src
         src=$(debian_source qt6-base "$qt_version" "$qt_debian_version")
         rm -rf "$cache/build/$qt_name" "$qt_prefix"
         cmake -S "$src" -B "$cache/build/$qt_name" -G Ninja \
@@ -123,42 +119,28 @@ if [ "$mode" = qt-core ]; then
             -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 /cmake/Qt6/Qt6Config.cmake)")")" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
             -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_WITH_PCH=OFF \
-            "${qt_features[@]}" >/dev/null
+            "${@:2}" >/dev/null
         cmake --build "$cache/build/$qt_name" -j "$jobs"
         cmake --install "$cache/build/$qt_name" >/dev/null
         touch "$qt_prefix/.complete"
         rm -rf "$cache/build/$qt_name"
     fi
     unlock_entry
+}
+if [ "$mode" = qt-core ]; then
+    # Qt Core alone: what the serial port and compass-log need.
+    build_qt qt-core -DFEATURE_gui=OFF -DFEATURE_widgets=OFF -DFEATURE_testlib=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+        -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_icu=OFF
     prefixes="$qt_prefix;$gtest_prefix"
 elif [ "$mode" != no-qt ]; then
     # What the programs use: Core, Gui, Widgets, Test, PrintSupport (the
     # trend view's plot needs it), the windows and offscreen platforms.
     # Debian's source lacks wintab.h (tablet events); OpenGL stays on, as
     # the windows platform of this version does not build without it.
-    qt_features=(
-        -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
-        -DFEATURE_dbus=OFF -DFEATURE_printsupport=ON -DFEATURE_concurrent=OFF
+    build_qt qt -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF \
+        -DFEATURE_dbus=OFF -DFEATURE_printsupport=ON -DFEATURE_concurrent=OFF \
         -DFEATURE_xml=OFF -DFEATURE_icu=OFF -DFEATURE_opengl=ON
-    )
-    qt_name=$(qt_entry qt "${qt_features[@]}")
-    qt_prefix=$cache/$qt_name
-    lock_entry "$qt_name"
-    if [ ! -e "$qt_prefix/.complete" ]; then
-        src=$(debian_source qt6-base "$qt_version" "$qt_debian_version")
-        rm -rf "$cache/build/$qt_name" "$qt_prefix"
-        cmake -S "$src" -B "$cache/build/$qt_name" -G Ninja \
-            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
-            -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$(dirname "$(dpkg -L qt6-base-dev | grep -m1 /cmake/Qt6/Qt6Config.cmake)")")" \
-            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
-            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_WITH_PCH=OFF \
-            "${qt_features[@]}"
-        cmake --build "$cache/build/$qt_name" -j "$jobs"
-        cmake --install "$cache/build/$qt_name" >/dev/null
-        touch "$qt_prefix/.complete"
-        rm -rf "$cache/build/$qt_name"
-    fi
-    unlock_entry
 
     # QCustomPlot (the trend view's plot), from Debian's source of the
     # host's version, built against that Qt: its entry names both.
@@ -230,7 +212,14 @@ qt_option=ON
 qt_core_option=OFF
 [ "$mode" = no-qt ] && qt_option=OFF
 [ "$mode" = qt-core ] && qt_option=OFF qt_core_option=ON
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+# A folder last configured with the other Qt would keep finding that one
+# through its cached package folders: it is configured afresh.
+fresh=()
+if [ -e "$build/CMakeCache.txt" ] &&
+    [ "$(sed -n 's/^COMPASS_WINDOWS_PREFIXES:[A-Z]*=//p' "$build/CMakeCache.txt")" != "$prefixes" ]; then
+    fresh=(--fresh)
+fi
+cmake "${fresh[@]}" -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCOMPASS_WINDOWS_PREFIXES="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
     -DEigen3_DIR=/usr/share/eigen3/cmake -Dnlohmann_json_DIR="$json_prefix/share/cmake/nlohmann_json" \
     -DCMAKE_BUILD_TYPE=Release \

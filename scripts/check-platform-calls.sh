@@ -23,7 +23,7 @@ include_pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*<($headers)\\.h>"
 # System functions called by their global name, as this code base calls
 # them, and the ones only POSIX or Windows has, however they are called.
 global_call='::[a-z_][a-z0-9_]*[[:space:]]*\('
-only_system='\b(localtime_r|gmtime_r|getpwuid_r|getpwnam_r|iconv_open|iconv|pthread_sigmask|sigemptyset|sigaddset|tcgetattr|tcsetattr|cfsetispeed|cfsetospeed|cfmakeraw|posix_openpt|localtime_s|CreateFile[AW]?|ReadFile|WriteFile|CloseHandle|DeviceIoControl|SetCommState|GetCommState|SetCommTimeouts|WaitForSingleObject|WaitForMultipleObjects|MultiByteToWideChar|WideCharToMultiByte|SetConsoleCtrlHandler|LockFileEx|MoveFileExW?|GetFileInformationByHandle|RegOpenKeyExW?)[[:space:]]*\('
+only_system='\b(localtime_r|gmtime_r|getpwuid_r|getpwnam_r|iconv_open|iconv|pthread_sigmask|sigemptyset|sigaddset|tcgetattr|tcsetattr|cfsetispeed|cfsetospeed|cfmakeraw|posix_openpt|localtime_s|CreateFile[AW]?|ReadFile|WriteFile|CloseHandle|DeviceIoControl|SetCommState|GetCommState|SetCommTimeouts|WaitForSingleObject|WaitForMultipleObjects|MultiByteToWideChar|WideCharToMultiByte|SetConsoleCtrlHandler|LockFileEx|MoveFileExW?|GetFileInformationByHandle|RegOpenKeyExW?|GetStdHandle|GetConsoleMode|SetConsoleMode|WriteConsole[AW]?)[[:space:]]*\('
 
 found=0
 while IFS= read -r -d '' file; do

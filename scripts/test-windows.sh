@@ -164,6 +164,29 @@ missing=$(wine "$check" 99 9600 | tr -d "\r" || true)
 echo "COM99: $missing"
 [ "$missing" = "failure: 串口不存在" ] || status=1
 
+# A program's texts on a console window, which Wine makes for a program
+# started on a terminal: the same as it writes into a pipe, in a console of
+# code page 936 as on the technicians' PCs. Spaces and line ends aside: the
+# console wraps long lines and moves its cursor over blanks.
+same_on_console() { # NAME COMMAND...
+    local name=$work/console-$1
+    shift
+    "${chinese[@]}" python3 "$top/testing/on_console.py" "$@" >"$name.console" || true
+    "${chinese[@]}" "$@" >"$name.pipe" 2>&1 </dev/null || true
+    if [ "$(tr -d ' \t\r\n' <"$name.console")" != "$(tr -d ' \t\r\n' <"$name.pipe")" ]; then
+        echo "on a console: $(cat "$name.console")" >&2
+        echo "into a pipe: $(cat "$name.pipe")" >&2
+        return 1
+    fi
+}
+log_exe=$build/logger/compass-log.exe
+same_on_console log-help wine "$log_exe" --help || status=1
+same_on_console log-missing wine "$log_exe" --port 99 -o 'C:\none.csv' || status=1
+echo "compass-log.exe --port 99 on a console: $(tr -d '\r\n' <"$work/console-log-missing.console")"
+# Into a pipe the text stays UTF-8, as the Linux build writes it.
+grep -q "^compass-log: 串口不存在: no such port: port 99 (COM99)" "$work/console-log-missing.pipe" ||
+    status=1
+
 # compass-log.exe on COM5 and the Linux build's compass-log on a port of its
 # own, each fed by the simulator replaying one raw recording, so that both
 # read the same frames: the rows are the same, row for row, but for the
@@ -303,7 +326,14 @@ if [ $gui -eq 1 ]; then
         unpacked=$work/unpacked/compass
         version=$("${chinese[@]}" wine "$unpacked/compass25.exe" --version | tr -d '\r')
         echo "compass25.exe --version from the zip in a fresh prefix: $version"
-        [[ $version == "compass25 "[0-9]* ]]
+        [[ $version == "compass25 "[0-9]* ]] || exit 1
+        for console in 25 20; do
+            for option in --help --version; do
+                same_on_console "$console$option" wine "$unpacked/compass$console.exe" $option ||
+                    exit 1
+            done
+        done
+        echo "compass25.exe and compass20.exe --help and --version on a console: as in a pipe"
         wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$ports/com1" /f >/dev/null 2>&1
         wineserver -k
         wineserver -w

@@ -3,9 +3,9 @@
 #include "console_common/number_text.h"
 #include "console_common/text_file.h"
 #include "platform/safe_file.h"
+#include "platform/standard_streams.h"
 #include "platform/utf8_path.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace compass {
@@ -43,8 +43,8 @@ void Console20::loadCaption() {
     if (IoStatus read = readWithLimit(file, console20_text::kCaptionFileLimit, bytes, &tooLong);
         !read) {
         if (tooLong) {
-            std::fprintf(stderr, "compass20: %s; the window keeps its own caption\n",
-                         read.error().c_str());
+            writeText(StandardStream::Error,
+                      "compass20: " + read.error() + "; the window keeps its own caption\n");
         }
         return;
     }

@@ -9,6 +9,7 @@
 #include "console_common/widgets/font_faces.h"
 #include "console_common/widgets/layout_units.h"
 #include "console_common/widgets/system_colours.h"
+#include "platform/standard_streams.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstdio>
 #include <utility>
 
 namespace compass::compass20 {
@@ -161,7 +161,7 @@ void Console20Window::runExit() {
     const IoStatus status = console_.exit().archive;
     if (!status) {
         // The window is going away; this is the last place to say so.
-        std::fprintf(stderr, "compass20: %s\n", status.error().c_str());
+        writeText(StandardStream::Error, "compass20: " + status.error() + "\n");
     }
 }
 

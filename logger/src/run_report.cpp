@@ -7,9 +7,13 @@
 
 namespace compass::logger {
 
-std::optional<std::string> notASerialPort(const std::filesystem::path& device) {
+std::optional<std::string> notASerialPort(const std::filesystem::path& device,
+                                          const OpenResult& refused) {
     using platform::File;
     using Kind = platform::FileStatus::Kind;
+    if (refused.failure != PortFailure::NotFound) {
+        return std::nullopt;
+    }
     platform::FileStatus info;
     // Links are followed: a bench names its line by a link of its own.
     if (platform::pathStatus(device, File::Links::Follow, info)) {
@@ -35,13 +39,7 @@ std::optional<std::string> notASerialPort(const std::filesystem::path& device) {
     if (info.deviceMajor == 5 && info.deviceMinor == 2) {
         return "the pseudo-terminal multiplexer; give the /dev/pts/N of a line";
     }
-    std::error_code error;
-    const File opened = File::open(device, File::Access::Read, File::Creation::Existing,
-                                   File::Links::Follow, error);
-    if (error) {
-        return std::nullopt; // in use or no access: the port says which
-    }
-    if (!opened.isTerminal()) {
+    if (refused.noTerminal) {
         return "a character device that is no terminal";
     }
     return std::nullopt;

@@ -8,6 +8,7 @@ case with `compass_log_run.py Rows.test_rows_equal_what_was_sent`.
 """
 
 import csv
+import ctypes
 import datetime
 import io
 import json
@@ -17,6 +18,7 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -211,6 +213,44 @@ def summary_counts(stderr):
     if gaps:
         counts["gaps"] = int(gaps.group(1))
     return counts
+
+
+class Opens:
+    """Counts the opens of a device node from now on, by inotify: each open of
+    a USB adapter raises its modem lines, and some boards reset on that. The
+    closes are watched too, since inotify folds an event into the same one
+    just before it: two opens one after the other, each closed before the
+    next, count two (two that overlap would count one)."""
+
+    IN_OPEN = 0x20
+    IN_CLOSE = 0x08 | 0x10  # after a write, after none
+
+    def __init__(self, path):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init1")
+        if libc.inotify_add_watch(self.fd, os.fsencode(path), self.IN_OPEN | self.IN_CLOSE) < 0:
+            error = ctypes.get_errno()
+            os.close(self.fd)
+            raise OSError(error, "inotify_add_watch " + path)
+
+    def count(self):
+        """The opens so far; the events are queued as each open is done."""
+        opens = 0
+        while True:
+            try:
+                events = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return opens
+            at = 0
+            while at < len(events):
+                _, mask, _, length = struct.unpack_from("iIII", events, at)
+                at += 16 + length
+                opens += 1 if mask & self.IN_OPEN else 0
+
+    def close(self):
+        os.close(self.fd)
 
 
 def free_port():
@@ -429,13 +469,18 @@ class Rows(Case):
         alias = self.folder.file("bench-line")
         os.symlink(device, alias)
         raw = self.folder.file("run.raw")
+        opens = Opens(device)
+        self.addCleanup(opens.close)
         status, stdout, stderr = self.run_log("--device", alias, "--frames", "3", "--raw", raw)
         self.assertEqual(status, 0, stderr)
+        # The port's own open is the only one: a look at the device before it
+        # would reset a board that resets on its modem lines.
+        self.assertEqual(opens.count(), 1)
         _, rows = parse_rows(stdout, "csv")
         self.assertEqual(len(rows), 3)
-        # compass-log looks at the device before it opens it as its port; a
-        # simulator that noticed the look sent frames nobody read.
-        self.assert_rows_match(25, rows, sent_frames(sent), from_first=False)
+        # The simulator sends while a console holds the line, and the one
+        # open read all it sent (a look before it would have had the first).
+        self.assert_rows_match(25, rows, sent_frames(sent), from_first=True)
         self.assertIn("# device: %s\n" % alias, read_text(raw))
 
     def test_legacy_commands_are_single_bytes(self):

@@ -23,21 +23,30 @@ TEST(RunReport, NotASerialPortSaysWhatThePathIs) {
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
     ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const OpenResult notFound{PortFailure::NotFound, {}};
+    // As the port tells a device that opened and took no line settings.
+    const OpenResult noTerminal{PortFailure::NotFound, {}, true};
     const struct {
         std::filesystem::path path;
+        OpenResult refused;
         const char* says; // null: a port, or for the port to say
     } cases[] = {
-        {fifo, "a FIFO"},
-        {socketPath, "a socket"},
-        {folder.path(), "a folder"},
-        {folder.write("file", "x"), "a regular file"},
-        {"/dev/null", "a character device that is no terminal"},
-        {"/dev/zero", "a character device that is no terminal"},
-        {"/dev/ptmx", "the pseudo-terminal multiplexer"},
-        {folder.path() / "missing", nullptr},
+        {fifo, notFound, "a FIFO"},
+        {socketPath, notFound, "a socket"},
+        {folder.path(), notFound, "a folder"},
+        {folder.write("file", "x"), notFound, "a regular file"},
+        {"/dev/null", noTerminal, "a character device that is no terminal"},
+        {"/dev/zero", noTerminal, "a character device that is no terminal"},
+        {"/dev/ptmx", notFound, "the pseudo-terminal multiplexer"},
+        {folder.path() / "missing", notFound, nullptr},
+        // A terminal the port would not take (a system's own) it names itself.
+        {"/dev/tty", notFound, nullptr},
+        // In use or out of reach: the port's words, whatever the path is.
+        {fifo, {PortFailure::InUse, {}}, nullptr},
+        {"/dev/null", {PortFailure::AccessDenied, "root"}, nullptr},
     };
     for (const auto& c : cases) {
-        const auto what = notASerialPort(c.path);
+        const auto what = notASerialPort(c.path, c.refused);
         if (c.says == nullptr) {
             EXPECT_FALSE(what) << c.path;
         } else {

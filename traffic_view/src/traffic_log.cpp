@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace compass {
 
@@ -103,10 +104,10 @@ void TrafficLog::sent(const SentCommand& command) {
 
 void TrafficLog::add(TrafficLine line) {
     bytes_ += line.bytes.size();
-    lines_.push_back(std::move(line));
+    lines_.push_back(std::make_shared<const TrafficLine>(std::move(line)));
     // The newest line stays, however long it is.
     while (lines_.size() > kMostLines || (bytes_ > kMostBytes && lines_.size() > 1)) {
-        bytes_ -= lines_.front().bytes.size();
+        bytes_ -= lines_.front()->bytes.size();
         lines_.pop_front();
         ++first_;
     }
@@ -131,21 +132,29 @@ void TrafficLog::setPaused(bool paused) {
     ++revision_;
 }
 
-std::string TrafficLog::text(std::span<const std::size_t> rows) const {
+std::string trafficText(std::span<const TrafficLine* const> lines) {
     std::string out;
-    for (std::size_t row : rows) {
-        if (row < size()) {
-            out += trafficLineText(line(row));
-            out += '\n';
-        }
+    for (const TrafficLine* l : lines) {
+        out += trafficLineText(*l);
+        out += '\n';
     }
     return out;
 }
 
+std::string TrafficLog::text(std::span<const std::size_t> rows) const {
+    std::vector<const TrafficLine*> lines;
+    for (std::size_t row : rows) {
+        if (row < size()) {
+            lines.push_back(&line(row));
+        }
+    }
+    return trafficText(lines);
+}
+
 IoStatus TrafficLog::save(const std::filesystem::path& file) const {
     std::string bytes;
-    for (const TrafficLine& l : shown()) {
-        bytes += trafficLineText(l);
+    for (const SharedTrafficLine& l : shown()) {
+        bytes += trafficLineText(*l);
         bytes += "\r\n";
     }
     return replaceWholeFile(file, bytes);

@@ -140,7 +140,7 @@ TEST_F(LineViews25, TheLastTenThousandLinesPauseCopyAndSave) {
 
     // Paused: the list holds still while the frames still come. Read from
     // the paused list, which the pause draws at once: between two draws the
-    // list may still count lines that newer ones have pushed out of the log.
+    // list still shows lines that newer ones have pushed out of the log.
     QPushButton* pause = buttonByText(traffic(), "暂停");
     ASSERT_NE(pause, nullptr);
     pause->click();

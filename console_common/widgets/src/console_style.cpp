@@ -1,6 +1,7 @@
 #include "console_common/widgets/console_style.h"
 
 #include "console_common/widgets/font_faces.h"
+#include "platform/standard_streams.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -11,7 +12,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTranslator>
-#include <cstdio>
+#include <string_view>
 
 namespace compass {
 
@@ -66,9 +67,9 @@ public:
 void useConsoleStyle(QApplication& app) {
     for (const QString& notice : installFontFaces()) {
         const QByteArray line =
-            (QCoreApplication::applicationName() + QStringLiteral(": ") + notice + '\n')
-                .toLocal8Bit();
-        std::fwrite(line.data(), 1, static_cast<std::size_t>(line.size()), stderr);
+            (QCoreApplication::applicationName() + QStringLiteral(": ") + notice + '\n').toUtf8();
+        writeText(StandardStream::Error,
+                  std::string_view(line.data(), static_cast<std::size_t>(line.size())));
     }
     // Fusion paints a button in its palette's button colour on every desktop.
     if (QStyle* fusion = QStyleFactory::create("Fusion")) {

@@ -2,6 +2,7 @@
 
 #include "console_common/drive_root.h"
 #include "platform/standard_streams.h"
+#include "platform/utf8_path.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,9 +17,9 @@ namespace compass {
 
 namespace {
 
-void print(std::FILE* to, const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), to);
+void print(StandardStream to, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    writeText(to, std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
 }
 
 // Qt's platform plugins for a screen abort the program when they find none.
@@ -57,7 +57,7 @@ void writeHeldMessages() {
     StartMessages& messages = startMessages();
     messages.holding = false;
     for (const QString& line : std::as_const(messages.held)) {
-        print(stderr, line);
+        print(StandardStream::Error, line);
     }
     messages.held.clear();
 }
@@ -75,10 +75,11 @@ void endPlainlyWithoutDisplay(QtMsgType type, const QMessageLogContext& context,
         message.contains(QStringLiteral("no Qt platform plugin could be initialized"))) {
         const QString name = QCoreApplication::applicationName();
         const QString display = qEnvironmentVariable("DISPLAY");
-        print(stderr, name + QStringLiteral(": no display found (") +
-                          (display.isEmpty() ? QStringLiteral("the display")
-                                             : QStringLiteral("DISPLAY ") + display) +
-                          QStringLiteral(" cannot be opened). ") + noDisplayAdvice(name));
+        print(StandardStream::Error,
+              name + QStringLiteral(": no display found (") +
+                  (display.isEmpty() ? QStringLiteral("the display")
+                                     : QStringLiteral("DISPLAY ") + display) +
+                  QStringLiteral(" cannot be opened). ") + noDisplayAdvice(name));
         std::_Exit(1);
     }
     const QString line = qFormatLogMessage(type, context, message) + QStringLiteral("\n");
@@ -89,7 +90,7 @@ void endPlainlyWithoutDisplay(QtMsgType type, const QMessageLogContext& context,
         }
         writeHeldMessages(); // another end: what led to it comes first
     }
-    print(stderr, line);
+    print(StandardStream::Error, line);
 }
 
 } // namespace
@@ -143,21 +144,24 @@ std::variant<CommandLine, int> readCommandLine(const ProgramDescription& program
         problem = QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
     }
     if (!problem.isEmpty()) {
-        print(stderr, name + QStringLiteral(": ") + problem + QStringLiteral("\n\n") + usage());
+        print(StandardStream::Error,
+              name + QStringLiteral(": ") + problem + QStringLiteral("\n\n") + usage());
         return 1;
     }
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        print(stdout, usage());
+        print(StandardStream::Output, usage());
         return 0;
     }
     if (parser.isSet(version)) {
-        print(stdout, name + QStringLiteral(" ") + QCoreApplication::applicationVersion() +
-                          QStringLiteral("\n"));
+        print(StandardStream::Output, name + QStringLiteral(" ") +
+                                          QCoreApplication::applicationVersion() +
+                                          QStringLiteral("\n"));
         return 0;
     }
     if (!displayFound(parser.value(platform), parser.isSet(display))) {
-        print(stderr, name + QStringLiteral(": no display found (DISPLAY is not set). ") +
-                          noDisplayAdvice(name));
+        print(StandardStream::Error,
+              name + QStringLiteral(": no display found (DISPLAY is not set). ") +
+                  noDisplayAdvice(name));
         return 1;
     }
     qInstallMessageHandler(endPlainlyWithoutDisplay);
@@ -176,18 +180,19 @@ lockDriveCFolder(const ProgramDescription& program,
         return std::optional<FolderLock>(std::move(*lock));
     }
     if (const auto* failed = std::get_if<FolderLock::Failed>(&taken)) {
-        std::fprintf(stderr, "%s: %s; going on without the folder lock\n", program.name,
-                     failed->error.c_str());
+        writeText(StandardStream::Error, std::string(program.name) + ": " + failed->error +
+                                             "; going on without the folder lock\n");
         return std::optional<FolderLock>{};
     }
     const std::string& holder = std::get<FolderLock::Held>(taken).holder;
     const std::string who = holder.empty() ? "another console" : holder;
-    const std::string folder = driveC->string();
-    std::fprintf(stderr,
-                 "%s: %s already works in %s, and one folder serves one console at a time. "
-                 "To run another console beside it, give it a folder of its own: "
-                 "COMPASS_ROOT=/path/to/folder %s\n",
-                 program.name, who.c_str(), folder.c_str(), program.name);
+    const std::string folder = platform::utf8Of(*driveC);
+    writeText(StandardStream::Error,
+              std::string(program.name) + ": " + who + " already works in " + folder +
+                  ", and one folder serves one console at a time. "
+                  "To run another console beside it, give it a folder of its own: "
+                  "COMPASS_ROOT=/path/to/folder " +
+                  program.name + "\n");
     // A window nobody can see would wait for a click forever.
     const QString platform = QGuiApplication::platformName();
     if (platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal")) {

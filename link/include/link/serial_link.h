@@ -24,6 +24,9 @@ enum class PortFailure {
 struct OpenResult {
     PortFailure failure = PortFailure::None;
     std::string deviceGroup; // owner group of the device, for AccessDenied
+    // NotFound, for a device that opened but takes no line settings (no
+    // terminal): told by the port's own open, so nobody opens it beforehand.
+    bool noTerminal = false;
     bool ok() const { return failure == PortFailure::None; }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/serial_link.h"
 #include "logger/log_options.h"
 #include "logger/recorder.h"
 
@@ -10,10 +11,14 @@
 
 namespace compass::logger {
 
-// Why a device given by its path is no serial line ("a FIFO", "a character
-// device that is no terminal"); empty for a terminal and for a path that does
-// not exist, which the port itself reports.
-std::optional<std::string> notASerialPort(const std::filesystem::path& device);
+// Why a device given by its path, which the port refused as `refused`, is no
+// serial line ("a FIFO", "a character device that is no terminal"); empty
+// where the port's own words say it: a path that does not exist, one in use
+// or out of reach. Asked only once the port's own open failed, so that a line
+// that works is opened once: each open of a USB adapter raises its modem
+// lines, and that resets some boards.
+std::optional<std::string> notASerialPort(const std::filesystem::path& device,
+                                          const OpenResult& refused);
 
 // What a run without a single accepted frame should look at, from what its
 // reads were.

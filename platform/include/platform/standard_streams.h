@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 namespace compass {
 
@@ -19,5 +20,11 @@ FilledStreams openClosedStandardStreams();
 enum class StandardStream { Output, Error };
 // Whether the stream is a terminal (a console window on Windows).
 bool isTerminal(StandardStream stream);
+
+// Writes a text in UTF-8 to the stream. A file or a pipe gets the UTF-8
+// bytes on every system. A console window on Windows shows bytes in its own
+// code page (936 on the technicians' PCs), so it gets the text itself, as
+// UTF-16, and understands the terminal's line-editing sequences where it can.
+void writeText(StandardStream stream, std::string_view utf8);
 
 } // namespace compass

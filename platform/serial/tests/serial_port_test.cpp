@@ -155,7 +155,10 @@ TEST_F(SerialPortTest, EntriesThatAreNoSerialDeviceAreNotFound) {
     SerialPort port(resolver());
     PortPanel panel(port, PortRowStyle{.clickClearsFailure = false});
     for (int n = 1; n <= 7; ++n) {
-        EXPECT_EQ(port.open(static_cast<std::int16_t>(n)).failure, PortFailure::NotFound) << n;
+        const OpenResult result = port.open(static_cast<std::int16_t>(n));
+        EXPECT_EQ(result.failure, PortFailure::NotFound) << n;
+        // Only the two devices were opened, and took no line settings.
+        EXPECT_EQ(result.noTerminal, n == 5 || n == 6) << n;
         EXPECT_FALSE(port.isOpen()) << n;
         panel.portNumberChanged();
         EXPECT_EQ(panel.click(std::to_string(n)).text, "串口不存在") << n;

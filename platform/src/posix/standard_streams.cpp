@@ -1,6 +1,7 @@
 #include "platform/standard_streams.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ FilledStreams openClosedStandardStreams() {
 
 bool isTerminal(StandardStream stream) {
     return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+void writeText(StandardStream stream, std::string_view utf8) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream == StandardStream::Output ? stdout : stderr);
 }
 
 } // namespace compass

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ struct TrafficLine {
     ByteBuffer bytes;
 };
 
+// A line as the log holds it: a view that drew it keeps it, after the log let
+// it go, until the view draws again.
+using SharedTrafficLine = std::shared_ptr<const TrafficLine>;
+
 // "HH:MM:SS.mmm".
 std::string timeOfDayText(TimeOfDayMs time);
 // Two upper-case hex digits a byte, one space between two: "0A 1F 00".
@@ -48,6 +53,8 @@ std::string paddedHex(std::span<const std::uint8_t> bytes);
 // kind and the bytes, two spaces between them, the kind filled to the width
 // of the widest kind (4 CJK characters, 8 columns) so that the bytes line up.
 std::string trafficLineText(const TrafficLine& line);
+// The lines, one a line as shown, each ended by a line feed: a copy's text.
+std::string trafficText(std::span<const TrafficLine* const> lines);
 
 // The traffic view's lines without a display: every read that came and every
 // command sent, newest last, at most kMostLines of them and at most
@@ -70,7 +77,8 @@ public:
 
     // The lines shown, oldest first: those kept, or while paused those at the pause.
     std::size_t size() const { return shown().size(); }
-    const TrafficLine& line(std::size_t i) const { return shown()[i]; }
+    const TrafficLine& line(std::size_t i) const { return *shown()[i]; }
+    const SharedTrafficLine& sharedLine(std::size_t i) const { return shown()[i]; }
     // The number of the oldest line shown, counting every line ever added
     // from 0: with size(), what a view needs to follow the lines as they
     // come and go without redrawing them all.
@@ -95,14 +103,14 @@ public:
     std::uint64_t revision() const { return revision_; }
 
 private:
-    const std::deque<TrafficLine>& shown() const { return paused_ ? frozen_ : lines_; }
+    const std::deque<SharedTrafficLine>& shown() const { return paused_ ? frozen_ : lines_; }
 
     TrafficClock clock_;
-    std::deque<TrafficLine> lines_;
+    std::deque<SharedTrafficLine> lines_;
     std::uint64_t first_ = 0; // the number of lines_.front()
     std::size_t bytes_ = 0;   // in lines_
     bool paused_ = false;
-    std::deque<TrafficLine> frozen_;
+    std::deque<SharedTrafficLine> frozen_;
     std::uint64_t frozenFirst_ = 0;
     std::uint64_t frozenEnd_ = 0;
     std::uint64_t revision_ = 0;

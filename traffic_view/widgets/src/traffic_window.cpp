@@ -109,8 +109,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const std::optional<std::size_t> row = model_.logRow(index.row());
-        if (!row) {
+        const TrafficLine* line = model_.lineAt(index.row());
+        if (line == nullptr) {
             return;
         }
         const bool selected = (option.state & QStyle::State_Selected) != 0;
@@ -131,7 +131,6 @@ public:
                 kinds_[k].prepare(QTransform(), font_);
             }
         }
-        const TrafficLine& line = log_.line(*row);
         painter->save();
         painter->setFont(font_);
         painter->setClipRect(option.rect);
@@ -140,13 +139,13 @@ public:
         QPointF at(option.rect.left() + gap_ / 2.0,
                    option.rect.top() + (option.rect.height() - height_) / 2.0);
         painter->setPen(plain);
-        glyphs_->draw(*painter, at, timeOfDayText(line.time));
+        glyphs_->draw(*painter, at, timeOfDayText(line->time));
         at.rx() += timeWidth_ + gap_;
-        painter->setPen(selected ? plain : kindColour(line.kind, option.palette));
-        painter->drawStaticText(at, kinds_[static_cast<std::size_t>(line.kind)]);
+        painter->setPen(selected ? plain : kindColour(line->kind, option.palette));
+        painter->drawStaticText(at, kinds_[static_cast<std::size_t>(line->kind)]);
         at.rx() += kindWidth_ + gap_;
         painter->setPen(plain);
-        glyphs_->draw(*painter, at, paddedHex(line.bytes));
+        glyphs_->draw(*painter, at, paddedHex(line->bytes));
         if ((option.state & QStyle::State_HasFocus) != 0) {
             painter->setPen(option.palette.color(QPalette::Highlight));
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
@@ -172,39 +171,38 @@ TrafficModel::TrafficModel(const TrafficLog& log, QObject* parent)
     : QAbstractListModel(parent), log_(log) {}
 
 int TrafficModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(count_);
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 QVariant TrafficModel::data(const QModelIndex& index, int role) const {
-    const std::optional<std::size_t> row = index.isValid() ? logRow(index.row()) : std::nullopt;
-    if (row && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)) {
-        return QString::fromStdString(trafficLineText(log_.line(*row)));
+    const TrafficLine* line = index.isValid() ? lineAt(index.row()) : nullptr;
+    if (line != nullptr && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)) {
+        return QString::fromStdString(trafficLineText(*line));
     }
     return {};
 }
 
-std::optional<std::size_t> TrafficModel::logRow(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= count_ || paused_ != log_.paused()) {
-        return std::nullopt;
+const TrafficLine* TrafficModel::lineAt(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
+        return nullptr;
     }
-    const std::uint64_t number = first_ + static_cast<std::uint64_t>(row);
-    if (number < log_.firstNumber() || number >= log_.firstNumber() + log_.size()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(number - log_.firstNumber());
+    return rows_[static_cast<std::size_t>(row)].get();
 }
 
 void TrafficModel::sync() {
     const std::uint64_t first = log_.firstNumber();
     const std::size_t count = log_.size();
     const std::uint64_t end = first + count;
-    const std::uint64_t shownEnd = first_ + count_;
+    const std::uint64_t shownEnd = first_ + rows_.size();
     // A pause or going on shows other lines; so does a gap wider than
     // what was shown (lines came and went between two syncs).
     if (log_.paused() != paused_ || first < first_ || first >= shownEnd || end < shownEnd) {
         beginResetModel();
+        rows_.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            rows_.push_back(log_.sharedLine(i));
+        }
         first_ = first;
-        count_ = count;
         paused_ = log_.paused();
         endResetModel();
         return;
@@ -212,14 +210,16 @@ void TrafficModel::sync() {
     if (first > first_) {
         const auto gone = static_cast<int>(first - first_);
         beginRemoveRows({}, 0, gone - 1);
+        rows_.erase(rows_.begin(), rows_.begin() + gone);
         first_ = first;
-        count_ -= static_cast<std::size_t>(gone);
         endRemoveRows();
     }
     if (end > shownEnd) {
-        const auto from = static_cast<int>(count_);
+        const auto from = static_cast<int>(rows_.size());
         beginInsertRows({}, from, from + static_cast<int>(end - shownEnd) - 1);
-        count_ = count;
+        for (std::size_t i = static_cast<std::size_t>(shownEnd - first); i < count; ++i) {
+            rows_.push_back(log_.sharedLine(i));
+        }
         endInsertRows();
     }
 }
@@ -344,17 +344,22 @@ void TrafficWindow::pauseOrGoOn() {
 }
 
 void TrafficWindow::copySelected() {
-    std::vector<std::size_t> rows;
+    // The lines as the rows show them, a line the log let go since included.
+    std::vector<int> rows;
     for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) {
-        if (const std::optional<std::size_t> row = model_.logRow(index.row())) {
-            rows.push_back(*row);
-        }
+        rows.push_back(index.row());
     }
     std::sort(rows.begin(), rows.end());
-    if (rows.empty()) {
+    std::vector<const TrafficLine*> lines;
+    for (const int row : rows) {
+        if (const TrafficLine* line = model_.lineAt(row)) {
+            lines.push_back(line);
+        }
+    }
+    if (lines.empty()) {
         return;
     }
-    QApplication::clipboard()->setText(QString::fromStdString(log_.text(rows)));
+    QApplication::clipboard()->setText(QString::fromStdString(trafficText(lines)));
 }
 
 void TrafficWindow::save() {

@@ -2,7 +2,9 @@
 #include "traffic_view/widgets/traffic_window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <cstdlib>
@@ -119,6 +121,67 @@ TEST(TrafficWindow, FollowsTheLinesAsTheyComeAndGo) {
     EXPECT_EQ(lastRow(), trafficLineText(log.line(log.size() - 1)));
     EXPECT_EQ(window.list()->model()->index(0, 0).data().toString().toStdString(),
               trafficLineText(log.line(0)));
+}
+
+// Scrolled to the top of a full log, the lines that come before the next
+// draw push the oldest out of the log: the rows that showed them keep them
+// until that draw, drawn and copied as shown, and the draw shows the log's.
+TEST(TrafficWindow, RowsKeepTheirLinesUntilTheNextDraw) {
+    QWidget main;
+    main.show();
+    TrafficLog log;
+    const auto numbered = [](std::size_t n) {
+        return TrafficLine{
+            static_cast<TimeOfDayMs>(n), TrafficKind::Sent,
+            ByteBuffer{static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)}};
+    };
+    std::size_t added = 0;
+    const auto add = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            log.add(numbered(added++));
+        }
+    };
+    add(TrafficLog::kMostLines);
+    TrafficWindow window(log, main, nullptr);
+    window.toggle();
+    QListView& list = *window.list();
+    const auto row = [&](int r) {
+        return list.model()->index(r, 0).data().toString().toStdString();
+    };
+    list.scrollToTop();
+    // More than a screenful, so that every row in sight showed a line now gone.
+    constexpr std::size_t kGone = 60;
+    add(kGone);
+    ASSERT_EQ(log.firstNumber(), kGone);
+
+    const QImage shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto ink = [](QRgb c) { return qGray(c) < 0x80; };
+    int inSight = 0;
+    for (int r = 0; list.visualRect(list.model()->index(r, 0)).intersects(list.viewport()->rect());
+         ++r) {
+        ASSERT_LT(static_cast<std::size_t>(r), kGone) << "the list is taller than the test";
+        EXPECT_EQ(row(r), trafficLineText(numbered(static_cast<std::size_t>(r)))) << r;
+        const QRect rect = list.visualRect(list.model()->index(r, 0)) & list.viewport()->rect();
+        EXPECT_GT(pixelsWhere(shot.copy(rect), ink), 0) << "row " << r << " is drawn";
+        ++inSight;
+    }
+    EXPECT_GT(inSight, 5);
+
+    list.selectionModel()->select(list.model()->index(1, 0), QItemSelectionModel::Select);
+    list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select);
+    window.copySelected();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              trafficLineText(numbered(0)) + "\n" + trafficLineText(numbered(1)) + "\n");
+
+    ASSERT_TRUE(testing::pumpEvents(
+        [&] {
+            window.follow();
+            return row(0) == trafficLineText(log.line(0));
+        },
+        std::chrono::seconds(15)));
+    EXPECT_EQ(list.model()->rowCount(), static_cast<int>(TrafficLog::kMostLines));
+    EXPECT_EQ(row(0), trafficLineText(numbered(kGone)));
+    EXPECT_EQ(row(list.model()->rowCount() - 1), trafficLineText(numbered(added - 1)));
 }
 
 } // namespace

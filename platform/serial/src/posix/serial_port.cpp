@@ -248,7 +248,7 @@ OpenResult SerialPort::openDescriptor(const std::filesystem::path& device, const
     termios probe{};
     if (::tcgetattr(fd, &probe) != 0) {
         ::close(fd);
-        return {PortFailure::NotFound, {}};
+        return {PortFailure::NotFound, {}, true};
     }
     ::ioctl(fd, TIOCEXCL);
     descriptor_ = fd;

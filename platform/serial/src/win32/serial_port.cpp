@@ -183,7 +183,7 @@ OpenResult SerialPort::openDescriptor(const std::filesystem::path& device, const
     probe.DCBlength = sizeof probe;
     if (!::GetCommState(port, &probe)) {
         ::CloseHandle(port);
-        return {PortFailure::NotFound, {}};
+        return {PortFailure::NotFound, {}, true};
     }
     descriptor_ = port;
     if (!applySettings()) {

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
-#include <optional>
+#include <deque>
 
 class QLabel;
 class QListView;
@@ -17,7 +17,9 @@ class QPushButton;
 namespace compass {
 
 // The log's shown lines as a list model, one row a line; a sync passes on
-// only the rows that went and came since the last one.
+// only the rows that went and came since the last one. Between two syncs
+// each row keeps the line it had, also one the log has let go meanwhile: a
+// row is never empty, nor another line than the one it showed.
 class TrafficModel final : public QAbstractListModel {
 public:
     explicit TrafficModel(const TrafficLog& log, QObject* parent = nullptr);
@@ -26,14 +28,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     void sync();
-    // The log's row of a row of the model; empty for a line the log no
-    // longer holds or shows (it went after the last sync).
-    std::optional<std::size_t> logRow(int row) const;
+    // The line of a row; null past the rows.
+    const TrafficLine* lineAt(int row) const;
 
 private:
     const TrafficLog& log_;
-    std::uint64_t first_ = 0;
-    std::size_t count_ = 0;
+    std::deque<SharedTrafficLine> rows_;
+    std::uint64_t first_ = 0; // the log's number of rows_.front()
     bool paused_ = false;
 };
 
