@@ -79,8 +79,8 @@ status=0
 "${chinese[@]}" ctest --test-dir "$build" --output-on-failure -j "${COMPASS_JOBS:-4}" --timeout 300 ||
     status=$?
 
-# The Windows serial port against the simulator: every frame it sent
-# cleanly comes as one read, byte for byte, in order.
+# The Windows serial port against the simulator: every byte comes, in
+# order; every frame it sent cleanly comes as one read, byte for byte.
 check=$build/platform/serial/serial_line_check.exe
 # The compiler's libraries and those of the prefixes the build was made
 # with (Qt's), as the tests find them (cmake/CompassWarnings.cmake).
@@ -115,9 +115,13 @@ serial_case() {
     done
     wine "$check" $port "$baud" >"$name.reads" 2>"$name.check" &
     local reader=$!
-    # Forty frames, then the simulator ends and the port goes away.
-    for _ in $(seq 600); do
-        [ "$(wc -l <"$name.sent" 2>/dev/null || echo 0)" -ge 40 ] && break
+    # Forty frames (a hundred byte by byte, where a reader that takes a late
+    # byte for a pause shows only now and then), then the simulator ends and
+    # the port goes away.
+    local frames=40
+    [ "$pace" = frame ] || frames=100
+    for _ in $(seq 1200); do
+        [ "$(wc -l <"$name.sent" 2>/dev/null || echo 0)" -ge $frames ] && break
         sleep 0.1
     done
     kill -TERM $sim
@@ -146,9 +150,12 @@ print(f"{baud} baud, {pace} pacing: {len(frames)} frames sent, {clean} cleanly, 
       f"{matched} read byte for byte, {len(stray)} other reads, "
       f"{'every byte in order' if whole else 'bytes lost or changed'}")
 # A frame written at once comes as one read. Where the simulator writes byte
-# by byte, where a read ends is a matter of timing, which a loaded machine
-# upsets: only the bytes count there.
-if clean == 0 or not whole or (pace == "frame" and (matched < clean or stray)):
+# by byte, a loaded machine makes some of its writes late: such a frame is
+# not sent cleanly, and may come in pieces or joined to the next. Yet as
+# many frames come whole as it sent cleanly, less two for bytes that the
+# terminal itself hands on late.
+if (clean == 0 or not whole or (pace == "frame" and (matched < clean or stray)) or
+        matched < clean - 2):
     print(open(name + ".check").read(), open(name + ".sim").read(), reads[:2], file=sys.stderr)
     sys.exit(1)
 PY

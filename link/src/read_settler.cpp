@@ -50,16 +50,27 @@ LineClock::duration ReadSettler::lineTime(std::size_t pieceSize) const {
 
 void ReadSettler::arrive(std::span<const std::uint8_t> piece, LineClock::time_point at,
                          LineClock::duration waited) {
-    if (piece.empty()) {
-        return;
-    }
-    if (!pending_.bytes.empty() && startsRead(piece.size(), at, waited)) {
-        finish(false);
-    }
     // A reader held up longer than the piece's line time read it well after
     // its last byte: taking the read time as that byte's would shorten the
     // pause after it, and join the next frame to this one.
-    lastByte_ = std::min(at, firstByteOf(piece.size(), at, waited) + lineTime(piece.size()));
+    const LineClock::time_point first = firstByteOf(piece.size(), at, waited);
+    take(piece, at, first, std::min(at, first + lineTime(piece.size())));
+}
+
+void ReadSettler::arriveAfter(std::span<const std::uint8_t> piece, LineClock::time_point at,
+                              LineClock::time_point emptyLook) {
+    take(piece, at, firstByteOf(piece.size(), at, at - emptyLook), at);
+}
+
+void ReadSettler::take(std::span<const std::uint8_t> piece, LineClock::time_point at,
+                       LineClock::time_point firstByte, LineClock::time_point lastByte) {
+    if (piece.empty()) {
+        return;
+    }
+    if (!pending_.bytes.empty() && firstByte - lastByte_ >= quiet_) {
+        finish(false);
+    }
+    lastByte_ = lastByte;
     while (!piece.empty()) {
         if (pending_.bytes.empty()) {
             pending_.firstArrival = at;

@@ -37,6 +37,9 @@ struct Step {
     long long waited = 0; // microseconds the reader waited for a processor
     // A piece found by a look; the line was looked at last then.
     std::optional<long long> lookedBefore = std::nullopt;
+    // A piece found by a look; the look then found nothing, or found bytes
+    // that are timed by their own look alone.
+    std::optional<long long> after = std::nullopt;
 };
 
 Step piece(long long at, int bytes, long long waited = 0) {
@@ -44,6 +47,9 @@ Step piece(long long at, int bytes, long long waited = 0) {
 }
 Step looked(long long at, int bytes, long long lookedBefore) {
     return {at, bytes, std::nullopt, 0, lookedBefore};
+}
+Step foundAfter(long long at, int bytes, long long look) {
+    return {at, bytes, std::nullopt, 0, std::nullopt, look};
 }
 Step look(long long at) {
     return {at, 0, std::nullopt};
@@ -172,6 +178,36 @@ TEST(ReadSettler, EndsAReadWhereTheLineWasQuiet) {
          {25, 25, 25},
          0,
          kBound},
+        // Looks 2.6 ms apart, as a coarse timer makes them, at 9600 baud
+        // (a byte 1042 us, the quiet interval 2083 us).
+        {"looks far apart that keep finding bytes are one read, however few they find",
+         9600,
+         {foundAfter(0, 1, -1000), foundAfter(2600, 2, 0), foundAfter(5200, 1, 2600),
+          foundAfter(7800, 1, 5200), look(9000)},
+         {},
+         5,
+         kBound},
+        {"a byte after a look that found none, that look within the quiet interval, joins "
+         "the read",
+         9600,
+         {foundAfter(0, 1, -1000), foundAfter(5000, 1, 2000), foundAfter(7600, 1, 5000),
+          look(8000)},
+         {},
+         3,
+         kBound},
+        {"a byte after a look that found none for the quiet interval starts a new read, "
+         "however soon after that look it was found",
+         9600,
+         {foundAfter(0, 1, -1000), foundAfter(2300, 1, 2100), look(3000)},
+         {1},
+         1,
+         kBound},
+        {"bytes found after such a look that cannot all have come since it join the read",
+         9600,
+         {foundAfter(0, 1, -1000), foundAfter(6000, 5, 2500), look(7000)},
+         {},
+         6,
+         kBound},
         {"a faster rate set in the middle of a read ends it sooner",
          1200,
          {piece(0, 10), rate(1000, 38400), look(2100)},
@@ -204,7 +240,10 @@ TEST(ReadSettler, EndsAReadWhereTheLineWasQuiet) {
         ReadSettler settler(c.baud, c.bound);
         for (const Step& step : c.steps) {
             const LineClock::time_point at{us(step.at)};
-            if (step.bytes > 0 && step.lookedBefore) {
+            if (step.bytes > 0 && step.after) {
+                settler.arriveAfter(ByteBuffer(static_cast<std::size_t>(step.bytes), 0x5A), at,
+                                    LineClock::time_point{us(*step.after)});
+            } else if (step.bytes > 0 && step.lookedBefore) {
                 settler.arriveSince(ByteBuffer(static_cast<std::size_t>(step.bytes), 0x5A), at,
                                     LineClock::time_point{us(*step.lookedBefore)});
             } else if (step.bytes > 0) {

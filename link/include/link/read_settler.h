@@ -53,6 +53,14 @@ public:
     // apart, no pause that long fits between them, unless a look came late.
     void arriveSince(std::span<const std::uint8_t> piece, LineClock::time_point at,
                      LineClock::time_point lookedBefore);
+    // A piece found by a look at `at`, where the look at `emptyLook` found
+    // none. Its bytes came after that look: its first byte is taken to have
+    // come right after it (earlier only when more came than that leaves
+    // room for), its last byte at `at`. Neither pause around the piece is
+    // then taken longer than it can have been, however late the look found
+    // it: for a reader that is told of bytes late by a varying time.
+    void arriveAfter(std::span<const std::uint8_t> piece, LineClock::time_point at,
+                     LineClock::time_point emptyLook);
     // Whether a piece of that many bytes, read then, would start a new read.
     bool startsRead(std::size_t pieceSize, LineClock::time_point at,
                     LineClock::duration waited = {}) const;
@@ -71,6 +79,8 @@ public:
     std::deque<LineRead> takeFinished();
 
 private:
+    void take(std::span<const std::uint8_t> piece, LineClock::time_point at,
+              LineClock::time_point firstByte, LineClock::time_point lastByte);
     void finish(bool reachedBound);
     LineClock::duration lineTime(std::size_t pieceSize) const;
     LineClock::time_point firstByteOf(std::size_t pieceSize, LineClock::time_point at,

@@ -1,5 +1,7 @@
 #include "platform/serial/line_reader.h"
 
+#include "line_looks.h"
+
 #include <utility>
 
 // What the line reader does alike on every system; waiting on the line and
@@ -49,6 +51,15 @@ void LineReader::publish(ReadSettler& settler) {
     for (LineRead& read : finished) {
         ready_.push_back(std::move(read));
     }
+}
+
+std::optional<LineClock::time_point> LineReader::waitUntil(const LineLooks& looks, bool untold,
+                                                           LineClock::time_point lastTold) const {
+    std::optional<LineClock::time_point> until = looks.wakeAt();
+    if (untold && (!until || lastTold + tellEvery_ < *until)) {
+        until = lastTold + tellEvery_;
+    }
+    return until;
 }
 
 bool LineReader::tellWhenDue(LineClock::time_point now, LineClock::time_point& lastTold) {

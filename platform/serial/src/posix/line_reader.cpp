@@ -1,5 +1,7 @@
 #include "platform/serial/line_reader.h"
 
+#include "line_looks.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -88,12 +90,7 @@ void LineReader::run() {
     // wait for a processor before it reads; that wait tells how long before
     // the read the piece began.
     const int schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    // While bytes keep coming the reader looks at the line every half quiet
-    // interval instead of waking for each byte: a pause that long or longer
-    // cannot hide between two looks that both found bytes. Once a look finds
-    // none, it waits on the line again, and the next byte is timed as it comes.
-    bool bytesComing = false; // the last look found bytes
-    LineClock::time_point lastLook{};
+    LineLooks looks(settler, kLateDelivery);
     LineClock::time_point lastTold = LineClock::now() - tellEvery_;
     bool untold = false; // reads wait for their note until tellEvery_ has passed
     while (!stopping_ && !failed) {
@@ -102,24 +99,10 @@ void LineReader::run() {
             const std::lock_guard lock(mutex_);
             full = ready_.size() >= queueLimit_;
         }
-        if (full) {
-            bytesComing = false;
-        }
-        const bool looking = bytesComing;
-        // With the queue full, bytes wait in the driver and the read under way
-        // stays open: its end is judged once there is room again.
-        std::optional<LineClock::time_point> wakeAt;
-        if (looking) {
-            wakeAt = lastLook + settler.quiet() / 2;
-        } else if (const auto deadline = settler.deadline(); deadline && !full) {
-            wakeAt = *deadline + kLateDelivery;
-        }
-        std::optional<LineClock::time_point> timeoutAt = wakeAt;
-        if (untold && (!timeoutAt || lastTold + tellEvery_ < *timeoutAt)) {
-            timeoutAt = lastTold + tellEvery_;
-        }
+        looks.beginRound(full);
+        const bool looking = looks.looking();
         timespec storage{};
-        const timespec* timeout = timeoutUntil(timeoutAt, storage);
+        const timespec* timeout = timeoutUntil(waitUntil(looks, untold, lastTold), storage);
         std::array<pollfd, 2> fds{
             {{wake_, POLLIN, 0}, {descriptor_, static_cast<short>(full ? 0 : POLLIN), 0}}};
         // Only a piece that would end the read under way needs the wait.
@@ -134,7 +117,7 @@ void LineReader::run() {
             [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
             settler.setBaud(baud_);
         }
-        const bool lookDue = looking && LineClock::now() >= *wakeAt;
+        const bool lookDue = looks.lookDue(LineClock::now());
         const short seen = fds[1].revents;
         if (looking && !lookDue) {
             // Woken for a new rate, to stop or to tell: the look is still to come.
@@ -155,16 +138,9 @@ void LineReader::run() {
                 }
             }
             if (n > 0) {
-                const std::span piece(chunk.data(), static_cast<std::size_t>(n));
-                if (looking) {
-                    settler.arriveSince(piece, at, lastLook);
-                } else {
-                    settler.arrive(piece, at, waited);
-                }
-                lastLook = at;
-                bytesComing = true;
+                looks.found(std::span(chunk.data(), static_cast<std::size_t>(n)), at, waited);
             } else if (looking && (n == 0 || error == EAGAIN || error == EINTR)) {
-                bytesComing = false; // the line has paused: wait on it again
+                looks.foundNothing(at); // the line has paused: wait on it again
             } else if (n == 0) {
                 failed = LineFailure::HungUp; // a hung-up terminal reads as the end
             } else if (error == EIO) {
@@ -177,11 +153,7 @@ void LineReader::run() {
         } else if (seen & (POLLERR | POLLNVAL)) {
             failed = LineFailure::ReadError;
         }
-        if (const LineClock::time_point now = LineClock::now();
-            !bytesComing && !full && settler.deadline() &&
-            now >= *settler.deadline() + kLateDelivery) {
-            settler.settle(now);
-        }
+        looks.settleWhenDue(LineClock::now());
         if (failed) {
             settler.flush();
         }

@@ -1,5 +1,7 @@
 #include "platform/serial/line_reader.h"
 
+#include "line_looks.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -20,6 +22,10 @@ DWORD millisecondsUntil(const std::optional<LineClock::time_point>& deadline) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     return static_cast<DWORD>(std::min<long long>(ms, 0x7fffffff));
 }
+
+// How long a read of bytes the port said it held may take before it is
+// given up: far longer than any driver takes to hand them over.
+constexpr DWORD kStuckRead = 100;
 
 // The errors of a read whose port went away (an adapter pulled out).
 bool isGone(DWORD error) {
@@ -63,15 +69,20 @@ void LineReader::wake() {
     ::SetEvent(wake_);
 }
 
-// One overlapped read is under way at a time while there is room for its
-// bytes. It waits for the first byte and ends a millisecond after the line
-// pauses (the port's interval timeout), so the piece it brings is stamped
-// when it completes, as the POSIX reader stamps a read, and the settler
-// takes its first byte to have come its line time earlier. The thread waits
-// on the read and the wake event together, until the read under way is due
-// to settle or a note is due.
+// Waits on the line with an overlapped read of one byte, which ends with
+// the first byte after a pause, then reads what came with it, as the POSIX
+// reader reads what woke it; while bytes come, it looks at the line. Such a
+// read ends late by a varying time, and the system's timer makes the looks
+// late too, most of all under Wine: the pieces are timed by the looks alone
+// (LineLooks::Timing::ByLooks), so that neither is taken for a pause. A read
+// that waits for the port to see a pause of its own (an interval timeout)
+// would end at a time of the port's choosing.
 void LineReader::run() {
+    // Looks half a quiet interval apart need the system's timer at its
+    // finest; Windows ticks every 15.6 ms otherwise.
+    const bool fineTimer = ::timeBeginPeriod(1) == TIMERR_NOERROR;
     ReadSettler settler(baud_, readBound_);
+    LineLooks looks(settler, kLateDelivery, LineLooks::Timing::ByLooks);
     std::array<std::uint8_t, 4096> chunk{};
     std::optional<LineFailure> failed;
     OVERLAPPED reading{};
@@ -85,7 +96,40 @@ void LineReader::run() {
     if (failed && notify_) {
         notify_();
     }
-    bool pending = false; // a read is under way
+    // What waits in the port now, read without waiting for more: the count
+    // the port holds, which a read of that many ends with at once. `looked`:
+    // when the port was asked, the time of what it held.
+    const auto readWaiting = [&](std::span<std::uint8_t> into,
+                                 LineClock::time_point& looked) -> std::optional<DWORD> {
+        COMSTAT held{};
+        DWORD errors = 0;
+        looked = LineClock::now();
+        if (!::ClearCommError(descriptor_, &errors, &held)) {
+            const DWORD error = ::GetLastError();
+            failed = isGone(error) ? LineFailure::HungUp : LineFailure::ReadError;
+            return std::nullopt;
+        }
+        const DWORD count = std::min<DWORD>(held.cbInQue, static_cast<DWORD>(into.size()));
+        if (count == 0) {
+            return 0;
+        }
+        ::ResetEvent(reading.hEvent);
+        DWORD got = 0;
+        if (::ReadFile(descriptor_, into.data(), count, &got, &reading)) {
+            return got;
+        }
+        if (const DWORD error = ::GetLastError(); error != ERROR_IO_PENDING) {
+            failed = isGone(error) ? LineFailure::HungUp : LineFailure::ReadError;
+            return std::nullopt;
+        }
+        // A driver that counted bytes it does not hand over: what it gives.
+        if (::WaitForSingleObject(reading.hEvent, kStuckRead) != WAIT_OBJECT_0) {
+            ::CancelIoEx(descriptor_, &reading);
+        }
+        ::GetOverlappedResult(descriptor_, &reading, &got, TRUE);
+        return got;
+    };
+    bool waiting = false; // the read of one byte is under way
     LineClock::time_point lastTold = LineClock::now() - tellEvery_;
     bool untold = false;
     while (!stopping_ && !failed) {
@@ -94,41 +138,40 @@ void LineReader::run() {
             const std::lock_guard lock(mutex_);
             full = ready_.size() >= queueLimit_;
         }
-        if (!pending && !full) {
+        looks.beginRound(full);
+        if (!looks.looking() && !full && !waiting) {
             ::ResetEvent(reading.hEvent);
             DWORD got = 0;
-            if (::ReadFile(descriptor_, chunk.data(), static_cast<DWORD>(chunk.size()), &got,
-                           &reading)) {
-                // Done at once: the bytes were there already.
+            if (::ReadFile(descriptor_, chunk.data(), 1, &got, &reading)) {
+                // Done at once: the byte was there already.
                 ::SetEvent(reading.hEvent);
-                pending = true;
+                waiting = true;
             } else if (const DWORD error = ::GetLastError(); error == ERROR_IO_PENDING) {
-                pending = true;
+                waiting = true;
             } else {
                 failed = isGone(error) ? LineFailure::HungUp : LineFailure::ReadError;
             }
         }
-        std::optional<LineClock::time_point> timeoutAt;
-        if (const auto deadline = settler.deadline(); deadline && !full) {
-            timeoutAt = *deadline + kLateDelivery;
-        }
-        if (untold && (!timeoutAt || lastTold + tellEvery_ < *timeoutAt)) {
-            timeoutAt = lastTold + tellEvery_;
-        }
         const HANDLE waits[2] = {wake_, reading.hEvent};
-        const DWORD woke = failed ? WAIT_TIMEOUT
-                                  : ::WaitForMultipleObjects(pending ? 2 : 1, waits, FALSE,
-                                                             millisecondsUntil(timeoutAt));
+        const DWORD woke =
+            failed
+                ? WAIT_TIMEOUT
+                : ::WaitForMultipleObjects(waiting ? 2 : 1, waits, FALSE,
+                                           millisecondsUntil(waitUntil(looks, untold, lastTold)));
         if (woke == WAIT_OBJECT_0) {
             settler.setBaud(baud_);
-        } else if (woke == WAIT_OBJECT_0 + 1) {
+        } else if (woke == WAIT_FAILED) {
+            failed = LineFailure::ReadError;
+        }
+        if (woke == WAIT_OBJECT_0 + 1) {
             DWORD got = 0;
             const bool done = ::GetOverlappedResult(descriptor_, &reading, &got, FALSE) != 0;
             const DWORD error = done ? ERROR_SUCCESS : ::GetLastError();
-            const LineClock::time_point at = LineClock::now();
-            pending = false;
+            waiting = false;
             if (done && got > 0) {
-                settler.arrive(std::span(chunk.data(), got), at);
+                LineClock::time_point at;
+                const auto more = readWaiting(std::span(chunk).subspan(1), at);
+                looks.found(std::span(chunk.data(), 1 + more.value_or(0)), at);
             } else if (!done && error != ERROR_OPERATION_ABORTED) {
                 failed = isGone(error) ? LineFailure::HungUp : LineFailure::ReadError;
             } else if (done) {
@@ -136,13 +179,16 @@ void LineReader::run() {
                 // little before the next one rather than spin.
                 ::WaitForSingleObject(wake_, 1);
             }
-        } else if (woke == WAIT_FAILED) {
-            failed = LineFailure::ReadError;
+        } else if (!failed && looks.lookDue(LineClock::now())) {
+            LineClock::time_point at;
+            const auto got = readWaiting(chunk, at);
+            if (got && *got > 0) {
+                looks.found(std::span(chunk.data(), *got), at);
+            } else if (got) {
+                looks.foundNothing(at);
+            }
         }
-        if (const LineClock::time_point now = LineClock::now();
-            !full && settler.deadline() && now >= *settler.deadline() + kLateDelivery) {
-            settler.settle(now);
-        }
+        looks.settleWhenDue(LineClock::now());
         if (failed) {
             settler.flush();
         }
@@ -153,13 +199,16 @@ void LineReader::run() {
         }
         untold = tellWhenDue(LineClock::now(), lastTold);
     }
-    if (pending) {
+    if (waiting) {
         ::CancelIoEx(descriptor_, &reading);
         DWORD got = 0;
         ::GetOverlappedResult(descriptor_, &reading, &got, TRUE);
     }
     if (reading.hEvent != nullptr) {
         ::CloseHandle(reading.hEvent);
+    }
+    if (fineTimer) {
+        ::timeEndPeriod(1);
     }
 }
 

@@ -28,9 +28,11 @@ std::wstring deviceOf(std::int16_t portNumber) {
     return L"\\\\.\\COM" + std::to_wstring(portNumber);
 }
 
-// Raw bytes both ways, no flow control; every read waits for its first byte
-// and ends once the line pauses for a millisecond (interval timeouts: the
-// constant kind waits its whole time under some drivers).
+// Raw bytes both ways, no flow control; a read ends only once it has all
+// the bytes it asked for: the line reader asks for one to wait on the line,
+// and otherwise for those the port holds. Reads that end on a pause the port
+// sees (interval timeouts) end late by varying times, which the reader would
+// stamp as pauses of the line.
 bool setUpLine(HANDLE port, const LineSettings& line) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -74,7 +76,6 @@ bool setUpLine(HANDLE port, const LineSettings& line) {
         return false;
     }
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = 1;
     timeouts.WriteTotalTimeoutConstant = 1000;
     return ::SetCommTimeouts(port, &timeouts) != 0;
 }

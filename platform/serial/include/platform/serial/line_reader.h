@@ -15,6 +15,8 @@
 
 namespace compass {
 
+class LineLooks;
+
 // Why the reader stopped reading a line by itself.
 enum class LineFailure {
     HungUp,    // the other side went away (an adapter pulled out, a closed pseudo-terminal)
@@ -22,14 +24,17 @@ enum class LineFailure {
 };
 
 // The one reader of a serial line: a thread of its own that sleeps in poll()
-// on the descriptor (Windows: in an overlapped read of the port), reads whatever has come, stamps
-// each piece on the monotonic clock and cuts the pieces into reads with a ReadSettler. While bytes
-// keep coming it looks every half quiet interval instead of waking for each byte; the first byte
-// after a pause it times as it comes. Where the system keeps scheduler statistics, it also tells
-// the settler how long it waited for a processor after a piece woke it. It only reads and times
-// bytes; the reads wait, in order, until the consumer takes them on a thread
-// of its choice. A consumer that draws them at a pace of its own is told of
-// them no more often than it draws, so that it wakes once for a batch.
+// on the descriptor (Windows: in an overlapped read of one byte), reads
+// whatever has come, stamps each piece on the monotonic clock and cuts the
+// pieces into reads with a ReadSettler. While bytes keep coming it looks
+// every half quiet interval instead of waking for each byte (LineLooks, the
+// same on every system but for how the pieces are timed); the first byte
+// after a pause it times as it comes. Where the system keeps scheduler
+// statistics, it also tells the settler how long it waited for a processor
+// after a piece woke it. It only reads and times bytes; the reads wait, in
+// order, until the consumer takes them on a thread of its choice. A consumer
+// that draws them at a pace of its own is told of them no more often than it
+// draws, so that it wakes once for a batch.
 //
 // The descriptor stays the caller's (open, set up, written to and closed
 // there); it must stay open until the reader is stopped or destroyed.
@@ -74,6 +79,10 @@ private:
     void run();
     void wake();
     void publish(ReadSettler& settler);
+    // When this round's wait ends: when the line needs it, or sooner when a
+    // note of waiting reads is due.
+    std::optional<LineClock::time_point> waitUntil(const LineLooks& looks, bool untold,
+                                                   LineClock::time_point lastTold) const;
     // Tells the consumer of waiting reads, or of a failure, when due; true
     // while reads wait untold.
     bool tellWhenDue(LineClock::time_point now, LineClock::time_point& lastTold);
