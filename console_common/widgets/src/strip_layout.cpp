@@ -18,6 +18,15 @@ QLabel* labelOf(const QLayoutItem& item) {
     return qobject_cast<QLabel*>(item.widget());
 }
 
+// A widget's item asks a label for its size hints before it moves it, and a
+// label with a new text measures those anew, several text layouts each: a
+// piece already where it goes is left alone.
+void placeAt(QLayoutItem& item, const QRect& rect) {
+    if (item.geometry() != rect) {
+        item.setGeometry(rect);
+    }
+}
+
 } // namespace
 
 StripLayout::StripLayout(QWidget* parent, int rowHeight) : QLayout(parent), rowHeight_(rowHeight) {
@@ -36,7 +45,7 @@ void StripLayout::addPiece(QWidget* piece, Side side) {
         label->setWordWrap(true);
     }
     addChildWidget(piece);
-    pieces_.append({new QWidgetItem(piece), side});
+    pieces_.append({new QWidgetItem(piece), side, {}});
     invalidate();
 }
 
@@ -55,7 +64,7 @@ int StripLayout::oneLineWidth(const QLabel& label) {
 }
 
 void StripLayout::addItem(QLayoutItem* item) {
-    pieces_.append({item, Side::Left});
+    pieces_.append({item, Side::Left, {}});
 }
 
 QLayoutItem* StripLayout::itemAt(int index) const {
@@ -96,6 +105,21 @@ void StripLayout::setGeometry(const QRect& rect) {
     arrange(rect, true);
 }
 
+// The strip is laid out again on every new count, three times over (its
+// height, its places, the layout request), and each text measured anew
+// cost the window thread a tenth of its time: a label is measured again
+// only when something its size comes from has changed.
+QSize StripLayout::labelSize(const Piece& piece, const QLabel& label, int room) {
+    Measure now{label.text(),      label.font(),     label.contentsMargins(),
+                label.margin(),    label.indent(),   label.frameWidth(),
+                label.alignment(), label.wordWrap(), room};
+    if (!piece.measured || piece.measured->first != now) {
+        const int width = std::min(oneLineWidth(label), room);
+        piece.measured.emplace(std::move(now), QSize(width, label.heightForWidth(width)));
+    }
+    return piece.measured->second;
+}
+
 int StripLayout::arrange(const QRect& rect, bool place) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int room = std::max(1, area.width());
@@ -123,8 +147,8 @@ int StripLayout::arrange(const QRect& rect, bool place) const {
             std::vector<const Placed*> rightSide;
             for (const Placed& p : row) {
                 if (p.side == Side::Left) {
-                    p.item->setGeometry(
-                        QRect(QPoint(left, top + (height - p.size.height()) / 2), p.size));
+                    placeAt(*p.item,
+                            QRect(QPoint(left, top + (height - p.size.height()) / 2), p.size));
                     left += p.size.width() + spacing();
                 } else {
                     rightSide.push_back(&p);
@@ -133,8 +157,8 @@ int StripLayout::arrange(const QRect& rect, bool place) const {
             for (auto it = rightSide.rbegin(); it != rightSide.rend(); ++it) {
                 const Placed& p = **it;
                 right -= p.size.width();
-                p.item->setGeometry(
-                    QRect(QPoint(right, top + (height - p.size.height()) / 2), p.size));
+                placeAt(*p.item,
+                        QRect(QPoint(right, top + (height - p.size.height()) / 2), p.size));
                 right -= spacing();
             }
         }
@@ -149,8 +173,7 @@ int StripLayout::arrange(const QRect& rect, bool place) const {
             }
             QSize size;
             if (const QLabel* label = labelOf(*piece.item)) {
-                const int width = std::min(oneLineWidth(*label), room);
-                size = QSize(width, label->heightForWidth(width));
+                size = labelSize(piece, *label, room);
             } else {
                 size = piece.item->sizeHint().boundedTo(QSize(room, QWIDGETSIZE_MAX));
             }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QFont>
 #include <QLayout>
 #include <QList>
+#include <QMargins>
+#include <QString>
+#include <optional>
+#include <utility>
 
 class QLabel;
 
@@ -39,13 +44,29 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    // A label's size in a row of `room`, with all that it was measured from.
+    struct Measure {
+        QString text;
+        QFont font;
+        QMargins contentsMargins;
+        int margin;
+        int indent;
+        int frameWidth;
+        Qt::Alignment alignment;
+        bool wordWrap;
+        int room;
+        bool operator==(const Measure&) const = default;
+    };
     struct Piece {
         QLayoutItem* item;
         Side side;
+        // The label's last size; none for a piece that is no label.
+        mutable std::optional<std::pair<Measure, QSize>> measured;
     };
     // Lays the pieces out in `rect` (placing them when `place`) and returns
     // the height taken.
     int arrange(const QRect& rect, bool place) const;
+    static QSize labelSize(const Piece& piece, const QLabel& label, int room);
 
     QList<Piece> pieces_;
     int rowHeight_;
