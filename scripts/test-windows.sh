@@ -211,7 +211,7 @@ subsystem_is() { # NUMBER PROGRAM
     [ "$subsystem" = "$1" ]
 }
 subsystem_is 3 "$log_exe" || status=1
-same_on_console log-help "Usage: compass-log" wine "$log_exe" --help || status=1
+same_on_console log-help "usage: compass-log [options]" wine "$log_exe" --help || status=1
 same_on_console log-missing "compass-log: 串口不存在" wine "$log_exe" --port 99 -o 'C:\none.csv' ||
     status=1
 echo "compass-log.exe --port 99 on a console: $(tr -d '\r\n' <"$work/console-log-missing.console")"
