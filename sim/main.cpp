@@ -243,8 +243,9 @@ void ModuleLoop::sendDue(Clock::time_point now) {
             note("cannot write to the line");
         }
         // Timed by the write itself: a late write is a frame not sent cleanly.
-        clean_.wrote(marks.first(static_cast<std::size_t>(std::max<ssize_t>(written, 0))),
-                     Clock::now());
+        const Clock::time_point wentAt = Clock::now();
+        clean_.wrote(marks.first(static_cast<std::size_t>(std::max<ssize_t>(written, 0))), wentAt);
+        transmitter_.wentOut(wentAt);
     }
     if (sentLog_ && !sentLog_->write(transmitter_.takeSentFrames())) {
         note(sentLog_->error());

@@ -71,6 +71,8 @@ std::optional<Clock::time_point> Transmitter::nextWake() const {
 ByteBuffer Transmitter::due(Clock::time_point now) {
     ByteBuffer bytes;
     dueMarks_.clear();
+    dueAt_ = now;
+    dueEndsPiece_ = false;
     while (true) {
         if (pacing_ == Pacing::Frame) {
             if (!queue_.empty() && queue_.front().at <= now) {
@@ -79,7 +81,7 @@ ByteBuffer Transmitter::due(Clock::time_point now) {
             }
         } else {
             while (!queue_.empty() && queue_.front().at <= now) {
-                send(bytes);
+                sendByte(now, bytes);
             }
         }
         if (!queue_.empty() || !module_.wantsFrame()) {
@@ -125,13 +127,37 @@ void Transmitter::send(ByteBuffer& bytes) {
     queue_.pop_front();
 }
 
+void Transmitter::sendByte(Clock::time_point now, ByteBuffer& bytes) {
+    const Clock::time_point planned = queue_.front().at;
+    send(bytes);
+    // A byte held up goes with the rest of its piece at once; but the pause
+    // after the piece is the line's, so that a busy machine never runs the
+    // tail of one frame into the head of the next.
+    dueEndsPiece_ = queue_.empty() || queue_.front().at - planned > timing_.byteTime();
+    if (dueEndsPiece_ && now > planned) {
+        keepDistanceFrom(now - planned);
+    }
+}
+
+void Transmitter::wentOut(Clock::time_point at) {
+    // Held up between due() and the write: the pause counts from the write.
+    if (dueEndsPiece_ && at > dueAt_) {
+        keepDistanceFrom(at - dueAt_);
+    }
+    dueEndsPiece_ = false;
+}
+
 void Transmitter::sendPiece(Clock::time_point now, ByteBuffer& bytes) {
     const Clock::time_point planned = queue_.front().at;
     while (!queue_.empty() && queue_.front().at == planned) {
         send(bytes);
     }
     // What follows keeps its distance from the moment this piece went.
-    const Clock::duration late = now - planned;
+    keepDistanceFrom(now - planned);
+    dueEndsPiece_ = true;
+}
+
+void Transmitter::keepDistanceFrom(Clock::duration late) {
     for (Planned& rest : queue_) {
         rest.at += late;
     }

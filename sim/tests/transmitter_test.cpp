@@ -176,6 +176,71 @@ TEST(Transmitter, FramePacingKeepsTheGapAfterALateWrite) {
     EXPECT_EQ(first.size() + transmitter.due(next).size(), 25u);
 }
 
+// Byte pacing held up for about a frame's period, in the middle of a frame or
+// in the write of its last byte: the rest of the piece goes at once, and then
+// the pause, never the head of the next piece with it. Sent together, the
+// tail of one frame and the head of the next make a read of a frame's
+// length, which passes the checksum when the two heads are alike.
+TEST(Transmitter, BytePacingKeepsThePauseAfterALateByte) {
+    struct Case {
+        const char* what;
+        Faults faults;
+        bool heldInTheWrite; // else held before the fourth byte
+        int gapPauses;       // the pause before the next piece, in pauses
+    };
+    const Case cases[] = {{"whole frames", {}, false, 1},
+                          {"whole frames, the last byte's write", {}, true, 1},
+                          {"a split frame", {0, 1, 0, 0}, false, 2},
+                          {"a split frame, its first half's last write", {0, 1, 0, 0}, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LineTiming timing{9600};
+        Module25 module(1, 20, timing.fpsLimit(25), 6);
+        Transmitter transmitter(module, timing, c.faults, 5);
+        transmitter.restart(Clock::time_point{});
+        const Clock::time_point start = *transmitter.nextWake();
+        ByteBuffer sent = transmitter.due(start + 2 * timing.byteTime());
+        ASSERT_EQ(sent.size(), 3u);
+        Clock::time_point went;
+        if (c.heldInTheWrite) {
+            // On time to the piece's last byte, whose write took a frame period.
+            Clock::time_point now = start + 2 * timing.byteTime();
+            while (*transmitter.nextWake() - now <= timing.byteTime()) {
+                now = *transmitter.nextWake();
+                const ByteBuffer bytes = transmitter.due(now);
+                ASSERT_EQ(bytes.size(), 1u);
+                sent.push_back(bytes.front());
+            }
+            went = now + 50ms;
+        } else {
+            went = start + 50ms + 3 * timing.byteTime();
+            const ByteBuffer rest = transmitter.due(went);
+            sent.insert(sent.end(), rest.begin(), rest.end());
+        }
+        transmitter.wentOut(went);
+        ASSERT_GT(sent.size(), 6u);
+        ASSERT_LE(sent.size(), 25u) << "nothing of the next frame";
+        const Clock::time_point next = *transmitter.nextWake();
+        EXPECT_EQ(next - went, timing.byteTime() + c.gapPauses * timing.pause());
+        EXPECT_TRUE(transmitter.due(next - 1us).empty());
+        // The next piece then goes at the line's pace, whole.
+        ByteBuffer piece;
+        Clock::time_point now = next;
+        while (piece.size() < 25 && *transmitter.nextWake() <= now + timing.byteTime()) {
+            now = *transmitter.nextWake();
+            const ByteBuffer bytes = transmitter.due(now);
+            ASSERT_EQ(bytes.size(), 1u);
+            piece.push_back(bytes.front());
+        }
+        if (c.gapPauses == 1) {
+            ASSERT_EQ(piece.size(), 25u);
+            EXPECT_TRUE(decode(std::span<const std::uint8_t, 25>(piece.data(), 25)));
+        } else {
+            EXPECT_EQ(sent.size() + piece.size(), 25u) << "the split frame's other half";
+        }
+    }
+}
+
 TEST(Transmitter, SingleOutputSendsOneFrame) {
     const LineTiming timing{9600};
     Module25 module(1, 10, timing.fpsLimit(25), 6);

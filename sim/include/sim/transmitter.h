@@ -62,8 +62,9 @@ std::string sentSummary(const SentCounts& counts);
 // Sends the module's frames at line speed, a pause between frames, frames at
 // the module's rate, and the faults asked for. Byte pacing gives each byte at
 // its time; frame pacing gives each piece (a frame, a half frame, a noise
-// burst) at once, and the next no sooner than its line time and the pause
-// after the piece actually went, however late that was.
+// burst) at once and the next no sooner than its line time later. Either way
+// the pause after a piece counts from the moment it actually went, however
+// late that was.
 class Transmitter {
 public:
     Transmitter(Module& module, LineTiming timing, Faults faults, std::uint32_t seed,
@@ -72,6 +73,9 @@ public:
     // The bytes whose time has come by `now`, in order; with frame pacing at
     // most one piece.
     ByteBuffer due(Clock::time_point now);
+    // The bytes of the last due() went out at `at`: when that was later,
+    // what follows keeps its distance from then.
+    void wentOut(Clock::time_point at);
     // What each byte of the last due() is part of, byte for byte.
     const std::vector<ByteMark>& dueMarks() const { return dueMarks_; }
     // When due() next has bytes to give; empty while output is stopped.
@@ -108,7 +112,10 @@ private:
                                   Clock::time_point start);
     FrameFault draw();
     void send(ByteBuffer& bytes);
+    void sendByte(Clock::time_point now, ByteBuffer& bytes);
     void sendPiece(Clock::time_point now, ByteBuffer& bytes);
+    // What is still to go, and the next frame, moved `late` on.
+    void keepDistanceFrom(Clock::duration late);
 
     Module& module_;
     LineTiming timing_;
@@ -121,6 +128,8 @@ private:
     std::vector<FrameFault> history_;
     SentCounts sent_;
     std::vector<ByteMark> dueMarks_;
+    Clock::time_point dueAt_{};
+    bool dueEndsPiece_ = false;      // the last due() gave the last byte of a piece
     std::deque<SentFrame> outgoing_; // planned frames whose last byte is still to go
     std::vector<SentFrame> sentFrames_;
 };
