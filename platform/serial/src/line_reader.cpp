@@ -42,6 +42,25 @@ std::optional<LineFailure> LineReader::failure() const {
     return failure_;
 }
 
+bool LineReader::queueFull() const {
+    const std::lock_guard lock(mutex_);
+    return ready_.size() >= queueLimit_;
+}
+
+bool LineReader::endRound(ReadSettler& settler, LineLooks& looks, std::optional<LineFailure> failed,
+                          LineClock::time_point& lastTold) {
+    looks.settleWhenDue(LineClock::now());
+    if (failed) {
+        settler.flush();
+    }
+    publish(settler);
+    if (failed) {
+        const std::lock_guard lock(mutex_);
+        failure_ = failed;
+    }
+    return tellWhenDue(LineClock::now(), lastTold);
+}
+
 void LineReader::publish(ReadSettler& settler) {
     if (!settler.hasFinished()) {
         return;

@@ -94,11 +94,7 @@ void LineReader::run() {
     LineClock::time_point lastTold = LineClock::now() - tellEvery_;
     bool untold = false; // reads wait for their note until tellEvery_ has passed
     while (!stopping_ && !failed) {
-        bool full = false;
-        {
-            const std::lock_guard lock(mutex_);
-            full = ready_.size() >= queueLimit_;
-        }
+        const bool full = queueFull();
         looks.beginRound(full);
         const bool looking = looks.looking();
         timespec storage{};
@@ -153,16 +149,7 @@ void LineReader::run() {
         } else if (seen & (POLLERR | POLLNVAL)) {
             failed = LineFailure::ReadError;
         }
-        looks.settleWhenDue(LineClock::now());
-        if (failed) {
-            settler.flush();
-        }
-        publish(settler);
-        if (failed) {
-            const std::lock_guard lock(mutex_);
-            failure_ = failed;
-        }
-        untold = tellWhenDue(LineClock::now(), lastTold);
+        untold = endRound(settler, looks, failed, lastTold);
     }
     if (schedstat >= 0) {
         ::close(schedstat);

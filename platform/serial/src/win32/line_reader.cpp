@@ -133,11 +133,7 @@ void LineReader::run() {
     LineClock::time_point lastTold = LineClock::now() - tellEvery_;
     bool untold = false;
     while (!stopping_ && !failed) {
-        bool full = false;
-        {
-            const std::lock_guard lock(mutex_);
-            full = ready_.size() >= queueLimit_;
-        }
+        const bool full = queueFull();
         looks.beginRound(full);
         if (!looks.looking() && !full && !waiting) {
             ::ResetEvent(reading.hEvent);
@@ -188,16 +184,7 @@ void LineReader::run() {
                 looks.foundNothing(at);
             }
         }
-        looks.settleWhenDue(LineClock::now());
-        if (failed) {
-            settler.flush();
-        }
-        publish(settler);
-        if (failed) {
-            const std::lock_guard lock(mutex_);
-            failure_ = failed;
-        }
-        untold = tellWhenDue(LineClock::now(), lastTold);
+        untold = endRound(settler, looks, failed, lastTold);
     }
     if (waiting) {
         ::CancelIoEx(descriptor_, &reading);

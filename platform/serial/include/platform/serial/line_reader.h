@@ -78,6 +78,12 @@ public:
 private:
     void run();
     void wake();
+    bool queueFull() const;
+    // What every round of the reader ends with: the read under way ended
+    // when due or when the line failed, the finished reads handed on, the
+    // failure kept, the consumer told when due; true while reads wait untold.
+    bool endRound(ReadSettler& settler, LineLooks& looks, std::optional<LineFailure> failed,
+                  LineClock::time_point& lastTold);
     void publish(ReadSettler& settler);
     // When this round's wait ends: when the line needs it, or sooner when a
     // note of waiting reads is due.
