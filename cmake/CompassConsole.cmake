@@ -20,6 +20,12 @@ function(compass_add_console_program name core)
                      FILES icons/${name}.svg)
 
     add_executable(${name} main.cpp)
+    # A window program on Windows: a double click opens the window alone,
+    # with no console window beside it. Its texts still reach the console it
+    # was started from (platform::writeText).
+    if(WIN32)
+        set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE ON)
+    endif()
     compass_target_defaults(${name})
     target_link_libraries(${name} PRIVATE ${name}_window)
     compass_add_qt_translations(${name})

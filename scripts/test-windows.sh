@@ -173,22 +173,47 @@ echo "COM99: $missing"
 
 # A program's texts on a console window, which Wine makes for a program
 # started on a terminal: the same as it writes into a pipe, in a console of
-# code page 936 as on the technicians' PCs. Spaces and line ends aside: the
-# console wraps long lines and moves its cursor over blanks.
-same_on_console() { # NAME COMMAND...
-    local name=$work/console-$1
-    shift
-    "${chinese[@]}" python3 "$top/testing/on_console.py" "$@" >"$name.console" || true
-    "${chinese[@]}" "$@" >"$name.pipe" 2>&1 </dev/null || true
-    if [ "$(tr -d ' \t\r\n' <"$name.console")" != "$(tr -d ' \t\r\n' <"$name.pipe")" ]; then
-        echo "on a console: $(cat "$name.console")" >&2
-        echo "into a pipe: $(cat "$name.pipe")" >&2
+# code page 936 as on the technicians' PCs, with the same exit status, and
+# beginning with the text given, so that a text lost on both ways shows.
+# Spaces and line ends aside: the console wraps long lines and moves its
+# cursor over blanks. With --detached the program is started as a console
+# window starts a window program, with no console or standard handles of its
+# own (testing/start_detached.cpp): its texts go to the console it came from.
+start_detached=$build/testing/start_detached.exe
+same_on_console() { # NAME TEXT [--detached] wine PROGRAM ARGUMENTS...
+    local name=$work/console-$1 text=$2 launcher=() console_status=0 pipe_status=0
+    shift 2
+    if [ "$1" = --detached ]; then
+        launcher=("$start_detached")
+        shift
+    fi
+    "${chinese[@]}" python3 "$top/testing/on_console.py" "$1" "${launcher[@]}" "${@:2}" \
+        >"$name.console" || console_status=$?
+    "${chinese[@]}" "$@" >"$name.pipe" 2>&1 </dev/null || pipe_status=$?
+    local shown piped
+    shown=$(tr -d ' \t\r\n' <"$name.console")
+    piped=$(tr -d ' \t\r\n' <"$name.pipe")
+    if [ "$shown" != "$piped" ] || [ $console_status -ne $pipe_status ] ||
+        [[ $piped != "$(tr -d ' \t' <<<"$text")"* ]]; then
+        echo "on a console (status $console_status): $(cat "$name.console")" >&2
+        echo "into a pipe (status $pipe_status): $(cat "$name.pipe")" >&2
         return 1
     fi
 }
 log_exe=$build/logger/compass-log.exe
-same_on_console log-help wine "$log_exe" --help || status=1
-same_on_console log-missing wine "$log_exe" --port 99 -o 'C:\none.csv' || status=1
+# What the program's header asks of Windows: a window program (2) starts with
+# no console window of its own, a console program (3) with one.
+subsystem_is() { # NUMBER PROGRAM
+    local subsystem
+    subsystem=$(x86_64-w64-mingw32-objdump -p "$2" |
+        sed -n 's/^Subsystem[[:space:]]*0*\([0-9a-f]*\).*/\1/p')
+    echo "$(basename "$2"): subsystem $subsystem"
+    [ "$subsystem" = "$1" ]
+}
+subsystem_is 3 "$log_exe" || status=1
+same_on_console log-help "usage: compass-log [options]" wine "$log_exe" --help || status=1
+same_on_console log-missing "compass-log: 串口不存在" wine "$log_exe" --port 99 -o 'C:\none.csv' ||
+    status=1
 echo "compass-log.exe --port 99 on a console: $(tr -d '\r\n' <"$work/console-log-missing.console")"
 # Into a pipe the text stays UTF-8, as the Linux build writes it.
 grep -q "^compass-log: 串口不存在: no such port: port 99 (COM99)" "$work/console-log-missing.pipe" ||
@@ -298,6 +323,9 @@ reconnect_case || status=1
 # pictures stay in $build/windows-gui, those of the zip's programs in
 # $build/windows-gui/zip.
 if [ $gui -eq 1 ]; then
+    for console in 25 20; do
+        subsystem_is 2 "$build/compass$console/compass$console.exe" || status=1
+    done
     wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$ports/com1" /f >/dev/null 2>&1
     wineserver -k
     wineserver -w
@@ -334,13 +362,28 @@ if [ $gui -eq 1 ]; then
         version=$("${chinese[@]}" wine "$unpacked/compass25.exe" --version | tr -d '\r')
         echo "compass25.exe --version from the zip in a fresh prefix: $version"
         [[ $version == "compass25 "[0-9]* ]] || exit 1
-        for console in 25 20; do
-            for option in --help --version; do
-                same_on_console "$console$option" wine "$unpacked/compass$console.exe" $option ||
-                    exit 1
-            done
+        version_number=${version#compass25 }
+        for program in compass25 compass20; do
+            subsystem_is 2 "$unpacked/$program.exe" || exit 1
         done
-        echo "compass25.exe and compass20.exe --help and --version on a console: as in a pipe"
+        subsystem_is 3 "$unpacked/compass-log.exe" || exit 1
+        for console in 25 20; do
+            program=$unpacked/compass$console.exe
+            for how in "" --detached; do
+                same_on_console "$console--help$how" "Usage: compass$console" $how \
+                    wine "$program" --help || exit 1
+                same_on_console "$console--version$how" "compass$console $version_number" $how \
+                    wine "$program" --version || exit 1
+                same_on_console "$console-wrong$how" "compass$console: Unknown option 'wrong'." \
+                    $how wine "$program" --wrong || exit 1
+            done
+            # Into a file as into a pipe.
+            "${chinese[@]}" wine "$program" --version >"$work/version$console.txt"
+            [ "$(tr -d '\r' <"$work/version$console.txt")" = "compass$console $version_number" ] ||
+                exit 1
+        done
+        echo "compass25.exe and compass20.exe --help, --version and a wrong option on a" \
+            "console, started from one or given one: as in a pipe"
         wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$ports/com1" /f >/dev/null 2>&1
         wineserver -k
         wineserver -w
