@@ -3,12 +3,17 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <unistd.h>
 #include <utility>
 
@@ -26,11 +31,27 @@ constexpr qint64 kComeUpMs = 60000;
 // Deeper than any window of ours nests its controls.
 constexpr int kMostDepth = 12;
 
+// Waits in an event loop, so that this program's own bridge can answer, and
+// ends that loop by a timer of its own: a call blocking with the window's
+// events was seen, on a loaded machine, to wait far past its bound.
 QDBusMessage call(const QDBusConnection& bus, const QString& service, const QString& path,
                   const QString& interface, const QString& method, const QVariantList& args = {}) {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(args);
-    return bus.call(message, QDBus::BlockWithGui, kCallMs);
+    QDBusPendingCall pending = bus.asyncCall(message, kCallMs);
+    if (!pending.isFinished()) {
+        QDBusPendingCallWatcher watcher(pending);
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kCallMs, &loop, &QEventLoop::quit);
+        if (!pending.isFinished()) {
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    if (!pending.isFinished()) {
+        return message.createErrorReply(QDBusError::Timeout, QStringLiteral("no reply in time"));
+    }
+    return pending.reply();
 }
 
 // An a(so) reply: the (bus name, object path) of each child.
